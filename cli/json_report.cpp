@@ -1,0 +1,74 @@
+#include "cli/json_report.h"
+
+#include <cstdio>
+
+#include "cli/console_text.h"
+
+namespace velmora {
+
+namespace {
+
+std::string Quote(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string Number(long long value) { return std::to_string(value); }
+
+}  // namespace
+
+std::string ScanJson(const std::string& file, const TrackTable& table) {
+  std::string out = "{\"file\":" + Quote(file) + ",\"firstTrack\":" + Number(table.firstTrack) +
+                    ",\"trackCount\":" + Number(table.trackCount) + ",\"title\":" + Quote(Utf8Text(table.NameOf(0))) +
+                    ",\"tracks\":[";
+  for (int t = table.firstTrack; t < table.trackCount; ++t) {
+    if (t > table.firstTrack) out += ',';
+    out += "{\"index\":" + Number(t) + ",\"name\":" + Quote(Utf8Text(table.NameOf(t))) +
+           ",\"size\":" + Number(table.LengthBeforeOf(t)) + "}";
+  }
+  return out + "]}";
+}
+
+std::string ConvertJson(const std::vector<FileReport>& reports) {
+  std::string out = "{\"files\":[";
+  bool first = true;
+  for (const FileReport& r : reports) {
+    if (!first) out += ',';
+    first = false;
+    const char* status = !r.matched ? "nomatch" : r.failed ? "failed" : r.newSize >= 0 ? "converted" : "skipped";
+    out += "{\"source\":" + Quote(r.source) + ",\"status\":\"" + status + "\"";
+    if (r.newSize >= 0) {
+      out += ",\"output\":" + Quote(r.output) + ",\"before\":" + Number(r.sourceSize) + ",\"after\":" +
+             Number(r.newSize) + ",\"saved\":" + Number(r.sourceSize - r.newSize);
+    }
+    out += ",\"tracks\":[";
+    for (std::size_t i = 0; i < r.tracks.size(); ++i) {
+      const TrackReport& t = r.tracks[i];
+      if (i) out += ',';
+      out += "{\"index\":" + Number(t.index) + ",\"name\":" + Quote(Utf8Text(t.name)) + ",\"before\":" +
+             Number(t.lengthBefore) + ",\"after\":" + Number(t.newLength) +
+             ",\"percent\":" + (t.percent ? Number(*t.percent) : "null") + "}";
+    }
+    out += "],\"messages\":[";
+    for (std::size_t i = 0; i < r.messages.size(); ++i) {
+      if (i) out += ',';
+      out += Quote(r.messages[i]);
+    }
+    out += "]}";
+  }
+  return out + "]}";
+}
+
+}  // namespace velmora

@@ -1,0 +1,18 @@
+// The machine-readable reports of --json.
+#ifndef VELMORA_CLI_JSON_REPORT_H
+#define VELMORA_CLI_JSON_REPORT_H
+
+#include <string>
+#include <vector>
+
+#include "cli/cli_ui.h"
+#include "engine/track_table.h"
+
+namespace velmora {
+
+std::string ScanJson(const std::string& file, const TrackTable& table);
+std::string ConvertJson(const std::vector<FileReport>& reports);
+
+}  // namespace velmora
+
+#endif

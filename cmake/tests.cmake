@@ -1,0 +1,15 @@
+# Native tests (GoogleTest from Debian's libgtest-dev) and the end-to-end
+# checks over the shared corpus.
+find_package(GTest REQUIRED)
+
+add_executable(velmora_tests
+  tests/test_support.cpp
+  tests/engine_primitives_test.cpp
+  tests/engine_scan_test.cpp
+  tests/engine_compact_test.cpp
+  tests/engine_filter_test.cpp
+  tests/engine_rules_test.cpp
+  tests/engine_truncate_test.cpp
+)
+target_link_libraries(velmora_tests PRIVATE velmora_core GTest::gtest_main)
+gtest_discover_tests(velmora_tests DISCOVERY_TIMEOUT 60)

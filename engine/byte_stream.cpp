@@ -1,0 +1,132 @@
+#include "engine/byte_stream.h"
+
+#include <unistd.h>  // ftruncate: both glibc and mingw-w64 have it
+
+#include <algorithm>
+
+namespace velmora {
+
+bool InStream::Open(const std::string& path) {
+  Close();
+  file_ = std::fopen(path.c_str(), "rb");
+  if (!file_) return false;
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  if (std::fseek(file_, 0, SEEK_END) == 0) size_ = std::ftell(file_);
+  if (size_ < 0) size_ = 0;
+  std::fseek(file_, 0, SEEK_SET);
+  buffer_ = new unsigned char[kStreamBuffer];
+  next_ = limit_ = buffer_;
+  base_ = 0;
+  atEnd_ = false;
+  return true;
+}
+
+void InStream::Close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  delete[] buffer_;
+  buffer_ = nullptr;
+  next_ = limit_ = nullptr;
+}
+
+int InStream::Refill() {
+  if (!file_) {
+    atEnd_ = true;
+    return -1;
+  }
+  base_ += limit_ - buffer_;
+  std::size_t got = std::fread(buffer_, 1, kStreamBuffer, file_);
+  next_ = buffer_;
+  limit_ = buffer_ + got;
+  if (got == 0) {
+    atEnd_ = true;
+    return -1;
+  }
+  return *next_++;
+}
+
+void InStream::Skip(uint64_t count) {
+  uint64_t inBuffer = static_cast<uint64_t>(limit_ - next_);
+  if (count <= inBuffer) {
+    next_ += count;
+    return;
+  }
+  int64_t target = Tell() + static_cast<int64_t>(std::min<uint64_t>(count, size_ + 1));
+  if (target > size_) {
+    Seek(size_);
+    atEnd_ = true;
+    return;
+  }
+  Seek(target);
+}
+
+void InStream::Seek(int64_t pos) {
+  atEnd_ = false;
+  if (pos >= base_ && pos <= base_ + (limit_ - buffer_)) {
+    next_ = buffer_ + (pos - base_);
+    return;
+  }
+  if (file_) std::fseek(file_, static_cast<long>(pos), SEEK_SET);
+  base_ = pos;
+  next_ = limit_ = buffer_;
+}
+
+bool OutStream::Open(const std::string& path) {
+  Close();
+  file_ = std::fopen(path.c_str(), "wb+");
+  if (!file_) return false;
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  path_ = path;
+  buffer_ = new unsigned char[kStreamBuffer];
+  next_ = filled_ = buffer_;
+  bufferEnd_ = buffer_ + kStreamBuffer;
+  base_ = 0;
+  physicalEnd_ = 0;
+  markedEnd_ = -1;
+  failed_ = false;
+  return true;
+}
+
+void OutStream::Flush() {
+  std::size_t count = static_cast<std::size_t>(filled_ - buffer_);
+  if (count == 0) return;
+  if (std::fseek(file_, static_cast<long>(base_), SEEK_SET) != 0 ||
+      std::fwrite(buffer_, 1, count, file_) != count) {
+    failed_ = true;
+  }
+  physicalEnd_ = std::max<int64_t>(physicalEnd_, base_ + static_cast<int64_t>(count));
+}
+
+void OutStream::PutSlow(int byte) {
+  if (!file_) {
+    failed_ = true;
+    return;
+  }
+  Flush();
+  base_ += next_ - buffer_;
+  next_ = filled_ = buffer_;
+  *next_++ = static_cast<unsigned char>(byte);
+  filled_ = next_;
+}
+
+void OutStream::SeekSlow(int64_t pos) {
+  if (!file_) return;
+  Flush();
+  base_ = pos;
+  next_ = filled_ = buffer_;
+}
+
+bool OutStream::Close() {
+  if (!file_) return !failed_;
+  Flush();
+  int64_t end = markedEnd_ >= 0 ? markedEnd_ : physicalEnd_;
+  if (std::fflush(file_) != 0) failed_ = true;
+  if (end < physicalEnd_ && ftruncate(fileno(file_), static_cast<off_t>(end)) != 0) failed_ = true;
+  if (std::fclose(file_) != 0) failed_ = true;
+  file_ = nullptr;
+  delete[] buffer_;
+  buffer_ = next_ = filled_ = bufferEnd_ = nullptr;
+  return !failed_;
+}
+
+}  // namespace velmora

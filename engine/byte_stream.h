@@ -1,0 +1,106 @@
+// Buffered byte streams for the engine: one byte at a time with an inline
+// fast path, a call only when the buffer runs dry or fills up.
+#ifndef VELMORA_ENGINE_BYTE_STREAM_H
+#define VELMORA_ENGINE_BYTE_STREAM_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace velmora {
+
+constexpr std::size_t kStreamBuffer = 1 << 16;
+
+// Sequential reader. Get() returns 0..255, or -1 once the input has ended;
+// the end is sticky (AtEnd) so a caller may test once per event.
+class InStream {
+ public:
+  InStream() = default;
+  ~InStream() { Close(); }
+  InStream(const InStream&) = delete;
+  InStream& operator=(const InStream&) = delete;
+
+  bool Open(const std::string& path);
+  void Close();
+
+  int Get() {
+    if (next_ < limit_) return *next_++;
+    return Refill();
+  }
+  // Skips `count` bytes, stopping at the end of the input.
+  void Skip(uint64_t count);
+  bool AtEnd() const { return atEnd_; }
+  int64_t Tell() const { return base_ + (next_ - buffer_); }
+  void Seek(int64_t pos);
+  int64_t Size() const { return size_; }
+
+  // Refills the buffer and returns the next byte, or -1 at the end.
+  int Refill();
+
+ private:
+  std::FILE* file_ = nullptr;
+  unsigned char* buffer_ = nullptr;
+  const unsigned char* next_ = nullptr;
+  const unsigned char* limit_ = nullptr;
+  int64_t base_ = 0;  // file offset of buffer_[0]
+  int64_t size_ = 0;
+  bool atEnd_ = false;
+};
+
+// Writer opened for writing and reading ("wb+"), able to move back over what
+// it has written and overwrite it. The buffer is a window on the file; a
+// move inside the window costs nothing, one outside it flushes the window.
+// The file ends where MarkEnd() was last called (or at its furthest write),
+// so bytes left behind a shrinking rewrite never reach the closed file.
+class OutStream {
+ public:
+  OutStream() = default;
+  ~OutStream() { Close(); }
+  OutStream(const OutStream&) = delete;
+  OutStream& operator=(const OutStream&) = delete;
+
+  bool Open(const std::string& path);
+  // Flushes, truncates to the marked end and closes; false on a write error.
+  bool Close();
+
+  void Put(int byte) {
+    if (next_ < bufferEnd_) {
+      *next_++ = static_cast<unsigned char>(byte);
+      if (next_ > filled_) filled_ = next_;
+      return;
+    }
+    PutSlow(byte);
+  }
+  int64_t Tell() const { return base_ + (next_ - buffer_); }
+  void Seek(int64_t pos) {
+    int64_t offset = pos - base_;
+    if (offset >= 0 && offset <= filled_ - buffer_) {
+      next_ = buffer_ + offset;
+      return;
+    }
+    SeekSlow(pos);
+  }
+  // The file's content ends at the current position.
+  void MarkEnd() { markedEnd_ = Tell(); }
+  bool Failed() const { return failed_; }
+
+ private:
+  void PutSlow(int byte);
+  void SeekSlow(int64_t pos);
+  void Flush();
+
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  unsigned char* buffer_ = nullptr;
+  unsigned char* next_ = nullptr;
+  unsigned char* filled_ = nullptr;  // end of the bytes written in the window
+  unsigned char* bufferEnd_ = nullptr;
+  int64_t base_ = 0;  // file offset of buffer_[0]
+  int64_t physicalEnd_ = 0;
+  int64_t markedEnd_ = -1;
+  bool failed_ = false;
+};
+
+}  // namespace velmora
+
+#endif

@@ -1,0 +1,183 @@
+// Pass 1 rules for channel messages. On entry the event's delta time has
+// been copied, its status byte written if statusWritten_ is 1, and its first
+// data byte read; each rule writes the rest: a copy, a marker or a rewrite.
+#include "engine/engine.h"
+
+namespace velmora {
+
+namespace {
+bool On(int16_t flag) { return flag == 0; }
+}  // namespace
+
+void Engine::CopyData(std::initializer_list<int> bytes) {
+  for (int b : bytes) out_.Put(b);
+}
+
+void Engine::Rewrite(std::initializer_list<int> bytes) {
+  if (statusWritten_ == 1) out_.Seek(out_.Tell() - 1);
+  resendStatus_ = 0;
+  for (int b : bytes) out_.Put(b);
+}
+
+void Engine::FilterChannelMessage() {
+  int c = status_ & 0x0F;
+  int kind = status_ & 0xF0;
+  bool twoBytes = kind != 0xC0 && kind != 0xD0;
+  int data2 = twoBytes ? in_.Get() : 0;
+  // A data byte of 80 or above is no valid MIDI: copy the event untouched
+  // and keep every table index below 128.
+  if (data1_ < 0 || data1_ >= 0x80 || data2 < 0 || data2 >= 0x80) {
+    out_.Put(data1_);
+    if (twoBytes) out_.Put(data2);
+    return;
+  }
+  switch (kind) {
+    case 0x80: NoteOff(c, data1_, data2); break;
+    case 0x90: NoteOn(c, data1_, data2); break;
+    case 0xA0: On(trackRules_.delkp) ? ReplaceByMarker(0xB0 | c) : CopyData({data1_, data2}); break;
+    case 0xB0: ControlChange(c, data1_, data2); break;
+    case 0xC0: CopyData({data1_}); break;
+    case 0xD0: On(trackRules_.delcp) ? ReplaceByMarker(0xB0 | c) : CopyData({data1_}); break;
+    default: PitchBend(c, data1_, data2); break;
+  }
+}
+
+void Engine::HoldNoteOff(int c, int kk) {
+  ++heldCount_[c];
+  heldNotes_[c][heldCount_[c]] = static_cast<uint8_t>(kk);
+  ReplaceByMarker(0xB0 | c);
+}
+
+bool Engine::PedalHolds(int c) const {
+  // Past kMaxHeldNotes a note-off is written at once instead of held.
+  return On(trackRules_.p) && heldCount_[c] >= 0 && heldCount_[c] < kMaxHeldNotes;
+}
+
+void Engine::NoteOff(int c, int kk, int vv) {
+  if (PedalHolds(c)) {
+    HoldNoteOff(c, kk);
+  } else if (On(trackRules_.delnoteoff)) {
+    Rewrite({0x90 | c, kk, 0x00});
+  } else {
+    CopyData({kk, vv});
+  }
+  if (On(trackRules_.innoteoff)) --noteBalance_[c];
+}
+
+void Engine::NoteOn(int c, int kk, int vv) {
+  if (On(trackRules_.p) && vv == 0) {
+    if (PedalHolds(c)) {
+      HoldNoteOff(c, kk);
+    } else {
+      CopyData({kk, 0x00});
+    }
+  } else if (On(trackRules_.p)) {
+    int found = 0;
+    for (int k = 1; k <= heldCount_[c]; ++k) {
+      if (heldNotes_[c][k] == kk) {
+        found = k;
+        break;
+      }
+    }
+    if (found) {
+      // Struck again while the pedal holds it: end the held note now, and
+      // strike it 0 ticks later under running status.
+      CopyData({kk, 0x00, 0x00, kk, vv});
+      for (int k = found; k < heldCount_[c]; ++k) heldNotes_[c][k] = heldNotes_[c][k + 1];
+      --heldCount_[c];
+    } else {
+      CopyData({kk, vv});
+    }
+  } else {
+    CopyData({kk, vv});
+  }
+  if (On(trackRules_.innoteoff)) {
+    if (vv == 0) {
+      --noteBalance_[c];
+    } else if (++noteBalance_[c] == 0) {
+      RestoreHeldBack(c);
+    }
+  }
+}
+
+void Engine::ControlChange(int c, int nn, int vv) {
+  if (nn == 64) {
+    if (!On(trackRules_.p)) {
+      CopyData({nn, vv});
+    } else {
+      ReplaceByMarker(0xB0 | c);
+      if (vv < 64) {
+        for (int k = 1; k <= heldCount_[c]; ++k) CopyData({0x00, 0x90 | c, heldNotes_[c][k], 0x00});
+        heldCount_[c] = -1;
+      } else if (heldCount_[c] == -1) {
+        heldCount_[c] = 0;
+      }
+    }
+  } else if (nn >= 98 && nn <= 101) {
+    // A new parameter number: the next data entry is never a repeat.
+    lastValue_[c][6] = 0xFF;
+    if (nn >= 100) {
+      nrpnMsb_[c] = nrpnLsb_[c] = 0xFF;
+    } else if (nn == 99) {
+      nrpnMsb_[c] = static_cast<uint8_t>(vv);
+    } else {
+      nrpnLsb_[c] = static_cast<uint8_t>(vv);
+    }
+    CopyData({nn, vv});
+  } else if (nn == 6) {
+    if (On(trackRules_.delmulti) && vv == lastValue_[c][6] && nrpnMsb_[c] != 0xFF && nrpnLsb_[c] != 0xFF) {
+      ReplaceByMarker(0xB0 | c);
+    } else {
+      CopyData({nn, vv});
+    }
+  } else if (nn == 0 || nn == 32 || nn >= 102) {
+    CopyData({nn, vv});
+  } else if (On(trackRules_.delmulti) && vv == lastValue_[c][nn]) {
+    ReplaceByMarker(0xB0 | c);
+  } else if (On(trackRules_.innoteoff) && noteBalance_[c] == -1) {
+    HoldBack(c, nn);
+  } else {
+    CopyData({nn, vv});
+  }
+  lastValue_[c][nn] = static_cast<uint8_t>(vv);
+  // A controller 79 of the source is dropped by pass 2 like a marker, so the
+  // event after it must carry its own status byte.
+  if (nn == 79) resendStatus_ = 0;
+}
+
+void Engine::PitchBend(int c, int ll, int mm) {
+  if (On(trackRules_.delmulti) && ll == lastValue_[c][128] && mm == lastValue_[c][129]) {
+    ReplaceByMarker(0xB0 | c);
+  } else if (On(trackRules_.innoteoff) && noteBalance_[c] == -1) {
+    HoldBack(c, kPitchBendSlot);
+  } else {
+    CopyData({ll, mm});
+  }
+  lastValue_[c][128] = static_cast<uint8_t>(ll);
+  lastValue_[c][129] = static_cast<uint8_t>(mm);
+}
+
+void Engine::HoldBack(int c, int slot) {
+  deferredPos_[c][slot] = statusWritten_ == 1 ? out_.Tell() - 1 : out_.Tell();
+  ReplaceByMarker(0xB0 | c);
+}
+
+// A note-on has ended the silence of channel c: the last held-back value of
+// each controller and of pitch bend returns over its marker, in place.
+void Engine::RestoreHeldBack(int c) {
+  int64_t end = out_.Tell();
+  for (int nn = 0; nn < kControllers; ++nn) {
+    if (deferredPos_[c][nn] == -1) continue;
+    out_.Seek(deferredPos_[c][nn]);
+    CopyData({0xB0 | c, nn, lastValue_[c][nn]});
+    deferredPos_[c][nn] = -1;
+  }
+  if (deferredPos_[c][kPitchBendSlot] != -1) {
+    out_.Seek(deferredPos_[c][kPitchBendSlot]);
+    CopyData({0xE0 | c, lastValue_[c][128], lastValue_[c][129]});
+    deferredPos_[c][kPitchBendSlot] = -1;
+  }
+  out_.Seek(end);
+}
+
+}  // namespace velmora

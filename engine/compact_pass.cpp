@@ -1,0 +1,135 @@
+// Pass 2: drops the deletion markers (every control change 79) with their
+// delta times carried onto the next event that stays, applies running
+// status and writes every track's new length.
+#include "engine/engine.h"
+
+namespace velmora {
+
+namespace {
+
+// Control change, exclusive and meta events always carry their status.
+bool KeepsStatusByte(int status) { return (status & 0xF0) == 0xB0 || status >= 0xF0; }
+
+}  // namespace
+
+void Engine::ReportTrack() {
+  int32_t length = newLength_[trackIndex_];
+  int32_t before = table_.LengthBeforeOf(trackIndex_);
+  std::optional<int32_t> percent;
+  if (before > 0) percent = static_cast<int32_t>(static_cast<int64_t>(length) * 100 / before);
+  if (report_) report_->ReportTrackResult(trackIndex_, length, percent);
+}
+
+// Writes a merged delta time at `*eventStart`. A time above what a quantity
+// can hold leaves its excess on empty text events, so that no event moves
+// and the file stays valid; `*delta` and `*eventStart` then describe what is
+// left for the event itself. Returns true when such an event was written.
+bool Engine::WriteMergedDelta(uint64_t* delta, int64_t* eventStart) {
+  out_.Seek(*eventStart);
+  bool filler = false;
+  while (*delta > kMaxVarLen) {
+    WriteVarLen(kMaxVarLen);
+    for (int v : {0xFF, 0x01, 0x00}) out_.Put(v);
+    *delta -= kMaxVarLen;
+    *eventStart = out_.Tell();
+    filler = true;
+  }
+  WriteVarLen(*delta);
+  return filler;
+}
+
+PassResult Engine::CompactPass(const std::string& inputPath, const std::string& outputPath) {
+  PassResult result = OpenPass(inputPath, outputPath, false);
+  if (result != kPassOk) return result;
+
+  int previousStatus = 0xFF;  // status of the last event kept
+  uint64_t pendingDelta = 0;  // delta times of the markers dropped since then
+  for (;;) {
+    int64_t eventStart = out_.Tell();
+    Progress(100, 50);
+    int b = in_.Get();
+    if (b < 0) break;
+    out_.Put(b);
+    uint64_t d = CopyVarLen(b);
+    int runningStatus = previousStatus;
+    if (pendingDelta != 0) {
+      d += pendingDelta;
+      if (WriteMergedDelta(&d, &eventStart)) previousStatus = 0xFF;
+    }
+    int status;
+    int s = in_.Get();
+    if (s < 0x80) {
+      status = runningStatus;
+      data1_ = s;
+      if (status != previousStatus || status >= 0xF0) out_.Put(status);
+    } else {
+      status = s;
+      data1_ = in_.Get();
+      if (status != previousStatus || KeepsStatusByte(status)) out_.Put(status);
+    }
+    pendingDelta = 0;
+
+    bool dropped = false;
+    if (status == 0xFF) {
+      out_.Put(data1_);
+      if (data1_ == 0x2F) {
+        out_.Put(in_.Get());
+        if (in_.AtEnd()) {
+          out_.Seek(eventStart);
+          pendingDelta = d;
+          break;
+        }
+        EndTrackLength();
+        ReportTrack();
+        previousStatus = 0xFF;
+        if (!CopyTrackHeader(++trackIndex_)) break;
+        continue;
+      }
+      int lb = in_.Get();
+      out_.Put(lb);
+      CopyBytes(CopyVarLen(lb));
+    } else if (status >= 0xF0 && status != 0xF0 && status != 0xF7) {
+      dropped = true;  // no place in a track; pass 1 never leaves one
+    } else if (status >= 0xF0) {
+      out_.Put(data1_);
+      CopyBytes(CopyVarLen(data1_));
+    } else {
+      int kind = status & 0xF0;
+      if (kind == 0xB0) {
+        int data2 = in_.Get();
+        if (data1_ == 0x4F) {
+          dropped = true;
+        } else {
+          out_.Put(data1_);
+          out_.Put(data2);
+        }
+      } else {
+        out_.Put(data1_);
+        if (kind != 0xC0 && kind != 0xD0) out_.Put(in_.Get());
+      }
+    }
+    if (in_.AtEnd()) {
+      out_.Seek(eventStart);
+      pendingDelta = d;
+      break;
+    }
+    if (dropped) {
+      out_.Seek(eventStart);
+      pendingDelta = d;
+      continue;
+    }
+    previousStatus = status;
+  }
+  if (trackOpen_) {
+    // The input ended inside a track: end it well-formed at its last time.
+    int64_t at = out_.Tell();
+    WriteMergedDelta(&pendingDelta, &at);
+    for (int v : {0xFF, 0x2F, 0x00}) out_.Put(v);
+    EndTrackLength();
+    ReportTrack();
+    ++trackIndex_;
+  }
+  return ClosePass(outputPath);
+}
+
+}  // namespace velmora

@@ -1,0 +1,135 @@
+// The conversion engine: the track scan and the two passes over SMF files.
+#ifndef VELMORA_ENGINE_ENGINE_H
+#define VELMORA_ENGINE_ENGINE_H
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/byte_stream.h"
+#include "engine/track_table.h"
+#include "settings/settings.h"
+
+namespace velmora {
+
+// Result of a pass. The scan returns 0 for success and 2 or 3 as here.
+using PassResult = int16_t;
+constexpr PassResult kPassOk = -1;
+constexpr PassResult kCannotOpenInput = 2;
+constexpr PassResult kNotSmf = 3;
+constexpr PassResult kCannotCreateOutput = 4;
+constexpr int16_t kScanOk = 0;
+
+// Message templates indexed by PassResult, "%s" standing for failedPath.
+extern const char* const kErrorTemplates[5];
+std::string FormatPassError(PassResult result, const std::string& failedPath);
+
+// What the engine tells its caller while a pass runs; both calls must show
+// their news at once, because no messages are processed meanwhile.
+class EngineReport {
+ public:
+  virtual ~EngineReport() = default;
+  virtual void ReportProgress(int position) = 0;
+  // percent is empty when the scan measured no length for the track.
+  virtual void ReportTrackResult(int track, int32_t newLength, std::optional<int32_t> percent) = 0;
+};
+
+constexpr int kChannels = 16;
+constexpr int kControllers = 128;
+constexpr int kPitchBendSlot = 128;  // deferredPos / lastValue slot of pitch bend
+constexpr int kMaxHeldNotes = 127;   // held-back note-offs per channel and press
+constexpr uint32_t kMaxVarLen = 0x0FFFFFFF;
+
+// One instance lives for the program's run, so that what carries from pass
+// to pass and file to file (resendStatus, nrpnMsb/nrpnLsb) still carries.
+class Engine {
+ public:
+  Engine(const Settings& settings, TrackTable& table) : settings_(settings), table_(table) {}
+
+  void SetReport(EngineReport* report) { report_ = report; }
+
+  int16_t ScanTracks(const std::string& path);
+  PassResult FilterPass(const std::string& inputPath, const std::string& outputPath);
+  PassResult CompactPass(const std::string& inputPath, const std::string& outputPath);
+
+  const std::string& failedPath() const { return failedPath_; }
+  const std::vector<int32_t>& newLength() const { return newLength_; }
+
+  // Variable-length quantities; exposed for the scan and for tests.
+  static uint32_t ReadVarLen(InStream& file, int firstByte);
+  uint32_t CopyVarLen(int firstByte);
+  void WriteVarLen(uint64_t value);
+
+ private:
+  // Pass frame (shared by both passes).
+  PassResult OpenPass(const std::string& inputPath, const std::string& outputPath, bool firstPass);
+  bool CopyTrackHeader(int index);
+  bool SkipTrackHeader(InStream& file);
+  void EndTrackLength();
+  PassResult ClosePass(const std::string& outputPath);
+  void WriteDeletionMarker(int status);
+  void ReplaceByMarker(int status);
+  void Progress(int threshold, int offset);
+  void CopyBytes(uint64_t count);
+
+  // Pass 1.
+  bool FilterMeta();  // true when the event ended the track
+  void FilterSysEx();
+  void FilterChannelMessage();
+  bool HasHeldNotes() const;
+  void WriteHeldNoteOffs();
+  void EndCutTrack(int64_t eventStart);
+  bool PedalHolds(int c) const;
+  void HoldNoteOff(int c, int kk);
+  void NoteOff(int c, int kk, int vv);
+  void NoteOn(int c, int kk, int vv);
+  void ControlChange(int c, int nn, int vv);
+  void PitchBend(int c, int ll, int mm);
+  void HoldBack(int c, int slot);
+  void RestoreHeldBack(int c);
+  void Rewrite(std::initializer_list<int> bytes);
+  void CopyData(std::initializer_list<int> bytes);
+
+  // Pass 2.
+  void ReportTrack();
+  bool WriteMergedDelta(uint64_t* delta, int64_t* eventStart);
+
+  const Settings& settings_;
+  TrackTable& table_;
+  EngineReport* report_ = nullptr;
+  InStream in_;
+  OutStream out_;
+
+  // Shared by the passes.
+  int trackIndex_ = 0;          // track being converted
+  int32_t progressStep_ = 0;    // input size / 50; 0: no reports
+  int progressCounter_ = 0;
+  std::string failedPath_;      // the file a failing pass names
+  std::vector<int64_t> outLengthPos_;  // output position of each length field
+  std::vector<int32_t> newLength_;     // -1, 0 once opened, then the new length
+  TrackOptions trackRules_;     // options of trackIndex_, read at each track start
+
+  // Pass 1 status bookkeeping.
+  int16_t statusWritten_ = 0;   // 1: this event's status byte is in the output
+  int16_t resendStatus_ = -1;   // 0: the next event must carry its status byte
+  int lastStatus_ = 0xFF;       // running status of the input
+  int status_ = 0;              // status of the event being processed
+  int data1_ = 0;
+  bool afterChannelEvent_ = false;  // the previous event was a channel event
+  bool trackOpen_ = false;          // a track header was copied, its end not yet
+
+  // Pass 1 per-channel state.
+  uint8_t lastValue_[kChannels][kControllers + 2];
+  int64_t deferredPos_[kChannels][kControllers + 1];
+  int32_t noteBalance_[kChannels];
+  int8_t heldCount_[kChannels];
+  uint8_t heldNotes_[kChannels][kMaxHeldNotes + 1];
+  uint8_t nrpnMsb_[kChannels] = {};  // 0 at program start, never reset
+  uint8_t nrpnLsb_[kChannels] = {};
+};
+
+}  // namespace velmora
+
+#endif

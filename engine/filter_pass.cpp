@@ -1,0 +1,184 @@
+// Pass 1: copies the source into the intermediate file event by event,
+// leaving a deletion marker wherever a rule removes an event.
+#include <cstring>
+
+#include "engine/engine.h"
+
+namespace velmora {
+
+namespace {
+
+// Exclusive messages rewritten as the Universal master volume message. An
+// entry below 0x100 must match; kVolume takes the volume, kAny any byte.
+constexpr int kVolume = 0x100;
+constexpr int kAny = 0x10F;
+constexpr int kGsMasterVolume[10] = {0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x04, kVolume, kAny, 0xF7};
+constexpr int kXgMasterVolume[8] = {0x43, 0x10, 0x4C, 0x00, 0x00, 0x04, kVolume, 0xF7};
+
+// Returns the volume byte, or -1 when `data` is not the template.
+int MatchTemplate(const int* tmpl, int length, const uint8_t* data, uint32_t dataLength) {
+  if (dataLength != static_cast<uint32_t>(length)) return -1;
+  int volume = -1;
+  for (int i = 0; i < length; ++i) {
+    if (tmpl[i] == kVolume) {
+      volume = data[i];
+    } else if (tmpl[i] != kAny && tmpl[i] != data[i]) {
+      return -1;
+    }
+  }
+  return volume;
+}
+
+bool IsTextMeta(int type) { return type >= 0x01 && type <= 0x0E; }
+
+}  // namespace
+
+PassResult Engine::FilterPass(const std::string& inputPath, const std::string& outputPath) {
+  std::memset(lastValue_, 0xFF, sizeof lastValue_);
+  for (auto& row : deferredPos_)
+    for (auto& pos : row) pos = -1;
+  for (auto& balance : noteBalance_) balance = -1;
+  for (auto& held : heldCount_) held = -1;
+
+  PassResult result = OpenPass(inputPath, outputPath, true);
+  if (result != kPassOk) return result;
+
+  for (;;) {
+    Progress(200, 0);
+    int64_t eventStart = out_.Tell();
+    int b = in_.Get();
+    if (b < 0) {
+      if (trackOpen_) EndCutTrack(eventStart);
+      break;
+    }
+    out_.Put(b);
+    CopyVarLen(b);
+
+    int s = in_.Get();
+    if (s >= 0x80) {
+      status_ = s;
+      if (s < 0xF0) lastStatus_ = s;
+      data1_ = in_.Get();
+      statusWritten_ = 1;
+      out_.Put(s);
+    } else {
+      // Running status. Channel running status carries across meta and
+      // exclusive events; the output must then repeat the status byte.
+      status_ = lastStatus_;
+      data1_ = s;
+      statusWritten_ = 0;
+      if (resendStatus_ == 0 || !afterChannelEvent_ || status_ >= 0xF0) {
+        out_.Put(status_);
+        statusWritten_ = 1;
+      }
+    }
+    resendStatus_ = -1;
+
+    if (status_ == 0xFF) {
+      afterChannelEvent_ = false;
+      if (FilterMeta()) {
+        if (!CopyTrackHeader(++trackIndex_)) break;
+        continue;
+      }
+    } else if (status_ < 0xF0) {
+      afterChannelEvent_ = true;
+      FilterChannelMessage();
+    } else if (status_ == 0xF0 || status_ == 0xF7) {
+      afterChannelEvent_ = false;
+      FilterSysEx();
+    } else {
+      // F1-F6, F8-FE have no place in a track: the status and the byte read
+      // after it go, as the scan reads them.
+      afterChannelEvent_ = false;
+      ReplaceByMarker(0xB0);
+    }
+    if (in_.AtEnd()) {
+      // Cut off inside an event: drop the partial event and end the track.
+      if (trackOpen_) EndCutTrack(eventStart);
+      break;
+    }
+  }
+  return ClosePass(outputPath);
+}
+
+bool Engine::FilterMeta() {
+  int type = data1_;
+  if (type == 0x2F) {
+    if (statusWritten_ == 1 && HasHeldNotes()) {
+      out_.Seek(out_.Tell() - 1);
+      WriteHeldNoteOffs();
+      out_.Put(0xFF);
+    }
+    out_.Put(0x2F);
+    out_.Put(in_.Get());
+    if (in_.AtEnd()) return false;
+    EndTrackLength();
+    return true;
+  }
+  bool removed = settings_.deltext == 0 && IsTextMeta(type) && !(type == 0x03 && trackIndex_ == 0);
+  if (removed) {
+    uint32_t length = ReadVarLen(in_, in_.Get());
+    in_.Skip(length);
+    ReplaceByMarker(0xB0);
+    return false;
+  }
+  out_.Put(type);
+  int b = in_.Get();
+  out_.Put(b);
+  CopyBytes(CopyVarLen(b));
+  return false;
+}
+
+void Engine::FilterSysEx() {
+  int64_t lengthPos = out_.Tell();
+  out_.Put(data1_);
+  uint32_t length = CopyVarLen(data1_);
+  if (settings_.useuex != 0 || (length != 10 && length != 8)) {
+    CopyBytes(length);
+    return;
+  }
+  uint8_t data[10];
+  for (uint32_t i = 0; i < length; ++i) {
+    int b = in_.Get();
+    if (b < 0) return;
+    data[i] = static_cast<uint8_t>(b);
+    out_.Put(b);
+  }
+  int volume = MatchTemplate(kGsMasterVolume, 10, data, length);
+  if (volume < 0) volume = MatchTemplate(kXgMasterVolume, 8, data, length);
+  if (volume < 0) return;
+  out_.Seek(lengthPos);
+  for (int v : {0x07, 0x7F, 0x7F, 0x04, 0x01, 0x00, volume, 0xF7}) out_.Put(v);
+}
+
+bool Engine::HasHeldNotes() const {
+  for (int c = 0; c < kChannels; ++c)
+    if (heldCount_[c] > 0) return true;
+  return false;
+}
+
+// Writes the note-offs still held by a pedal that is down when the track
+// ends, as note-ons with velocity 0 at the current time; the output stands
+// right after a delta time and is left right after another one.
+void Engine::WriteHeldNoteOffs() {
+  for (int c = 0; c < kChannels; ++c) {
+    for (int k = 1; k <= heldCount_[c]; ++k) {
+      out_.Put(0x90 | c);
+      out_.Put(heldNotes_[c][k]);
+      out_.Put(0x00);
+      out_.Put(0x00);
+    }
+    if (heldCount_[c] > 0) heldCount_[c] = 0;
+  }
+}
+
+void Engine::EndCutTrack(int64_t eventStart) {
+  out_.Seek(eventStart);
+  out_.Put(0x00);
+  WriteHeldNoteOffs();
+  for (int v : {0xFF, 0x2F, 0x00}) out_.Put(v);
+  EndTrackLength();
+  ++trackIndex_;
+}
+
+}  // namespace velmora

@@ -1,0 +1,222 @@
+// What both passes share: variable-length quantities, track headers, the
+// deletion marker, opening and closing a pass, and progress.
+#include <cstring>
+
+#include "engine/engine.h"
+#include "resources/texts.h"
+
+namespace velmora {
+
+const char* const kErrorTemplates[5] = {
+    TEXT_ERR_BAD_NAME, "\n", TEXT_ERR_CANNOT_READ, TEXT_ERR_NOT_SMF, TEXT_ERR_FILE,
+};
+
+std::string FormatPassError(PassResult result, const std::string& failedPath) {
+  const char* tmpl = (result >= 0 && result <= 4) ? kErrorTemplates[result] : "\n";
+  std::string text;
+  for (const char* p = tmpl; *p; ++p) {
+    if (p[0] == '%' && p[1] == 's') {
+      text += failedPath;
+      ++p;
+    } else {
+      text += *p;
+    }
+  }
+  return text;
+}
+
+uint32_t Engine::ReadVarLen(InStream& file, int firstByte) {
+  if (firstByte < 0) return 0;
+  uint32_t value = static_cast<uint32_t>(firstByte);
+  if (value < 0x80) return value;
+  value &= 0x7F;
+  for (;;) {
+    int b = file.Get();
+    if (b < 0) return value;
+    value = (value << 7) | (b & 0x7F);
+    if (b < 0x80) return value;
+  }
+}
+
+uint32_t Engine::CopyVarLen(int firstByte) {
+  if (firstByte < 0) return 0;
+  uint32_t value = static_cast<uint32_t>(firstByte);
+  if (value < 0x80) return value;
+  value &= 0x7F;
+  for (;;) {
+    int b = in_.Get();
+    if (b < 0) return value;
+    out_.Put(b);
+    value = (value << 7) | (b & 0x7F);
+    if (b < 0x80) return value;
+  }
+}
+
+void Engine::WriteVarLen(uint64_t value) {
+  // Callers keep the value at or below kMaxVarLen; the mask only guards the
+  // encoding so it can never exceed four bytes.
+  uint32_t v = static_cast<uint32_t>(value & kMaxVarLen);
+  if (v >= 1u << 21) out_.Put(0x80 | (v >> 21));
+  if (v >= 1u << 14) out_.Put(0x80 | ((v >> 14) & 0x7F));
+  if (v >= 1u << 7) out_.Put(0x80 | ((v >> 7) & 0x7F));
+  out_.Put(v & 0x7F);
+}
+
+void Engine::CopyBytes(uint64_t count) {
+  while (count-- > 0) {
+    int b = in_.Get();
+    if (b < 0) return;
+    out_.Put(b);
+  }
+}
+
+static bool ReadTag(InStream& in, const char* tag, bool* nothingThere) {
+  bool match = true;
+  for (int i = 0; i < 4; ++i) {
+    int b = in.Get();
+    if (b < 0) {
+      if (i == 0 && nothingThere) *nothingThere = true;
+      return false;
+    }
+    if (b != static_cast<unsigned char>(tag[i])) match = false;
+  }
+  return match;
+}
+
+bool Engine::CopyTrackHeader(int index) {
+  for (int c = 0; c < kChannels; ++c) heldCount_[c] = -1;
+  if (!ReadTag(in_, "MTrk", nullptr)) return false;
+  for (const char* p = "MTrk"; *p; ++p) out_.Put(*p);
+  if (outLengthPos_.size() <= static_cast<std::size_t>(index)) {
+    outLengthPos_.resize(index + 1, 0);
+    newLength_.resize(index + 1, -1);
+  }
+  outLengthPos_[index] = out_.Tell();
+  newLength_[index] = 0;
+  for (int i = 0; i < 4; ++i) out_.Put(in_.Get());
+  trackRules_ = table_.OptionsOf(index);
+  lastStatus_ = 0xFF;  // the end-of-track event before this track
+  afterChannelEvent_ = false;
+  trackOpen_ = true;
+  return true;
+}
+
+bool Engine::SkipTrackHeader(InStream& file) {
+  if (!ReadTag(file, "MTrk", nullptr)) return false;
+  table_.lengthFieldPos.resize(table_.trackCount + 1, 0);
+  table_.lengthFieldPos[table_.trackCount] = file.Tell();
+  file.Skip(4);
+  return true;
+}
+
+void Engine::WriteDeletionMarker(int status) {
+  out_.Put(status);
+  out_.Put(0x4F);
+  out_.Put(0x00);
+}
+
+void Engine::ReplaceByMarker(int status) {
+  if (statusWritten_ == 1) out_.Seek(out_.Tell() - 1);
+  resendStatus_ = 0;
+  WriteDeletionMarker(status);
+}
+
+void Engine::EndTrackLength() {
+  newLength_[trackIndex_] = static_cast<int32_t>(out_.Tell() - outLengthPos_[trackIndex_] - 4);
+  trackOpen_ = false;
+}
+
+void Engine::Progress(int threshold, int offset) {
+  if (progressCounter_ == threshold) {
+    progressCounter_ = 0;
+    if (progressStep_ != 0 && report_) {
+      report_->ReportProgress(static_cast<int>(in_.Tell() / progressStep_) + offset);
+    }
+  } else {
+    ++progressCounter_;
+  }
+}
+
+PassResult Engine::OpenPass(const std::string& inputPath, const std::string& outputPath,
+                            bool firstPass) {
+  trackIndex_ = 0;
+  progressCounter_ = 0;
+  trackOpen_ = false;
+  outLengthPos_.clear();
+  newLength_.clear();
+  if (!in_.Open(inputPath)) {
+    failedPath_ = inputPath;
+    return kCannotOpenInput;
+  }
+  if (!out_.Open(outputPath)) {
+    failedPath_ = outputPath;
+    in_.Close();
+    return kCannotCreateOutput;
+  }
+  progressStep_ = static_cast<int32_t>(in_.Size() / 50);
+  auto notSmf = [&] {
+    failedPath_ = inputPath;
+    in_.Close();
+    out_.Close();
+    return kNotSmf;
+  };
+  int b = in_.Get();
+  if (b != 'M') {
+    if (firstPass && settings_.mac != -1) {
+      in_.Seek(0);
+      for (int i = 0; i < 128; ++i) out_.Put(in_.Get());
+      if (in_.AtEnd()) return notSmf();
+    } else {
+      in_.Seek(128);
+    }
+    b = in_.Get();
+    if (b != 'M') return notSmf();
+  }
+  out_.Put('M');
+  for (const char* p = "Thd"; *p; ++p) {
+    if (in_.Get() != *p) return notSmf();
+    out_.Put(*p);
+  }
+  // The header chunk: its length, then format, track count and division.
+  // Extra header bytes are copied; a shorter header is not an SMF we handle.
+  uint32_t headerLength = 0;
+  for (int i = 0; i < 4; ++i) {
+    int v = in_.Get();
+    out_.Put(v);
+    headerLength = (headerLength << 8) | (v & 0xFF);
+  }
+  if (headerLength < 6) return notSmf();
+  CopyBytes(headerLength);
+  if (in_.AtEnd()) return notSmf();
+  bool noChunk = false;
+  int64_t chunkStart = in_.Tell();
+  if (!ReadTag(in_, "MTrk", &noChunk)) {
+    if (!noChunk) return notSmf();
+    return kPassOk;  // a header and nothing else
+  }
+  in_.Seek(chunkStart);
+  CopyTrackHeader(0);
+  return kPassOk;
+}
+
+PassResult Engine::ClosePass(const std::string& outputPath) {
+  out_.MarkEnd();
+  in_.Close();
+  for (int j = 0; j < trackIndex_; ++j) {
+    if (newLength_[j] < 0) continue;
+    out_.Seek(outLengthPos_[j]);
+    uint32_t v = static_cast<uint32_t>(newLength_[j]);
+    out_.Put(v >> 24);
+    out_.Put((v >> 16) & 0xFF);
+    out_.Put((v >> 8) & 0xFF);
+    out_.Put(v & 0xFF);
+  }
+  if (!out_.Close()) {
+    // A write error (a full disk): the output is not what the pass made.
+    failedPath_ = outputPath;
+    return kCannotCreateOutput;
+  }
+  return kPassOk;
+}
+
+}  // namespace velmora

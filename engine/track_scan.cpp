@@ -1,0 +1,100 @@
+// The track scan: reads a file without changing it and rebuilds the table.
+#include "engine/engine.h"
+
+namespace velmora {
+
+int16_t Engine::ScanTracks(const std::string& path) {
+  TrackTable& t = table_;
+  t.trackCount = 0;
+  t.trackName.assign(1, std::string());
+  t.lengthBefore.clear();
+  t.options.clear();
+  t.lengthFieldPos.clear();
+
+  InStream file;
+  if (!file.Open(path)) return kCannotOpenInput;
+  int b = file.Get();
+  if (b != 'M') {
+    file.Seek(128);
+    if (file.Get() != 'M') return kNotSmf;
+  }
+  for (const char* p = "Thd"; *p; ++p)
+    if (file.Get() != *p) return kNotSmf;
+  uint32_t headerLength = 0;
+  for (int i = 0; i < 4; ++i) headerLength = (headerLength << 8) | (file.Get() & 0xFF);
+  file.Get();  // high byte of the format
+  int format = file.Get();
+  if (file.AtEnd()) return kNotSmf;
+  t.firstTrack = format;
+  if (headerLength < 6) return kNotSmf;
+  file.Skip(headerLength - 2);  // track count, division and any extra header bytes
+  if (file.AtEnd()) return kNotSmf;
+
+  int64_t chunkStart = file.Tell();
+  if (!SkipTrackHeader(file)) {
+    file.Seek(chunkStart);
+    return file.Get() < 0 ? kScanOk : kNotSmf;  // a header alone holds no track
+  }
+  bool walking = true;
+  int previousStatus = 0xFF;
+  while (walking) {
+    b = file.Get();
+    if (b < 0) break;
+    ReadVarLen(file, b);
+    int status = file.Get();
+    int data1;
+    if (status < 0x80) {
+      data1 = status;
+      status = previousStatus;
+    } else {
+      data1 = file.Get();
+      // Channel running status carries across meta and exclusive events.
+      if (status < 0xF0) previousStatus = status;
+    }
+    if (status == 0xFF) {
+      if (data1 == 0x2F) {
+        file.Get();
+        if (file.AtEnd()) break;
+        int n = t.trackCount;
+        t.lengthBefore.resize(n + 1);
+        t.lengthBefore[n] = static_cast<int32_t>(file.Tell() - (t.lengthFieldPos[n] + 4));
+        ++t.trackCount;
+        t.trackName.resize(t.trackCount + 1);
+        previousStatus = 0xFF;
+        walking = SkipTrackHeader(file);
+      } else {
+        uint32_t length = ReadVarLen(file, file.Get());
+        if (data1 == 0x03) {
+          std::string& name = t.trackName[t.trackCount];
+          name.clear();
+          for (uint32_t i = 0; i < length && i < kTrackNameMax; ++i) {
+            int c = file.Get();
+            if (c < 0) break;
+            name += static_cast<char>(c);
+          }
+          if (length > kTrackNameMax) file.Skip(length - kTrackNameMax);
+        } else {
+          file.Skip(length);
+        }
+      }
+    } else if (status == 0xF0 || status == 0xF7) {
+      file.Skip(ReadVarLen(file, data1));
+    } else if (status < 0xC0 || (status >= 0xE0 && status < 0xF0)) {
+      file.Get();
+    }
+  }
+  t.trackName.resize(t.trackCount + 1);
+  t.options.assign(t.trackCount, TrackOptions{});
+  for (int i = t.firstTrack; i < t.trackCount; ++i) {
+    TrackOptions& o = t.options[i];
+    o.delcp = settings_.delcp;
+    o.delkp = settings_.delkp;
+    o.p = settings_.p;
+    o.delmulti = settings_.delmulti;
+    o.innoteoff = settings_.innoteoff;
+    o.delnoteoff = settings_.delnoteoff;
+  }
+  return kScanOk;
+}
+
+}  // namespace velmora

@@ -1,0 +1,65 @@
+// What the job, the work directory and the settings need of the operating
+// system. platform_win32.cpp calls the Win32 functions; platform_posix.cpp
+// gives the same contract on Linux. Paths and texts are bytes in the
+// system's narrow encoding (code page 932 on Windows, UTF-8 on Linux).
+#ifndef VELMORA_PLATFORM_PLATFORM_H
+#define VELMORA_PLATFORM_PLATFORM_H
+
+#include <string>
+#include <vector>
+
+namespace velmora {
+namespace platform {
+
+// The directory separator: '\\' on Windows, '/' on POSIX.
+extern const char kSeparator;
+
+// The names (no directory) of the entries that match a path or wildcard
+// pattern, in the order the system returns them. Empty when none match.
+std::vector<std::string> FindFiles(const std::string& pattern);
+
+// Drive and directory of a path, with the trailing separator; "" if none.
+std::string DirectoryOf(const std::string& path);
+
+std::string GetCurrentDir();
+bool SetCurrentDir(const std::string& path);
+// The system's temporary folder; false when there is none.
+bool GetTempDir(std::string* path);
+// Creates an empty file with a unique name in `dir` and returns its path,
+// or "" on failure.
+std::string MakeTempFile(const std::string& dir, const std::string& prefix);
+// Creates one directory; false if it exists or cannot be made.
+bool CreateDir(const std::string& path);
+// Deletes a directory and everything in it, silently.
+void RemoveTree(const std::string& path);
+
+// Renames a file; fails if `to` exists.
+bool MoveFile(const std::string& from, const std::string& to);
+bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
+bool DeleteFile(const std::string& path);
+bool FileExists(const std::string& path);
+// Whether two paths name the same file as the system compares names.
+bool SamePath(const std::string& a, const std::string& b);
+// Size in bytes, or -1 when the file cannot be opened.
+long long FileSize(const std::string& path);
+
+// The program the system associates with a file; false when there is none.
+bool FindExecutable(const std::string& file, std::string* program);
+// Starts `program` with `file` as its one argument; false when it did not
+// start. Neither path can change what starts.
+bool StartProgram(const std::string& program, const std::string& file);
+
+// The private-profile (INI) functions: section and key found without regard
+// to case, other lines kept, file, section and key created when missing, a
+// new key appended at the end of its section.
+std::string GetProfileString(const std::string& section, const std::string& key,
+                             const std::string& fallback, const std::string& iniPath);
+int GetProfileInt(const std::string& section, const std::string& key, int fallback,
+                  const std::string& iniPath);
+bool WriteProfileString(const std::string& section, const std::string& key,
+                        const std::string& value, const std::string& iniPath);
+
+}  // namespace platform
+}  // namespace velmora
+
+#endif

@@ -1,0 +1,121 @@
+#include "tests/test_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace velmora::test {
+
+Bytes FromHex(const std::string& hex) {
+  Bytes bytes;
+  int high = -1;
+  for (char c : hex) {
+    int v;
+    if (c >= '0' && c <= '9') v = c - '0';
+    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    else continue;
+    if (high < 0) {
+      high = v;
+    } else {
+      bytes.push_back(static_cast<unsigned char>(high * 16 + v));
+      high = -1;
+    }
+  }
+  if (high >= 0) throw std::invalid_argument("odd hex digit count: " + hex);
+  return bytes;
+}
+
+std::string Hex(const Bytes& bytes) {
+  std::string out;
+  char b[4];
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    std::snprintf(b, sizeof b, i ? " %02X" : "%02X", bytes[i]);
+    out += b;
+  }
+  return out;
+}
+
+Bytes SmfBytes(int format, const std::vector<Bytes>& trackBodies) {
+  Bytes out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<unsigned char>(format), 0,
+               static_cast<unsigned char>(trackBodies.size()), 0x01, 0xE0};
+  for (const Bytes& body : trackBodies) {
+    std::size_t n = body.size();
+    Bytes head = {'M', 'T', 'r', 'k', static_cast<unsigned char>(n >> 24), static_cast<unsigned char>(n >> 16),
+                  static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n)};
+    out.insert(out.end(), head.begin(), head.end());
+    out.insert(out.end(), body.begin(), body.end());
+  }
+  return out;
+}
+
+Bytes Smf(int format, const std::vector<std::string>& trackBodies) {
+  std::vector<Bytes> bodies;
+  for (const std::string& hex : trackBodies) bodies.push_back(FromHex(hex));
+  return SmfBytes(format, bodies);
+}
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::string ReadText(const std::string& path) {
+  Bytes b = ReadFile(path);
+  return std::string(b.begin(), b.end());
+}
+
+ScratchDir::ScratchDir() {
+  std::string tmpl = std::filesystem::temp_directory_path().string() + "/velmora-test-XXXXXX";
+  if (!mkdtemp(&tmpl[0])) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+Settings AllRules() {
+  Settings s;
+  s.delcp = s.delkp = s.p = s.delmulti = s.innoteoff = s.deltext = s.useuex = s.delnoteoff = 0;
+  s.mac = -1;
+  return s;
+}
+
+Settings NoRules() { return Settings{}; }
+
+Conversion Convert(const Bytes& input, const Settings& settings) {
+  ScratchDir dir;
+  std::string source = dir.File("in.mid"), mid = dir.File("mid.tmp"), fin = dir.File("out.tmp");
+  WriteFile(source, input);
+  TrackTable table;
+  Engine engine(settings, table);
+  Conversion c;
+  engine.SetReport(&c.report);
+  engine.ScanTracks(source);
+  c.pass1 = engine.FilterPass(source, mid);
+  c.intermediate = ReadFile(mid);
+  if (c.pass1 == kPassOk) {
+    c.pass2 = engine.CompactPass(mid, fin);
+    c.final = ReadFile(fin);
+  }
+  return c;
+}
+
+}  // namespace velmora::test
