@@ -1,2 +1,3 @@
-# The Windows side: the GUI program and the Wine tests.
+# The Windows side: the GUI program and the tests that run under Wine.
 include(${CMAKE_SOURCE_DIR}/cmake/win32_gui.cmake OPTIONAL)
+include(${CMAKE_SOURCE_DIR}/cmake/win32_tests.cmake OPTIONAL)
