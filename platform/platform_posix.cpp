@@ -35,16 +35,20 @@ std::vector<std::string> FindFiles(const std::string& pattern) {
   std::string dir = DirectoryOf(pattern);
   std::string name = pattern.substr(dir.size());
   if (name.empty()) return names;
-  if (name.find_first_of("*?[") == std::string::npos) {
+  if (name.find_first_of("*?") == std::string::npos) {
     if (FileExists(pattern)) names.push_back(name);
     return names;
   }
+  // Only * and ? are wildcards, as on Windows: "[" and "\\" stand for themselves.
+  std::string glob;
+  for (char c : name) glob += c == '[' ? std::string("[[]") : std::string(1, c);
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return names;
   while (dirent* entry = readdir(d)) {
     if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, "..")) continue;
     // Wildcards match without regard to case, as they do on Windows.
-    if (fnmatch(name.c_str(), entry->d_name, FNM_CASEFOLD | FNM_PERIOD) == 0) names.push_back(entry->d_name);
+    if (fnmatch(glob.c_str(), entry->d_name, FNM_CASEFOLD | FNM_PERIOD | FNM_NOESCAPE) == 0)
+      names.push_back(entry->d_name);
   }
   closedir(d);
   std::sort(names.begin(), names.end());
