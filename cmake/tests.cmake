@@ -13,3 +13,15 @@ add_executable(velmora_tests
 )
 target_link_libraries(velmora_tests PRIVATE velmora_core GTest::gtest_main)
 gtest_discover_tests(velmora_tests DISCOVERY_TIMEOUT 60)
+
+# The settings store, the POSIX platform layer, the work dir and the job.
+add_executable(velmora_job_tests
+  tests/test_support.cpp
+  tests/job_support.cpp
+  tests/settings_test.cpp
+  tests/platform_posix_test.cpp
+  tests/work_dir_test.cpp
+  tests/job_test.cpp
+)
+target_link_libraries(velmora_job_tests PRIVATE velmora_core GTest::gtest_main)
+gtest_discover_tests(velmora_job_tests DISCOVERY_TIMEOUT 60)

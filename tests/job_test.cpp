@@ -1,0 +1,381 @@
+// The conversion job against the POSIX platform and a scripted front end.
+#include <gtest/gtest.h>
+
+#include "job/conversion_job.h"
+#include "platform/platform.h"
+#include "resources/texts.h"
+#include "tests/job_support.h"
+#include "tests/test_support.h"
+
+namespace velmora::test {
+namespace {
+
+using Kind = ScriptedUi::Kind;
+using Names = std::vector<std::string>;
+
+// A format 1 file whose second note-on can take running status: the
+// conversion makes it one byte smaller.
+Bytes Song(int notes = 2) {
+  std::string body = "00 90 3C 40";
+  for (int i = 1; i < notes; ++i) body += " 10 90 3C 00";
+  return Smf(1, {"00 FF 03 03 41 42 43 00 FF 2F 00", body + " 00 FF 2F 00"});
+}
+
+std::string Overwrite(const std::string& path) {
+  return std::string("ファイル ") + path + " は存在します。上書きしますか？";
+}
+
+class JobTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    // Every path through the job deletes the temporary files it made.
+    EXPECT_EQ(ListDir(workDir.path), Names{}) << "temporary files left behind";
+    RemoveWorkDir(workDir);
+  }
+
+  JobCounts Run(const std::string& field, int command = kCommandConvert) {
+    ui.field = field;
+    return job.ConvertMatchingFiles(command);
+  }
+  Bytes Converted(const Bytes& source) { return Convert(source, settings).final; }
+  std::string At(const std::string& name) const { return dir.File(name); }
+  std::vector<Kind> Kinds() const {
+    std::vector<Kind> kinds;
+    for (const auto& m : ui.messages) kinds.push_back(m.kind);
+    return kinds;
+  }
+
+  ScopedCwd cwd;
+  ScratchDir dir;  // the sources
+  ScratchDir tmp;  // the temporary folder
+  ScopedEnv tmpdir{"TMPDIR", tmp.path()};
+  WorkDir workDir = CreateWorkDir();
+  Settings settings;
+  TrackTable table;
+  Engine engine{settings, table};
+  ScriptedUi ui;
+  ConversionJob job{settings, table, engine, workDir, ui};
+};
+
+TEST_F(JobTest, InPlaceKeepsTheSourceAsTheBackup) {
+  WriteFile(At("A.MID"), Song());
+  JobCounts counts = Run(At("A.MID"));
+  EXPECT_EQ(counts.matched, 1);
+  EXPECT_EQ(counts.converted, 1);
+  EXPECT_EQ(ReadFile(At("A.MI_")), Song());
+  EXPECT_EQ(ReadFile(At("A.MID")), Converted(Song()));
+  EXPECT_LT(ReadFile(At("A.MID")).size(), Song().size());
+  EXPECT_EQ(settings.smffile, At("A.MID"));
+  EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::kInfo});
+  ASSERT_FALSE(ui.progress.empty());
+  EXPECT_EQ(ui.progress.back(), 0);
+}
+
+TEST_F(JobTest, ASecondConversionAnsweredNoChangesNothing) {
+  WriteFile(At("A.MID"), Song());
+  Run(At("A.MID"));
+  const Bytes once = ReadFile(At("A.MID"));
+  ui = ScriptedUi();
+  ui.answers = {false};
+  JobCounts counts = Run(At("A.MID"));
+  EXPECT_EQ(counts.converted, 0);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].kind, Kind::kQuestion);
+  EXPECT_EQ(ui.messages[0].text, Overwrite(At("A.MI_")));
+  EXPECT_EQ(ReadFile(At("A.MID")), once);
+  EXPECT_EQ(ReadFile(At("A.MI_")), Song());
+  ASSERT_FALSE(ui.progress.empty());
+  EXPECT_EQ(ui.progress.back(), 0);
+}
+
+TEST_F(JobTest, ASecondConversionAnsweredYesReplacesTheBackup) {
+  WriteFile(At("A.MID"), Song(3));
+  Run(At("A.MID"));
+  const Bytes once = ReadFile(At("A.MID"));
+  ui = ScriptedUi();
+  ui.answers = {true};
+  EXPECT_EQ(Run(At("A.MID")).converted, 1);
+  EXPECT_EQ(Kinds(), (std::vector<Kind>{Kind::kQuestion, Kind::kInfo}));
+  EXPECT_EQ(ui.messages[0].text, Overwrite(At("A.MI_")));
+  EXPECT_EQ(ReadFile(At("A.MI_")), once);
+  EXPECT_EQ(ReadFile(At("A.MID")), Converted(once));
+  EXPECT_EQ(ListDir(dir.path()), (Names{"A.MID", "A.MI_"}));
+}
+
+TEST_F(JobTest, FixedOutputToANewFileLeavesTheSource) {
+  settings.n = 0;
+  settings.newmiddir = At("OUT.MID");
+  WriteFile(At("A.MID"), Song());
+  EXPECT_EQ(Run(At("A.MID")).converted, 1);
+  EXPECT_EQ(ReadFile(At("A.MID")), Song());
+  EXPECT_EQ(ReadFile(At("OUT.MID")), Converted(Song()));
+  EXPECT_EQ(ListDir(dir.path()), (Names{"A.MID", "OUT.MID"}));
+  EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::kInfo});
+}
+
+TEST_F(JobTest, FixedOutputToAnExistingFileAsksFirst) {
+  settings.n = 0;
+  settings.newmiddir = At("OUT.MID");
+  WriteFile(At("A.MID"), Song());
+  for (bool yes : {false, true}) {
+    WriteText(At("OUT.MID"), "old");
+    ui = ScriptedUi();
+    ui.answers = {yes};
+    Run(At("A.MID"));
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages[0].kind, Kind::kQuestion);
+    EXPECT_EQ(ui.messages[0].text, Overwrite(At("OUT.MID")));
+    if (yes) {
+      EXPECT_EQ(ReadFile(At("OUT.MID")), Converted(Song()));
+      EXPECT_EQ(Kinds(), (std::vector<Kind>{Kind::kQuestion, Kind::kInfo}));
+    } else {
+      EXPECT_EQ(ReadText(At("OUT.MID")), "old");
+      EXPECT_EQ(ui.messages.size(), 1u);
+    }
+    EXPECT_EQ(ReadFile(At("A.MID")), Song());
+  }
+}
+
+TEST_F(JobTest, AFixedOutputThatCannotBeWrittenIsAskedAboutThenReported) {
+  settings.n = 0;
+  settings.newmiddir = At("missing/OUT.MID");
+  WriteFile(At("A.MID"), Song());
+  ui.answers = {true};
+  EXPECT_EQ(Run(At("A.MID")).failed, 1);
+  EXPECT_EQ(Kinds(), (std::vector<Kind>{Kind::kQuestion, Kind::kInfoFailure}));
+  EXPECT_EQ(ui.messages[0].text, Overwrite(At("missing/OUT.MID")));
+  EXPECT_EQ(ReadFile(At("A.MID")), Song());
+}
+
+TEST_F(JobTest, AWildcardConvertsEveryMatchInOrder) {
+  WriteFile(At("B1.MID"), Song(2));
+  WriteFile(At("b2.mid"), Song(3));
+  WriteFile(At("B3.MID"), Song(4));
+  WriteText(At("notes.txt"), "not matched");
+  JobCounts counts = Run(dir.path() + "/*.mid");
+  EXPECT_EQ(counts.matched, 3);
+  EXPECT_EQ(counts.converted, 3);
+  EXPECT_EQ(ui.started, (Names{At("B1.MID"), At("B3.MID"), At("b2.mid")}));
+  std::vector<std::string> done;
+  for (int notes : {2, 4, 3}) {
+    long before = static_cast<long>(Song(notes).size()), after = static_cast<long>(Converted(Song(notes)).size());
+    done.push_back("変換が正常に終了しました。\n " + std::to_string(after) + "/" + std::to_string(before) +
+                   "Bytes=" + std::to_string(after * 100 / before) + "％、" + std::to_string(before - after) +
+                   "Bytesコンパクトになりました。");
+  }
+  EXPECT_EQ(ui.Texts(Kind::kInfo), done);
+  EXPECT_EQ(ReadFile(At("B1.MI_")), Song(2));
+  EXPECT_EQ(ReadFile(At("b2.mi_")), Song(3));
+  EXPECT_EQ(ReadFile(At("B3.MI_")), Song(4));
+  EXPECT_EQ(ReadText(At("notes.txt")), "not matched");
+}
+
+TEST_F(JobTest, AWildcardToTheFixedOutputAsksFromTheSecondMatchOn) {
+  settings.n = 0;
+  settings.newmiddir = At("OUT.MID");
+  WriteFile(At("B1.MID"), Song(2));
+  WriteFile(At("B2.MID"), Song(3));
+  WriteFile(At("B3.MID"), Song(4));
+  ui.answers = {false, true};
+  JobCounts counts = Run(At("B*.MID"));
+  EXPECT_EQ(counts.matched, 3);
+  EXPECT_EQ(counts.converted, 2);
+  EXPECT_EQ(Kinds(), (std::vector<Kind>{Kind::kInfo, Kind::kQuestion, Kind::kQuestion, Kind::kInfo}));
+  EXPECT_EQ(ui.Texts(Kind::kQuestion), (Names{Overwrite(At("OUT.MID")), Overwrite(At("OUT.MID"))}));
+  EXPECT_EQ(ReadFile(At("OUT.MID")), Converted(Song(4)));
+  EXPECT_EQ(ReadFile(At("B2.MID")), Song(3));
+}
+
+TEST_F(JobTest, ConvertAsPutsEachMatchWhereTheDialogSays) {
+  WriteFile(At("A.MID"), Song(2));
+  WriteFile(At("B.MID"), Song(3));
+  ui.chosen = {At("chosen.mid")};  // the second dialog is cancelled
+  JobCounts counts = Run(At("*.MID"), kCommandConvertAs);
+  EXPECT_EQ(counts.converted, 1);
+  EXPECT_EQ(ui.saveStarts, (Names{At("A.MID"), At("B.MID")}));
+  EXPECT_EQ(ReadFile(At("chosen.mid")), Converted(Song(2)));
+  EXPECT_EQ(ReadFile(At("A.MID")), Song(2));
+  EXPECT_EQ(ReadFile(At("B.MID")), Song(3));
+  EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::kInfo});
+}
+
+TEST_F(JobTest, NotAMidiFileIsReportedWithItsPath) {
+  WriteText(At("BAD.MID"), "<html>not a midi file</html>");
+  JobCounts counts = Run(At("BAD.MID"));
+  EXPECT_EQ(counts.failed, 1);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].kind, Kind::kInfoFailure);
+  EXPECT_EQ(ui.messages[0].text, "\nMIDファイル " + At("BAD.MID") + " が正しくありません。\n変換に失敗しました");
+  EXPECT_EQ(ReadText(At("BAD.MID")), "<html>not a midi file</html>");
+  EXPECT_EQ(ListDir(dir.path()), Names{"BAD.MID"});
+  EXPECT_EQ(ui.progress.back(), 0);
+}
+
+TEST_F(JobTest, AMissingSourceIsAnError) {
+  ASSERT_TRUE(platform::SetCurrentDir(dir.path()));
+  EXPECT_EQ(job.ConvertFile(kCommandConvert, "GONE.MID"), FileOutcome::kFailed);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].kind, Kind::kError);
+  EXPECT_EQ(ui.messages[0].text, "ＭＩＤファイルが見つかりません");
+  EXPECT_EQ(ListDir(dir.path()), Names{});
+}
+
+TEST_F(JobTest, AFolderThatMatchesIsNoSource) {
+  ASSERT_TRUE(platform::CreateDir(At("DIR.MID")));
+  EXPECT_EQ(Run(At("*.MID")).failed, 1);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_NE(ui.messages[0].kind, Kind::kInfo);
+  EXPECT_TRUE(IsDir(At("DIR.MID")));
+  EXPECT_EQ(ListDir(dir.path()), Names{"DIR.MID"});
+}
+
+// 22 bytes of headers, a 575-byte sequencer event that stays, a 199-byte
+// text event that the text rule takes out, the end of the track.
+TEST_F(JobTest, TheCompletionMessageGivesSizesPercentageAndSaving) {
+  Bytes body = FromHex("00 FF 01 81 42");  // 194 text bytes
+  body.insert(body.end(), 194, 'x');
+  Bytes seq = FromHex("00 FF 7F 84 3A");  // 570 data bytes
+  seq.insert(seq.end(), 570, 0x11);
+  body.insert(body.end(), seq.begin(), seq.end());
+  Bytes end = FromHex("00 FF 2F 00");
+  body.insert(body.end(), end.begin(), end.end());
+  const Bytes source = SmfBytes(0, {body});
+  ASSERT_EQ(source.size(), 800u);
+  settings.deltext = 0;
+  WriteFile(At("A.MID"), source);
+  Run(At("A.MID"));
+  EXPECT_EQ(ReadFile(At("A.MID")).size(), 601u);
+  EXPECT_EQ(ui.Texts(Kind::kInfo),
+            Names{"変換が正常に終了しました。\n 601/800Bytes=75％、199Bytesコンパクトになりました。"});
+}
+
+TEST_F(JobTest, ALargerResultShowsAPercentageAbove100AndANegativeSaving) {
+  // Running status across a meta event is read, but the status byte is
+  // written out again: the file grows by one byte.
+  const Bytes source = Smf(0, {"00 90 3C 40 00 FF 01 00 00 3C 00 00 FF 2F 00"});
+  WriteFile(At("A.MID"), source);
+  Run(At("A.MID"));
+  long before = static_cast<long>(source.size());
+  long after = static_cast<long>(ReadFile(At("A.MID")).size());
+  ASSERT_EQ(after, before + 1);
+  EXPECT_EQ(ui.Texts(Kind::kInfo),
+            Names{"変換が正常に終了しました。\n " + std::to_string(after) + "/" + std::to_string(before) + "Bytes=" +
+                  std::to_string(after * 100 / before) + "％、" + std::to_string(before - after) +
+                  "Bytesコンパクトになりました。"});
+}
+
+TEST_F(JobTest, OnlyComp1ShowsTheCompletionMessage) {
+  for (int comp : {0, 2, -1}) {
+    settings.comp = comp;
+    WriteFile(At("A.MID"), Song());
+    platform::DeleteFile(At("A.MI_"));
+    ui = ScriptedUi();
+    EXPECT_EQ(Run(At("A.MID")).converted, 1) << comp;
+    EXPECT_EQ(ui.messages.size(), 0u) << comp;
+  }
+}
+
+TEST_F(JobTest, ThePlayerGetsTheConvertedFileAsOneArgument) {
+  WritePlayerScript(tmp.File("player.sh"), tmp.File("log"));
+  settings.play = 0;
+  settings.playerfile = tmp.File("player.sh");
+  ASSERT_TRUE(platform::CreateDir(At("a b;$(touch pwned)")));
+  const std::string folder = At("a b;$(touch pwned)");
+  WriteFile(folder + "/S & T.MID", Song());
+  EXPECT_EQ(Run(folder + "/S & T.MID").converted, 1);
+  WaitForChildren();
+  EXPECT_EQ(ReadText(tmp.File("log")), "1\n" + folder + "/S & T.MID\n");
+  platform::DeleteFile(tmp.File("log"));
+
+  settings.n = 0;
+  settings.newmiddir = At("OUT.MID");
+  EXPECT_EQ(Run(folder + "/S & T.MID").converted, 1);
+  WaitForChildren();
+  EXPECT_EQ(ReadText(tmp.File("log")), "1\n" + At("OUT.MID") + "\n");
+  EXPECT_FALSE(platform::FileExists(At("pwned")));
+  EXPECT_EQ(ui.Texts(Kind::kError), Names{});
+}
+
+TEST_F(JobTest, OnlyPlay0StartsThePlayer) {
+  WritePlayerScript(tmp.File("player.sh"), tmp.File("log"));
+  settings.playerfile = tmp.File("player.sh");
+  for (int play : {-1, 1}) {
+    settings.play = play;
+    WriteFile(At("A.MID"), Song());
+    platform::DeleteFile(At("A.MI_"));
+    Run(At("A.MID"));
+    WaitForChildren();
+    EXPECT_FALSE(platform::FileExists(tmp.File("log"))) << play;
+  }
+}
+
+TEST_F(JobTest, APlayerThatDoesNotStartIsReported) {
+  ScratchDir noOpener;
+  ScopedEnv path("PATH", noOpener.path());
+  settings.play = 0;
+  for (const std::string& player : {std::string(), tmp.File("no-such-player")}) {
+    settings.playerfile = player;
+    WriteFile(At("A.MID"), Song());
+    platform::DeleteFile(At("A.MI_"));
+    ui = ScriptedUi();
+    EXPECT_EQ(Run(At("A.MID")).converted, 1) << "the conversion stands";
+    EXPECT_EQ(ui.Texts(Kind::kError), Names{"プレイヤーが見つかりません。設定を確認してください。"}) << player;
+    WaitForChildren();
+  }
+}
+
+TEST_F(JobTest, ARelativePatternSearchesTheCurrentDirectory) {
+  ASSERT_TRUE(platform::CreateDir(At("sub")));
+  WriteFile(At("A.MID"), Song());
+  WriteFile(At("sub/S.MID"), Song());
+  ASSERT_TRUE(platform::SetCurrentDir(dir.path()));
+  EXPECT_EQ(Run("A.MID").converted, 1);
+  EXPECT_EQ(ReadFile(At("A.MI_")), Song());
+  ASSERT_TRUE(platform::SetCurrentDir(dir.path()));
+  EXPECT_EQ(Run("sub/*.MID").converted, 1);
+  EXPECT_EQ(ui.started.back(), At("sub/S.MID"));
+  EXPECT_EQ(ReadFile(At("sub/S.MI_")), Song());
+}
+
+TEST_F(JobTest, AFolderThatDoesNotExistMatchesNothing) {
+  WriteFile(At("A.MID"), Song());
+  ASSERT_TRUE(platform::SetCurrentDir(dir.path()));
+  for (const std::string& field : {At("missing/*.MID"), At("missing/A.MID"), std::string("missing/A.MID")}) {
+    EXPECT_EQ(Run(field).matched, 0) << field;
+    EXPECT_EQ(ReadFile(At("A.MID")), Song());
+  }
+  EXPECT_EQ(ui.messages.size(), 0u);
+  EXPECT_EQ(Run(At("*.WAV")).matched, 0);
+}
+
+// Channel pressure in the listed track: its rule set on in the track table
+// alone, as the track dialog does.
+TEST_F(JobTest, TrackRulesSurviveOnlyForTheListedFile) {
+  const Bytes source = Smf(1, {"00 FF 2F 00", "00 90 3C 40 00 D0 10 10 80 3C 00 00 FF 2F 00"});
+  Settings delcp = settings;
+  delcp.delcp = 0;
+  const Bytes withRule = Convert(source, delcp).final;
+  const Bytes withoutRule = Convert(source, settings).final;
+  ASSERT_NE(withRule, withoutRule);
+  WriteFile(At("A.MID"), source);
+  WriteFile(At("B.MID"), source);
+  job.KeepTrackRulesFor(At("A.MID"));
+
+  for (const char* name : {"A.MID", "B.MID"}) {
+    engine.ScanTracks(At("A.MID"));
+    ASSERT_EQ(table.options.size() >= 2, true);
+    table.options[1].delcp = 0;
+    Run(At(name));
+    EXPECT_EQ(ReadFile(At(name)), std::string(name) == "A.MID" ? withRule : withoutRule) << name;
+    EXPECT_EQ(table.options[1].delcp, std::string(name) == "A.MID" ? 0 : -1) << name;
+  }
+  job.KeepTrackRulesFor("");
+  WriteFile(At("C.MID"), source);
+  engine.ScanTracks(At("C.MID"));
+  table.options[1].delcp = 0;
+  Run(At("C.MID"));
+  EXPECT_EQ(ReadFile(At("C.MID")), withoutRule) << "no listed file: the Settings' rules";
+}
+
+}  // namespace
+}  // namespace velmora::test

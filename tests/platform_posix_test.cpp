@@ -1,0 +1,181 @@
+// The platform contract as the POSIX layer gives it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/platform.h"
+#include "tests/job_support.h"
+#include "tests/test_support.h"
+
+namespace velmora::test {
+namespace {
+
+using Names = std::vector<std::string>;
+
+TEST(PlatformFindFiles, WildcardsMatchNamesWithoutRegardToCaseSorted) {
+  ScratchDir dir;
+  for (const char* name : {"b.mid", "A.MID", "c.Mid", "d.txt", "song[1].mid", "x y.mid", "ab.mid", "back\\slash.txt"})
+    WriteText(dir.File(name), "");
+  mkdir(dir.File("folder.mid").c_str(), 0755);
+  const struct {
+    const char* pattern;
+    Names expected;
+  } cases[] = {
+      {"*.mid", {"A.MID", "ab.mid", "b.mid", "c.Mid", "folder.mid", "song[1].mid", "x y.mid"}},
+      {"*.MID", {"A.MID", "ab.mid", "b.mid", "c.Mid", "folder.mid", "song[1].mid", "x y.mid"}},
+      {"?.mid", {"A.MID", "b.mid", "c.Mid"}},
+      {"a*", {"A.MID", "ab.mid"}},
+      {"*.txt", {"back\\slash.txt", "d.txt"}},
+      {"back\\s*", {"back\\slash.txt"}},
+      {"*.wav", {}},
+      {"song[1].mid", {"song[1].mid"}},
+      {"song[*", {"song[1].mid"}},
+      {"x y.*", {"x y.mid"}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::FindFiles(dir.path() + "/" + c.pattern), c.expected) << c.pattern;
+}
+
+TEST(PlatformFindFiles, ALiteralNameFindsThatFileAlone) {
+  ScratchDir dir;
+  WriteText(dir.File("a.mid"), "");
+  WriteText(dir.File("a.mid2"), "");
+  EXPECT_EQ(platform::FindFiles(dir.File("a.mid")), Names{"a.mid"});
+  EXPECT_EQ(platform::FindFiles(dir.File("none.mid")), Names{});
+  EXPECT_EQ(platform::FindFiles(dir.File("missing/a.mid")), Names{});
+  EXPECT_EQ(platform::FindFiles(dir.path() + "/"), Names{}) << "a folder path with no name matches nothing";
+}
+
+TEST(PlatformFindFiles, ARelativePatternSearchesTheCurrentDirectory) {
+  ScratchDir dir;
+  ScopedCwd cwd;
+  WriteText(dir.File("r.mid"), "");
+  ASSERT_TRUE(platform::SetCurrentDir(dir.path()));
+  EXPECT_EQ(platform::FindFiles("*.mid"), Names{"r.mid"});
+  EXPECT_EQ(platform::FindFiles("r.mid"), Names{"r.mid"});
+  EXPECT_EQ(platform::GetCurrentDir(), dir.path());
+}
+
+TEST(PlatformPaths, DirectoryOfKeepsTheTrailingSeparator) {
+  const struct {
+    const char* path;
+    const char* dir;
+  } cases[] = {
+      {"/a/b/c.mid", "/a/b/"}, {"c.mid", ""}, {"/c.mid", "/"}, {"a/", "a/"}, {"", ""}, {"a/b/*.mid", "a/b/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::DirectoryOf(c.path), c.dir) << c.path;
+}
+
+TEST(PlatformFiles, MoveFailsWhenTheTargetExists) {
+  ScratchDir dir;
+  WriteText(dir.File("from"), "source");
+  WriteText(dir.File("to"), "target");
+  EXPECT_FALSE(platform::MoveFile(dir.File("from"), dir.File("to")));
+  EXPECT_EQ(ReadText(dir.File("from")), "source");
+  EXPECT_EQ(ReadText(dir.File("to")), "target");
+  EXPECT_TRUE(platform::MoveFile(dir.File("from"), dir.File("new")));
+  EXPECT_FALSE(platform::FileExists(dir.File("from")));
+  EXPECT_EQ(ReadText(dir.File("new")), "source");
+  EXPECT_FALSE(platform::MoveFile(dir.File("gone"), dir.File("other")));
+}
+
+TEST(PlatformFiles, CopyHonoursFailIfExists) {
+  ScratchDir dir;
+  const Bytes data = FromHex("00 01 FF 0D 0A 1A");
+  WriteFile(dir.File("from"), data);
+  WriteText(dir.File("to"), "a longer target than the source");
+  EXPECT_FALSE(platform::CopyFile(dir.File("from"), dir.File("to"), true));
+  EXPECT_EQ(ReadText(dir.File("to")), "a longer target than the source");
+  EXPECT_TRUE(platform::CopyFile(dir.File("from"), dir.File("to"), false));
+  EXPECT_EQ(ReadFile(dir.File("to")), data);
+  EXPECT_TRUE(platform::CopyFile(dir.File("from"), dir.File("new"), true));
+  EXPECT_EQ(ReadFile(dir.File("new")), data);
+  EXPECT_EQ(ReadFile(dir.File("from")), data);
+  EXPECT_FALSE(platform::CopyFile(dir.File("none"), dir.File("x"), false));
+  EXPECT_FALSE(platform::FileExists(dir.File("x")));
+  EXPECT_FALSE(platform::CopyFile(dir.File("from"), dir.File("missing/x"), false));
+}
+
+TEST(PlatformFiles, SizeAndDeletion) {
+  ScratchDir dir;
+  WriteText(dir.File("f"), "12345");
+  EXPECT_EQ(platform::FileSize(dir.File("f")), 5);
+  EXPECT_TRUE(platform::DeleteFile(dir.File("f")));
+  EXPECT_EQ(platform::FileSize(dir.File("f")), -1);
+  EXPECT_FALSE(platform::DeleteFile(dir.File("f")));
+}
+
+TEST(PlatformFiles, TempFilesAreEmptyUniqueAndCarryThePrefix) {
+  ScratchDir dir;
+  const std::string first = platform::MakeTempFile(dir.path() + "/", "velm");
+  const std::string second = platform::MakeTempFile(dir.path() + "/", "velm");
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  EXPECT_NE(first, second);
+  for (const std::string& path : {first, second}) {
+    EXPECT_EQ(platform::DirectoryOf(path), dir.path() + "/");
+    EXPECT_EQ(path.substr(dir.path().size() + 1, 4), "velm");
+    EXPECT_EQ(platform::FileSize(path), 0);
+  }
+  EXPECT_EQ(ListDir(dir.path()).size(), 2u);
+  EXPECT_EQ(platform::MakeTempFile(dir.File("missing/"), "velm"), "");
+}
+
+TEST(PlatformFiles, CreateDirFailsWhenItExists) {
+  ScratchDir dir;
+  EXPECT_TRUE(platform::CreateDir(dir.File("d")));
+  EXPECT_FALSE(platform::CreateDir(dir.File("d")));
+  EXPECT_TRUE(IsDir(dir.File("d")));
+}
+
+TEST(PlatformFiles, RemoveTreeDeletesNestedContents) {
+  ScratchDir dir;
+  ASSERT_TRUE(platform::CreateDir(dir.File("t")));
+  ASSERT_TRUE(platform::CreateDir(dir.File("t/sub")));
+  WriteText(dir.File("t/a"), "a");
+  WriteText(dir.File("t/sub/b"), "b");
+  platform::RemoveTree(dir.File("t"));
+  EXPECT_FALSE(platform::FileExists(dir.File("t")));
+}
+
+// The player gets the converted file as one argument whatever its name.
+TEST(PlatformStartProgram, TheFileIsOneArgumentWhateverItsName) {
+  ScratchDir dir;
+  ASSERT_TRUE(platform::CreateDir(dir.File("player dir")));
+  const std::string player = dir.File("player dir/play er.sh");
+  const std::string log = dir.File("log");
+  WritePlayerScript(player, log);
+  const char* names[] = {"plain.mid", "with blank.mid", "quote\"d.mid", "it's.mid", "a&b.mid",
+                         "a;touch pwned.mid", "$(touch pwned).mid", "`touch pwned`.mid", "-dash.mid"};
+  for (const char* name : names) {
+    const std::string file = dir.File(name);
+    ASSERT_TRUE(platform::StartProgram(player, file)) << name;
+    WaitForChildren();
+    EXPECT_EQ(ReadText(log), "1\n" + file + "\n") << name;
+    platform::DeleteFile(log);
+  }
+  EXPECT_FALSE(platform::FileExists(dir.File("pwned")));
+}
+
+TEST(PlatformStartProgram, AMissingProgramDoesNotStart) {
+  ScratchDir dir;
+  EXPECT_FALSE(platform::StartProgram(dir.File("no-such-player"), dir.File("a.mid")));
+  WaitForChildren();
+}
+
+TEST(PlatformFindExecutable, TheDesktopOpenerOnThePath) {
+  ScratchDir dir;
+  WritePlayerScript(dir.File("xdg-open"), dir.File("log"));
+  std::string program;
+  {
+    ScopedEnv path("PATH", dir.path());
+    EXPECT_TRUE(platform::FindExecutable(dir.File("a.mid"), &program));
+    EXPECT_EQ(program, dir.File("xdg-open"));
+  }
+  {
+    ScopedEnv path("PATH", dir.File("empty"));
+    EXPECT_FALSE(platform::FindExecutable(dir.File("a.mid"), &program));
+  }
+}
+
+}  // namespace
+}  // namespace velmora::test
