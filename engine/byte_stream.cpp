@@ -77,7 +77,7 @@ bool OutStream::Open(const std::string& path) {
   if (!file_) return false;
   std::setvbuf(file_, nullptr, _IONBF, 0);
   path_ = path;
-  buffer_ = new unsigned char[kStreamBuffer];
+  buffer_ = new Octet[kStreamBuffer];
   next_ = filled_ = buffer_;
   bufferEnd_ = buffer_ + kStreamBuffer;
   base_ = 0;
@@ -88,6 +88,7 @@ bool OutStream::Open(const std::string& path) {
 }
 
 void OutStream::Flush() {
+  if (next_ > filled_) filled_ = next_;
   std::size_t count = static_cast<std::size_t>(filled_ - buffer_);
   if (count == 0) return;
   if (std::fseek(file_, static_cast<long>(base_), SEEK_SET) != 0 ||
@@ -105,8 +106,8 @@ void OutStream::PutSlow(int byte) {
   Flush();
   base_ += next_ - buffer_;
   next_ = filled_ = buffer_;
-  *next_++ = static_cast<unsigned char>(byte);
-  filled_ = next_;
+  next_->value = static_cast<unsigned char>(byte);
+  ++next_;
 }
 
 void OutStream::SeekSlow(int64_t pos) {

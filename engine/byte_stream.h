@@ -47,6 +47,13 @@ class InStream {
   bool atEnd_ = false;
 };
 
+// A byte of the output buffer. Not a character type, so that stores into the
+// buffer cannot alias the stream's own pointers and the compiler keeps them
+// in registers through a run of Put calls.
+struct Octet {
+  unsigned char value;
+};
+
 // Writer opened for writing and reading ("wb+"), able to move back over what
 // it has written and overwrite it. The buffer is a window on the file; a
 // move inside the window costs nothing, one outside it flushes the window.
@@ -65,14 +72,15 @@ class OutStream {
 
   void Put(int byte) {
     if (next_ < bufferEnd_) {
-      *next_++ = static_cast<unsigned char>(byte);
-      if (next_ > filled_) filled_ = next_;
+      next_->value = static_cast<unsigned char>(byte);
+      ++next_;
       return;
     }
     PutSlow(byte);
   }
   int64_t Tell() const { return base_ + (next_ - buffer_); }
   void Seek(int64_t pos) {
+    if (next_ > filled_) filled_ = next_;
     int64_t offset = pos - base_;
     if (offset >= 0 && offset <= filled_ - buffer_) {
       next_ = buffer_ + offset;
@@ -91,10 +99,10 @@ class OutStream {
 
   std::string path_;
   std::FILE* file_ = nullptr;
-  unsigned char* buffer_ = nullptr;
-  unsigned char* next_ = nullptr;
-  unsigned char* filled_ = nullptr;  // end of the bytes written in the window
-  unsigned char* bufferEnd_ = nullptr;
+  Octet* buffer_ = nullptr;
+  Octet* next_ = nullptr;
+  Octet* filled_ = nullptr;  // high-water mark of the window, as of the last Seek
+  Octet* bufferEnd_ = nullptr;
   int64_t base_ = 0;  // file offset of buffer_[0]
   int64_t physicalEnd_ = 0;
   int64_t markedEnd_ = -1;

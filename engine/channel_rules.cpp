@@ -9,16 +9,6 @@ namespace {
 bool On(int16_t flag) { return flag == 0; }
 }  // namespace
 
-void Engine::CopyData(std::initializer_list<int> bytes) {
-  for (int b : bytes) out_.Put(b);
-}
-
-void Engine::Rewrite(std::initializer_list<int> bytes) {
-  if (statusWritten_ == 1) out_.Seek(out_.Tell() - 1);
-  resendStatus_ = 0;
-  for (int b : bytes) out_.Put(b);
-}
-
 void Engine::FilterChannelMessage() {
   int c = status_ & 0x0F;
   int kind = status_ & 0xF0;
@@ -159,23 +149,29 @@ void Engine::PitchBend(int c, int ll, int mm) {
 
 void Engine::HoldBack(int c, int slot) {
   deferredPos_[c][slot] = statusWritten_ == 1 ? out_.Tell() - 1 : out_.Tell();
+  deferredSet_[c][slot >> 6] |= uint64_t{1} << (slot & 63);
   ReplaceByMarker(0xB0 | c);
 }
 
 // A note-on has ended the silence of channel c: the last held-back value of
 // each controller and of pitch bend returns over its marker, in place.
 void Engine::RestoreHeldBack(int c) {
+  uint64_t* set = deferredSet_[c];
+  if ((set[0] | set[1] | set[2]) == 0) return;
   int64_t end = out_.Tell();
-  for (int nn = 0; nn < kControllers; ++nn) {
-    if (deferredPos_[c][nn] == -1) continue;
-    out_.Seek(deferredPos_[c][nn]);
-    CopyData({0xB0 | c, nn, lastValue_[c][nn]});
-    deferredPos_[c][nn] = -1;
-  }
-  if (deferredPos_[c][kPitchBendSlot] != -1) {
-    out_.Seek(deferredPos_[c][kPitchBendSlot]);
-    CopyData({0xE0 | c, lastValue_[c][128], lastValue_[c][129]});
-    deferredPos_[c][kPitchBendSlot] = -1;
+  // Controllers in rising order, then pitch bend (slot 128).
+  for (int word = 0; word < 3; ++word) {
+    for (uint64_t bits = set[word]; bits; bits &= bits - 1) {
+      int slot = word * 64 + __builtin_ctzll(bits);
+      out_.Seek(deferredPos_[c][slot]);
+      if (slot == kPitchBendSlot) {
+        CopyData({0xE0 | c, lastValue_[c][128], lastValue_[c][129]});
+      } else {
+        CopyData({0xB0 | c, slot, lastValue_[c][slot]});
+      }
+      deferredPos_[c][slot] = -1;
+    }
+    set[word] = 0;
   }
   out_.Seek(end);
 }

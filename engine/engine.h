@@ -58,11 +58,18 @@ class Engine {
   const std::vector<int32_t>& newLength() const { return newLength_; }
 
   // Variable-length quantities; exposed for the scan and for tests.
-  static uint32_t ReadVarLen(InStream& file, int firstByte);
-  uint32_t CopyVarLen(int firstByte);
+  static uint32_t ReadVarLen(InStream& file, int firstByte) {
+    return static_cast<unsigned>(firstByte) < 0x80 ? firstByte : ReadVarLenTail(file, firstByte);
+  }
+  uint32_t CopyVarLen(int firstByte) {
+    return static_cast<unsigned>(firstByte) < 0x80 ? firstByte : CopyVarLenTail(firstByte);
+  }
   void WriteVarLen(uint64_t value);
 
  private:
+  static uint32_t ReadVarLenTail(InStream& file, int firstByte);
+  uint32_t CopyVarLenTail(int firstByte);
+
   // Pass frame (shared by both passes).
   PassResult OpenPass(const std::string& inputPath, const std::string& outputPath, bool firstPass);
   bool CopyTrackHeader(int index);
@@ -71,7 +78,14 @@ class Engine {
   PassResult ClosePass(const std::string& outputPath);
   void WriteDeletionMarker(int status);
   void ReplaceByMarker(int status);
-  void Progress(int threshold, int offset);
+  void Progress(int threshold, int offset) {
+    if (progressCounter_ != threshold) {
+      ++progressCounter_;
+      return;
+    }
+    progressCounter_ = 0;
+    if (progressStep_ != 0 && report_) report_->ReportProgress(static_cast<int>(in_.Tell() / progressStep_) + offset);
+  }
   void CopyBytes(uint64_t count);
 
   // Pass 1.
@@ -89,8 +103,14 @@ class Engine {
   void PitchBend(int c, int ll, int mm);
   void HoldBack(int c, int slot);
   void RestoreHeldBack(int c);
-  void Rewrite(std::initializer_list<int> bytes);
-  void CopyData(std::initializer_list<int> bytes);
+  void Rewrite(std::initializer_list<int> bytes) {
+    if (statusWritten_ == 1) out_.Seek(out_.Tell() - 1);
+    resendStatus_ = 0;
+    for (int b : bytes) out_.Put(b);
+  }
+  void CopyData(std::initializer_list<int> bytes) {
+    for (int b : bytes) out_.Put(b);
+  }
 
   // Pass 2.
   void ReportTrack();
@@ -123,6 +143,7 @@ class Engine {
   // Pass 1 per-channel state.
   uint8_t lastValue_[kChannels][kControllers + 2];
   int64_t deferredPos_[kChannels][kControllers + 1];
+  uint64_t deferredSet_[kChannels][3];  // bit per deferredPos_ slot that is not -1
   int32_t noteBalance_[kChannels];
   int8_t heldCount_[kChannels];
   uint8_t heldNotes_[kChannels][kMaxHeldNotes + 1];

@@ -37,6 +37,7 @@ PassResult Engine::FilterPass(const std::string& inputPath, const std::string& o
   std::memset(lastValue_, 0xFF, sizeof lastValue_);
   for (auto& row : deferredPos_)
     for (auto& pos : row) pos = -1;
+  std::memset(deferredSet_, 0, sizeof deferredSet_);
   for (auto& balance : noteBalance_) balance = -1;
   for (auto& held : heldCount_) held = -1;
 

@@ -25,11 +25,9 @@ std::string FormatPassError(PassResult result, const std::string& failedPath) {
   return text;
 }
 
-uint32_t Engine::ReadVarLen(InStream& file, int firstByte) {
+uint32_t Engine::ReadVarLenTail(InStream& file, int firstByte) {
   if (firstByte < 0) return 0;
-  uint32_t value = static_cast<uint32_t>(firstByte);
-  if (value < 0x80) return value;
-  value &= 0x7F;
+  uint32_t value = static_cast<uint32_t>(firstByte) & 0x7F;
   for (;;) {
     int b = file.Get();
     if (b < 0) return value;
@@ -38,11 +36,9 @@ uint32_t Engine::ReadVarLen(InStream& file, int firstByte) {
   }
 }
 
-uint32_t Engine::CopyVarLen(int firstByte) {
+uint32_t Engine::CopyVarLenTail(int firstByte) {
   if (firstByte < 0) return 0;
-  uint32_t value = static_cast<uint32_t>(firstByte);
-  if (value < 0x80) return value;
-  value &= 0x7F;
+  uint32_t value = static_cast<uint32_t>(firstByte) & 0x7F;
   for (;;) {
     int b = in_.Get();
     if (b < 0) return value;
@@ -124,17 +120,6 @@ void Engine::ReplaceByMarker(int status) {
 void Engine::EndTrackLength() {
   newLength_[trackIndex_] = static_cast<int32_t>(out_.Tell() - outLengthPos_[trackIndex_] - 4);
   trackOpen_ = false;
-}
-
-void Engine::Progress(int threshold, int offset) {
-  if (progressCounter_ == threshold) {
-    progressCounter_ = 0;
-    if (progressStep_ != 0 && report_) {
-      report_->ReportProgress(static_cast<int>(in_.Tell() / progressStep_) + offset);
-    }
-  } else {
-    ++progressCounter_;
-  }
 }
 
 PassResult Engine::OpenPass(const std::string& inputPath, const std::string& outputPath,

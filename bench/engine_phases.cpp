@@ -1,0 +1,60 @@
+// Times each phase of one conversion (scan, pass 1, pass 2, placing copy)
+// against a plain buffered copy of the same file, best of N runs each.
+//   engine_phases FILE.mid [RUNS]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "engine/engine.h"
+#include "platform/platform.h"
+
+using velmora::Engine;
+using velmora::Settings;
+using velmora::TrackTable;
+
+namespace {
+
+double Best(int runs, const std::function<void()>& work) {
+  double best = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    work();
+    std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
+    if (ms.count() < best) best = ms.count();
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  std::string source = argv[1];
+  int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+  std::string mid = source + ".pass1.tmp", fin = source + ".pass2.tmp", copy = source + ".copy.tmp";
+  Settings settings;
+  settings.delcp = settings.delkp = settings.p = settings.delmulti = settings.innoteoff = 0;
+  settings.deltext = settings.useuex = settings.delnoteoff = 0;
+  settings.mac = -1;
+  TrackTable table;
+  Engine engine(settings, table);
+
+  double copyMs = Best(runs, [&] { velmora::platform::CopyFile(source, copy, false); });
+  double scanMs = Best(runs, [&] { engine.ScanTracks(source); });
+  double pass1Ms = Best(runs, [&] { engine.FilterPass(source, mid); });
+  double pass2Ms = Best(runs, [&] { engine.CompactPass(mid, fin); });
+  long long size = velmora::platform::FileSize(source);
+  double mb = size / 1048576.0;
+  std::printf("%-8s %9s %8s %9s\n", "phase", "ms", "x copy", "MB/s");
+  const struct {
+    const char* name;
+    double ms;
+  } rows[] = {{"copy", copyMs}, {"scan", scanMs}, {"pass1", pass1Ms}, {"pass2", pass2Ms}};
+  for (const auto& r : rows) std::printf("%-8s %9.1f %8.1f %9.0f\n", r.name, r.ms, r.ms / copyMs, mb / (r.ms / 1000));
+  std::remove(mid.c_str());
+  std::remove(fin.c_str());
+  std::remove(copy.c_str());
+  return 0;
+}
