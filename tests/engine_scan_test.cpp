@@ -1,0 +1,251 @@
+// The track scan: track count, first listed track, names, measured lengths
+// and the rules each track starts with.
+#include <gtest/gtest.h>
+
+#include "tests/test_support.h"
+
+namespace velmora::test {
+namespace {
+
+// Six distinct flag values, so a swapped field shows.
+Settings MixedRules() {
+  Settings s = NoRules();
+  s.delcp = 0;
+  s.delkp = -1;
+  s.p = 5;
+  s.delmulti = 0;
+  s.innoteoff = -1;
+  s.delnoteoff = 7;
+  return s;
+}
+
+bool SameOptions(const TrackOptions& o, const Settings& s) {
+  return o.delcp == s.delcp && o.delkp == s.delkp && o.p == s.p && o.delmulti == s.delmulti &&
+         o.innoteoff == s.innoteoff && o.delnoteoff == s.delnoteoff;
+}
+
+bool AllOn(const TrackOptions& o) {
+  return o.delcp == 0 && o.delkp == 0 && o.p == 0 && o.delmulti == 0 && o.innoteoff == 0 && o.delnoteoff == 0;
+}
+
+struct Scan {
+  int16_t result;
+  TrackTable table;
+};
+
+Scan ScanBytes(const Bytes& file, const Settings& settings = MixedRules()) {
+  ScratchDir dir;
+  std::string path = dir.File("in.mid");
+  WriteFile(path, file);
+  Scan scan;
+  Engine engine(settings, scan.table);
+  scan.result = engine.ScanTracks(path);
+  return scan;
+}
+
+std::string Repeat(const char* byteHex, int count) {
+  std::string s;
+  for (int i = 0; i < count; ++i) s += std::string(" ") + byteHex;
+  return s;
+}
+
+const char* kNamed = "00 FF 03 03 41 42 43 00 90 3C 40 10 80 3C 40 00 FF 2F 00";
+const char* kPlain = "00 C0 05 00 90 3C 40 10 3C 00 00 FF 2F 00";
+
+TEST(ScanTracks, FormatDecidesTheFirstListedTrackAndItsRules) {
+  Settings settings = MixedRules();
+  for (int format : {0, 1, 2}) {
+    SCOPED_TRACE(format);
+    Scan s = ScanBytes(Smf(format, {kNamed, kPlain, kPlain, kPlain}), settings);
+    EXPECT_EQ(s.result, kScanOk);
+    EXPECT_EQ(s.table.trackCount, 4);
+    EXPECT_EQ(s.table.firstTrack, format);
+    for (int t = 0; t < 4; ++t) {
+      SCOPED_TRACE(t);
+      if (t < format) {
+        EXPECT_TRUE(AllOn(s.table.OptionsOf(t)));
+      } else {
+        EXPECT_TRUE(SameOptions(s.table.OptionsOf(t), settings));
+      }
+    }
+    EXPECT_TRUE(AllOn(s.table.OptionsOf(4)));  // past the tracks: every rule on
+    EXPECT_EQ(s.table.NameOf(0), "ABC");
+  }
+}
+
+TEST(ScanTracks, LengthBeforeIsTheDeclaredLengthOfWellFormedTracks) {
+  std::string longSysex = "00 F0 81 00" + Repeat("11", 127) + " F7";
+  std::string longText = "00 FF 01 81 48" + Repeat("54", 200);
+  std::vector<std::string> bodies = {
+      kNamed,
+      "00 90 3C 40 00 3E 40 00 40 40 10 80 3C 40 00 3E 40 00 A0 3C 10 00 D0 20 00 E0 00 40 00 FF 2F 00",
+      longSysex + " 00 F7 02 43 F7" + longText + " 00 FF 51 03 07 A1 20 83 60 B0 07 64 00 0A 40 00 FF 2F 00",
+      "FF FF FF 7F FF 7F 00 00 C0 05 00 D0 30 00 FF 2F 00",
+  };
+  Bytes file = Smf(1, bodies);
+  Scan s = ScanBytes(file);
+  ASSERT_EQ(s.table.trackCount, 4);
+  for (int t = 0; t < 4; ++t) EXPECT_EQ(s.table.LengthBeforeOf(t), static_cast<int32_t>(FromHex(bodies[t]).size()));
+
+  // The declared length is never read: a wrong one changes nothing.
+  Bytes wrong = file;
+  wrong[14 + 7] = 0x7F;  // low byte of track 0's length
+  Scan w = ScanBytes(wrong);
+  ASSERT_EQ(w.table.trackCount, 4);
+  EXPECT_EQ(w.table.LengthBeforeOf(0), static_cast<int32_t>(FromHex(bodies[0]).size()));
+}
+
+TEST(ScanTracks, MacBinaryHeaderGivesTheSameTable) {
+  Bytes plain = Smf(1, {kNamed, kPlain, "00 FF 03 01 5A 00 FF 2F 00"});
+  Bytes mac(128, 0x20);
+  mac[0] = 0x00;
+  mac.insert(mac.end(), plain.begin(), plain.end());
+  for (int16_t macSetting : {0, -1}) {
+    Settings settings = MixedRules();
+    settings.mac = macSetting;
+    Scan a = ScanBytes(plain, settings), b = ScanBytes(mac, settings);
+    EXPECT_EQ(b.result, kScanOk);
+    EXPECT_EQ(b.table.trackCount, a.table.trackCount);
+    EXPECT_EQ(b.table.firstTrack, a.table.firstTrack);
+    for (int t = 0; t <= a.table.trackCount; ++t) EXPECT_EQ(b.table.NameOf(t), a.table.NameOf(t));
+    for (int t = 0; t < a.table.trackCount; ++t) {
+      EXPECT_EQ(b.table.LengthBeforeOf(t), a.table.LengthBeforeOf(t));
+      EXPECT_TRUE(SameOptions(b.table.OptionsOf(t), settings) == SameOptions(a.table.OptionsOf(t), settings));
+    }
+  }
+}
+
+TEST(ScanTracks, TrackNames) {
+  std::string long200;
+  for (int i = 0; i < 200; ++i) long200 += static_cast<char>('A' + i % 26);
+  std::string long200Hex;
+  for (char c : long200) {
+    char b[4];
+    std::snprintf(b, sizeof b, " %02X", static_cast<unsigned char>(c));
+    long200Hex += b;
+  }
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string expected;
+  } cases[] = {
+      {"200 bytes cut to 126", "00 FF 03 81 48" + long200Hex + " 00 90 3C 40 00 FF 2F 00", long200.substr(0, 126)},
+      {"126 bytes whole", "00 FF 03 7E" + long200Hex.substr(0, 126 * 3) + " 00 FF 2F 00", long200.substr(0, 126)},
+      {"two names, the last wins", "00 FF 03 06 41 42 43 44 45 46 00 90 3C 40 00 FF 03 02 58 59 00 FF 2F 00", "XY"},
+      {"empty name", "00 FF 03 00 00 FF 2F 00", ""},
+      {"raw bytes", "00 FF 03 04 83 8C 00 41 00 FF 2F 00", std::string("\x83\x8C\x00\x41", 4)},
+      {"other texts are no name", "00 FF 01 02 41 42 00 FF 04 02 43 44 00 FF 2F 00", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A second track behind shows that the events after the name were read right.
+    Scan s = ScanBytes(Smf(0, {c.body, "00 FF 03 01 5A 00 FF 2F 00"}));
+    ASSERT_EQ(s.table.trackCount, 2);
+    EXPECT_EQ(s.table.NameOf(0), c.expected);
+    EXPECT_EQ(s.table.NameOf(1), "Z");
+    EXPECT_EQ(s.table.LengthBeforeOf(0), static_cast<int32_t>(FromHex(c.body).size()));
+  }
+}
+
+TEST(ScanTracks, NameInACutOffTrackFillsSlotTrackCount) {
+  Bytes file = Smf(0, {kNamed});
+  Bytes cut = FromHex("4D 54 72 6B 00 00 00 20 00 FF 03 02 51 52 00 90 3C 40");
+  file.insert(file.end(), cut.begin(), cut.end());
+  Scan s = ScanBytes(file);
+  EXPECT_EQ(s.result, kScanOk);
+  EXPECT_EQ(s.table.trackCount, 1);
+  EXPECT_EQ(s.table.NameOf(0), "ABC");
+  EXPECT_EQ(s.table.NameOf(1), "QR");
+
+  // With no finished track it is the title.
+  Scan only = ScanBytes(Smf(0, {"00 FF 03 02 51 52 00 90 3C 40"}));
+  EXPECT_EQ(only.table.trackCount, 0);
+  EXPECT_EQ(only.table.NameOf(0), "QR");
+}
+
+TEST(ScanTracks, RunningStatusIsTheLastChannelStatus) {
+  // After a channel event and after a meta or exclusive event that follows
+  // one, a byte below 80 starts a channel event of the last channel status.
+  // Read as a meta event, "3E 40" would swallow the end of the track.
+  std::vector<std::string> bodies = {
+      "00 90 3C 40 00 3E 40 00 FF 01 01 41 00 3E 40 00 F0 01 F7 00 40 00 00 FF 2F 00",
+      "00 C0 05 00 06 00 FF 01 00 00 07 00 FF 2F 00",  // one data byte after program change
+  };
+  Scan s = ScanBytes(Smf(0, bodies));
+  ASSERT_EQ(s.table.trackCount, 2);
+  for (int t = 0; t < 2; ++t) EXPECT_EQ(s.table.LengthBeforeOf(t), static_cast<int32_t>(FromHex(bodies[t]).size()));
+}
+
+TEST(ScanTracks, NoStatusAtTrackStartIsAMetaEvent) {
+  // Each track starts with the status of the end-of-track event before it.
+  Scan s = ScanBytes(Smf(0, {"00 90 3C 40 00 FF 2F 00", "00 03 02 41 42 00 FF 2F 00"}));
+  ASSERT_EQ(s.table.trackCount, 2);
+  EXPECT_EQ(s.table.NameOf(1), "AB");
+}
+
+TEST(ScanTracks, StatusesWithoutAPlaceInATrackTakeOneByte) {
+  std::string body = "00 F4 12 00 F9 00 00 90 3C 40 00 FF 2F 00";
+  Scan s = ScanBytes(Smf(0, {body, kPlain}));
+  ASSERT_EQ(s.table.trackCount, 2);
+  EXPECT_EQ(s.table.LengthBeforeOf(0), static_cast<int32_t>(FromHex(body).size()));
+}
+
+TEST(ScanTracks, FileEndsAndForeignChunks) {
+  Bytes header = FromHex("4D 54 68 64 00 00 00 06 00 01 00 02 01 E0");
+  Scan h = ScanBytes(header);
+  EXPECT_EQ(h.result, kScanOk);
+  EXPECT_EQ(h.table.trackCount, 0);
+
+  Bytes foreign = Smf(1, {kNamed, kPlain});
+  Bytes chunk = FromHex("58 46 49 52 00 00 00 04 00 FF 2F 00");
+  foreign.insert(foreign.end(), chunk.begin(), chunk.end());
+  Scan f = ScanBytes(foreign);
+  EXPECT_EQ(f.result, kScanOk);
+  EXPECT_EQ(f.table.trackCount, 2);
+
+  Scan cut = ScanBytes(Smf(1, {kNamed, "00 90 3C 40 10"}));  // inside a delta time
+  EXPECT_EQ(cut.result, kScanOk);
+  EXPECT_EQ(cut.table.trackCount, 1);
+}
+
+TEST(ScanTracks, FailureLeavesAnEmptyTable) {
+  ScratchDir dir;
+  std::string good = dir.File("good.mid"), notSmf = dir.File("bad.mid"), empty = dir.File("empty.mid");
+  WriteFile(good, Smf(1, {kNamed, kNamed, kNamed}));
+  WriteFile(notSmf, FromHex("4D 54 68 58 00 00 00 06 00 00 00 01 01 E0"));
+  WriteFile(empty, Bytes{});
+  struct Case {
+    std::string path;
+    int16_t result;
+  } cases[] = {{dir.File("missing.mid"), kCannotOpenInput}, {notSmf, kNotSmf}, {empty, kNotSmf}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    TrackTable table;
+    Engine engine(MixedRules(), table);
+    ASSERT_EQ(engine.ScanTracks(good), kScanOk);
+    ASSERT_EQ(table.trackCount, 3);
+    EXPECT_EQ(engine.ScanTracks(c.path), c.result);
+    EXPECT_EQ(table.trackCount, 0);
+    EXPECT_EQ(table.firstTrack, 1);  // kept from the scan before
+    for (int t = 0; t < 4; ++t) {
+      EXPECT_EQ(table.NameOf(t), "");
+      EXPECT_TRUE(AllOn(table.OptionsOf(t)));
+    }
+  }
+}
+
+TEST(ScanTracks, EveryScanRebuildsTheRules) {
+  ScratchDir dir;
+  std::string path = dir.File("a.mid");
+  WriteFile(path, Smf(0, {kNamed, kNamed}));
+  TrackTable table;
+  Settings settings = MixedRules();
+  Engine engine(settings, table);
+  ASSERT_EQ(engine.ScanTracks(path), kScanOk);
+  table.options[1].delcp = 3;  // as the track dialog would
+  ASSERT_EQ(engine.ScanTracks(path), kScanOk);
+  EXPECT_TRUE(SameOptions(table.OptionsOf(1), settings));
+}
+
+}  // namespace
+}  // namespace velmora::test
