@@ -135,7 +135,7 @@ FileOutcome ConversionJob::PlaceInPlace(const std::string& source, const std::st
       return FileOutcome::kFailed;
     }
   }
-  if (!platform::CopyFile(final, source, false)) {
+  if (!platform::PlaceFile(final, source, false)) {
     // Never lose the source: put the original back under its name.
     platform::DeleteFile(source);
     platform::MoveFile(backup, source);
@@ -146,9 +146,9 @@ FileOutcome ConversionJob::PlaceInPlace(const std::string& source, const std::st
 }
 
 FileOutcome ConversionJob::PlaceAt(const std::string& target, const std::string& final) {
-  if (platform::CopyFile(final, target, true)) return FileOutcome::kConverted;
+  if (platform::PlaceFile(final, target, true)) return FileOutcome::kConverted;
   if (!ui_.AskYesNo(Format(TEXT_STR_OVERWRITE, target.c_str()))) return FileOutcome::kSkipped;
-  if (platform::CopyFile(final, target, false)) return FileOutcome::kConverted;
+  if (platform::PlaceFile(final, target, false)) return FileOutcome::kConverted;
   ui_.ShowInfo(FileErrorText(target), true);
   return FileOutcome::kFailed;
 }

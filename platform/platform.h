@@ -36,6 +36,10 @@ void RemoveTree(const std::string& path);
 // Renames a file; fails if `to` exists.
 bool MoveFile(const std::string& from, const std::string& to);
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
+// Puts the content of `from`, a temporary file of ours, at `to`, as CopyFile
+// does: a rename where the system allows one, otherwise a copy. `from` may
+// be gone afterwards.
+bool PlaceFile(const std::string& from, const std::string& to, bool failIfExists);
 bool DeleteFile(const std::string& path);
 bool FileExists(const std::string& path);
 // Whether two paths name the same file as the system compares names.

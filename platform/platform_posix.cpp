@@ -79,6 +79,11 @@ std::string MakeTempFile(const std::string& dir, const std::string& prefix) {
   std::string path = dir + prefix + "XXXXXX.tmp";
   int fd = mkstemps(&path[0], 4);
   if (fd < 0) return std::string();
+  // The file may become the user's converted file: give it the mode a new
+  // file gets, not mkstemps' private one.
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
   close(fd);
   return path;
 }
@@ -150,6 +155,15 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
   close(in);
   if (close(out) != 0) ok = false;
   return ok;
+}
+
+bool PlaceFile(const std::string& from, const std::string& to, bool failIfExists) {
+  int rc = failIfExists ? renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE)
+                        : rename(from.c_str(), to.c_str());
+  if (rc == 0) return true;
+  if (errno == EEXIST) return false;
+  // Another file system, or no atomic no-replace rename here: copy.
+  return CopyFile(from, to, failIfExists);
 }
 
 bool DeleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }
