@@ -1,0 +1,42 @@
+// The Windows program's state for its run: one instance, owned by WinMain.
+// The main window and the panel find it through GWLP_USERDATA.
+#ifndef VELMORA_UI_APP_H
+#define VELMORA_UI_APP_H
+
+#include <windows.h>
+
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/track_table.h"
+#include "job/conversion_job.h"
+#include "job/work_dir.h"
+#include "settings/settings.h"
+#include "ui/file_chooser.h"
+#include "ui/job_ui_win32.h"
+
+namespace velmora {
+
+constexpr int kTitleSize = 64;  // window title and message-box caption buffers
+
+struct App {
+  HINSTANCE instance = nullptr;
+  HWND mainWindow = nullptr;  // owner of every message box and modal dialog
+  HWND panel = nullptr;       // dialog 133
+  HWND trackList = nullptr;   // control 1036 of the panel
+  char title[kTitleSize] = {};    // string 8; also the window class name
+  char caption[kTitleSize] = {};  // string 7; caption of every message box
+  std::string programDir;     // drive and directory of the exe, with a backslash
+  std::string iniPath;
+  Settings settings;
+  TrackTable table;
+  Engine engine{settings, table};
+  WorkDir workDir;
+  WinJobUi jobUi{*this};
+  ConversionJob job{settings, table, engine, workDir, jobUi};
+  FileChooser chooser = {};   // the main window's: open command and save dialog
+};
+
+}  // namespace velmora
+
+#endif

@@ -1,0 +1,55 @@
+#include "ui/job_ui_win32.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include "resources/resource.h"
+#include "ui/app.h"
+#include "ui/file_chooser.h"
+#include "ui/main_panel.h"
+#include "ui/win_helpers.h"
+
+namespace velmora {
+
+int WinJobUi::Box(const std::string& text, UINT type) {
+  return MessageBoxA(app_.mainWindow, text.c_str(), app_.caption, type);
+}
+
+void WinJobUi::ShowError(const std::string& text) { Box(text, MB_OK | MB_ICONERROR); }
+
+void WinJobUi::ShowInfo(const std::string& text, bool failure) {
+  (void)failure;  // results and failed passes look the same here
+  Box(text, MB_OK | MB_ICONINFORMATION);
+}
+
+bool WinJobUi::AskYesNo(const std::string& text) {
+  return Box(text, MB_YESNO | MB_ICONWARNING) == IDYES;
+}
+
+// A new file name must be possible, so no OFN_FILEMUSTEXIST (an existing
+// target is asked about by the job); OFN_NOCHANGEDIR keeps the directory
+// the search runs in.
+bool WinJobUi::ChooseSaveFile(const std::string& startPath, std::string* chosen) {
+  SetupFileChooser(app_.mainWindow, &app_.chooser, startPath, IDS_FILTER_MIDI);
+  app_.chooser.record.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  if (!GetSaveFileNameA(&app_.chooser.record)) return false;
+  *chosen = app_.chooser.fileName;
+  return true;
+}
+
+void WinJobUi::SetProgress(int position) {
+  SendDlgItemMessageA(app_.panel, IDC_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+}
+
+void WinJobUi::ShowWaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
+
+std::string WinJobUi::ReadFileField() { return GetDlgItemString(app_.panel, IDC_FILE_FIELD); }
+
+void WinJobUi::ReportProgress(int position) { PanelReportProgress(app_, position); }
+
+void WinJobUi::ReportTrackResult(int track, int32_t newLength, std::optional<int32_t> percent) {
+  PanelReportTrackResult(app_, track, newLength, percent);
+}
+
+}  // namespace velmora

@@ -1,0 +1,201 @@
+#include "ui/options_sheet.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <prsht.h>
+
+#include <cstring>
+
+#include "resources/resource.h"
+#include "ui/file_chooser.h"
+#include "ui/win_helpers.h"
+
+namespace velmora {
+
+namespace {
+
+// What both pages share while the sheet is open; each page finds it
+// through its page record's parameter.
+struct SheetState {
+  Settings* settings;
+  FileChooser chooser;  // the file page's record for its two browse buttons
+};
+
+// The record sizes of the pages and the header as the sheet was built for.
+constexpr UINT kPageSize = 48;
+constexpr UINT kHeaderSize = 52;
+constexpr int kPageTitleSize = 23;
+
+struct EngineBox {
+  int id;
+  int16_t Settings::*field;
+  int16_t checkedAt;  // the value the box shows checked; cleared gives the other
+};
+
+// In the order PSN_APPLY writes the fields.
+constexpr EngineBox kEngineBoxes[] = {
+    {IDC_DELCP, &Settings::delcp, 0},         {IDC_MAC, &Settings::mac, -1},
+    {IDC_DELKP, &Settings::delkp, 0},         {IDC_P, &Settings::p, 0},
+    {IDC_DELMULTI, &Settings::delmulti, 0},   {IDC_INNOTEOFF, &Settings::innoteoff, 0},
+    {IDC_RSFLG, &Settings::rsflg, 0},         {IDC_DELTEXT, &Settings::deltext, 0},
+    {IDC_USEUEX, &Settings::useuex, 0},       {IDC_DELNOTEOFF, &Settings::delnoteoff, 0},
+};
+
+SheetState* StateOf(HWND page) {
+  return reinterpret_cast<SheetState*>(GetWindowLongPtrA(page, GWLP_USERDATA));
+}
+
+// At WM_INITDIALOG a page gets its page record; its parameter is the state.
+SheetState* KeepState(HWND page, LPARAM lParam) {
+  auto* state = reinterpret_cast<SheetState*>(reinterpret_cast<const PROPSHEETPAGEA*>(lParam)->lParam);
+  SetWindowLongPtrA(page, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+  return state;
+}
+
+// PSN_APPLY and PSN_KILLACTIVE both answer 0: no error, the page may be left.
+BOOL AnswerNotify(HWND page) {
+  SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+  return TRUE;
+}
+
+INT_PTR CALLBACK EnginePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  (void)wParam;
+  if (message == WM_INITDIALOG) {
+    const Settings& settings = *KeepState(page, lParam)->settings;
+    for (const EngineBox& box : kEngineBoxes) SetChecked(page, box.id, settings.*box.field == box.checkedAt);
+    return TRUE;
+  }
+  SheetState* state = StateOf(page);
+  if (message != WM_NOTIFY || !state) return FALSE;
+  UINT code = reinterpret_cast<const NMHDR*>(lParam)->code;
+  if (code == static_cast<UINT>(PSN_APPLY)) {
+    for (const EngineBox& box : kEngineBoxes) {
+      int16_t cleared = box.checkedAt == 0 ? -1 : 0;
+      state->settings->*box.field = IsChecked(page, box.id) ? box.checkedAt : cleared;
+    }
+    return AnswerNotify(page);
+  }
+  if (code == static_cast<UINT>(PSN_KILLACTIVE)) return AnswerNotify(page);
+  return FALSE;
+}
+
+void EnableOutputFile(HWND page, bool enable) {
+  EnableItems(page, {IDC_OUTPUT_LABEL, IDC_OUTPUT_FILE, IDC_OUTPUT_BROWSE}, enable);
+}
+
+void EnablePlayer(HWND page, bool enable) {
+  EnableItems(page, {IDC_PLAYER_LABEL, IDC_PLAYER_FILE, IDC_PLAYER_BROWSE}, enable);
+}
+
+void InitFilePage(HWND page, const Settings& settings) {
+  if (settings.comp == 1) SetChecked(page, IDC_COMP, true);
+  if (settings.n == 0) SetChecked(page, IDC_FIXED_OUTPUT, true);
+  else EnableOutputFile(page, false);
+  if (settings.play == 0) SetChecked(page, IDC_PLAY_AFTER, true);
+  else EnablePlayer(page, false);
+  SetDlgItemTextA(page, IDC_OUTPUT_FILE, settings.newmiddir.c_str());
+  SetDlgItemTextA(page, IDC_PLAYER_FILE, settings.playerfile.c_str());
+}
+
+// The browse buttons start from the Settings, not from the edited text.
+void Browse(HWND page, SheetState& state, const std::string& startPath, UINT filter, DWORD flags,
+            bool save, int edit) {
+  SetupFileChooser(page, &state.chooser, startPath, filter);
+  state.chooser.record.Flags = flags;
+  BOOL chosen = save ? GetSaveFileNameA(&state.chooser.record) : GetOpenFileNameA(&state.chooser.record);
+  if (chosen) SetDlgItemTextA(page, edit, state.chooser.fileName);
+}
+
+void ApplyFilePage(HWND page, Settings& settings) {
+  settings.comp = IsChecked(page, IDC_COMP) ? 1 : 0;
+  settings.n = IsChecked(page, IDC_FIXED_OUTPUT) ? 0 : -1;
+  settings.play = IsChecked(page, IDC_PLAY_AFTER) ? 0 : -1;
+  settings.newmiddir = GetDlgItemString(page, IDC_OUTPUT_FILE);
+  settings.playerfile = GetDlgItemString(page, IDC_PLAYER_FILE);
+}
+
+INT_PTR CALLBACK FilePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    InitFilePage(page, *KeepState(page, lParam)->settings);
+    return TRUE;
+  }
+  SheetState* state = StateOf(page);
+  if (!state) return FALSE;
+  if (message == WM_COMMAND) {
+    switch (LOWORD(wParam)) {
+      case IDC_FIXED_OUTPUT:
+        EnableOutputFile(page, IsChecked(page, IDC_FIXED_OUTPUT));
+        return FALSE;
+      case IDC_PLAY_AFTER:
+        EnablePlayer(page, IsChecked(page, IDC_PLAY_AFTER));
+        return FALSE;
+      case IDC_OUTPUT_BROWSE:
+        Browse(page, *state, state->settings->newmiddir, IDS_FILTER_SMF,
+               OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, true, IDC_OUTPUT_FILE);
+        return TRUE;
+      case IDC_PLAYER_BROWSE:
+        Browse(page, *state, state->settings->playerfile, IDS_FILTER_EXE,
+               OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, false, IDC_PLAYER_FILE);
+        return TRUE;
+      default:
+        return FALSE;
+    }
+  }
+  if (message != WM_NOTIFY) return FALSE;
+  UINT code = reinterpret_cast<const NMHDR*>(lParam)->code;
+  if (code == static_cast<UINT>(PSN_APPLY)) {
+    ApplyFilePage(page, *state->settings);
+    return AnswerNotify(page);
+  }
+  if (code == static_cast<UINT>(PSN_KILLACTIVE)) return AnswerNotify(page);
+  return FALSE;
+}
+
+void FillPage(PROPSHEETPAGEA* page, HINSTANCE instance, int templateId, char* title, DLGPROC proc,
+              SheetState* state) {
+  std::memset(page, 0, sizeof *page);
+  page->dwSize = kPageSize;
+  page->dwFlags = PSP_USETITLE;
+  page->hInstance = instance;
+  page->pszTemplate = MAKEINTRESOURCEA(templateId);
+  page->pszTitle = title;
+  page->pfnDlgProc = proc;
+  page->lParam = reinterpret_cast<LPARAM>(state);
+}
+
+}  // namespace
+
+void ShowOptionsSheet(HINSTANCE instance, HWND parent, Settings& settings) {
+  static_assert(sizeof(PROPSHEETPAGEA) >= kPageSize && sizeof(PROPSHEETHEADERA) >= kHeaderSize,
+                "page and header records hold the sizes given to the sheet");
+  SheetState state = {};
+  state.settings = &settings;
+  char engineTitle[kPageTitleSize];
+  char fileTitle[kPageTitleSize];
+  LoadStringA(instance, IDS_ENGINE_PAGE, engineTitle, sizeof engineTitle);
+  LoadStringA(instance, IDS_FILE_PAGE, fileTitle, sizeof fileTitle);
+  // The sheet steps from record to record by each record's size, so the
+  // records lie back to back at the size they give.
+  PROPSHEETPAGEA page;
+  alignas(PROPSHEETPAGEA) unsigned char records[2 * kPageSize];
+  FillPage(&page, instance, IDD_ENGINE_PAGE, engineTitle, EnginePageProc, &state);
+  std::memcpy(records, &page, kPageSize);
+  FillPage(&page, instance, IDD_FILE_PAGE, fileTitle, FilePageProc, &state);
+  std::memcpy(records + kPageSize, &page, kPageSize);
+
+  char caption[64];
+  LoadStringA(instance, IDS_OPTIONS_CAPTION, caption, sizeof caption);
+  PROPSHEETHEADERA header;
+  std::memset(&header, 0, sizeof header);
+  header.dwSize = kHeaderSize;
+  header.dwFlags = PSH_PROPSHEETPAGE;
+  header.hwndParent = parent;
+  header.hInstance = instance;
+  header.pszCaption = caption;
+  header.nPages = 2;
+  header.nStartPage = 0;
+  header.ppsp = reinterpret_cast<LPCPROPSHEETPAGEA>(records);
+  PropertySheetA(&header);
+}
+
+}  // namespace velmora

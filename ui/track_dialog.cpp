@@ -1,0 +1,87 @@
+#include "ui/track_dialog.h"
+
+#include <commctrl.h>
+
+#include <cstdio>
+
+#include "resources/resource.h"
+#include "resources/texts.h"
+#include "ui/win_helpers.h"
+
+namespace velmora {
+
+namespace {
+
+struct TrackDialogState {
+  TrackTable* table;
+  int selectedTrack;  // the focused row's index plus firstTrack
+};
+
+struct RuleBox {
+  int id;
+  int16_t TrackOptions::*field;
+};
+
+constexpr RuleBox kRuleBoxes[] = {
+    {IDC_TRACK_DELCP, &TrackOptions::delcp},         {IDC_TRACK_DELKP, &TrackOptions::delkp},
+    {IDC_TRACK_P, &TrackOptions::p},                 {IDC_TRACK_DELMULTI, &TrackOptions::delmulti},
+    {IDC_TRACK_INNOTEOFF, &TrackOptions::innoteoff}, {IDC_TRACK_DELNOTEOFF, &TrackOptions::delnoteoff},
+};
+
+TrackOptions& RulesOf(TrackDialogState& state) { return state.table->options[state.selectedTrack]; }
+
+void InitDialog(HWND dialog, TrackDialogState& state) {
+  char caption[64];
+  std::snprintf(caption, sizeof caption, TEXT_TRACK_CAPTION_FORMAT, state.selectedTrack);
+  SetWindowTextA(dialog, caption);
+  const TrackOptions& rules = RulesOf(state);
+  for (const RuleBox& box : kRuleBoxes) SetChecked(dialog, box.id, rules.*box.field == 0);
+}
+
+void StoreRules(HWND dialog, TrackDialogState& state) {
+  TrackOptions& rules = RulesOf(state);
+  for (const RuleBox& box : kRuleBoxes) rules.*box.field = IsChecked(dialog, box.id) ? 0 : -1;
+}
+
+INT_PTR CALLBACK TrackDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+    InitDialog(dialog, *reinterpret_cast<TrackDialogState*>(lParam));
+    return TRUE;
+  }
+  auto* state = reinterpret_cast<TrackDialogState*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+  if (message != WM_COMMAND || !state) return FALSE;
+  switch (LOWORD(wParam)) {
+    case IDOK:
+      StoreRules(dialog, *state);
+      EndDialog(dialog, 1);
+      return TRUE;
+    case IDCANCEL:
+      EndDialog(dialog, 0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+int FindFocusedRow(HWND trackList) {
+  int rows = LvGetItemCount(trackList);
+  for (int row = 0; row < rows; ++row) {
+    if (SendMessageA(trackList, LVM_GETITEMSTATE, row, LVIS_FOCUSED) & LVIS_FOCUSED) return row;
+  }
+  return -1;
+}
+
+void ShowTrackDialog(HINSTANCE instance, HWND owner, HWND trackList, TrackTable& table) {
+  int row = FindFocusedRow(trackList);
+  if (row < 0) return;
+  TrackDialogState state = {&table, row + table.firstTrack};
+  // The list may hold rows of a file scanned before a wildcard conversion.
+  if (state.selectedTrack >= static_cast<int>(table.options.size())) return;
+  DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_TRACK), owner, TrackDialogProc,
+                  reinterpret_cast<LPARAM>(&state));
+}
+
+}  // namespace velmora
