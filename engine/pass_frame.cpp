@@ -91,6 +91,12 @@ bool Engine::CopyTrackHeader(int index) {
   newLength_[index] = 0;
   for (int i = 0; i < 4; ++i) out_.Put(in_.Get());
   trackRules_ = table_.OptionsOf(index);
+  if (index >= table_.firstTrack && static_cast<std::size_t>(index) >= table_.options.size()) {
+    // A track the scan did not finish (the input ends inside it) is not
+    // listed, but it is converted by the Settings' rules all the same.
+    trackRules_ = {settings_.delcp, settings_.delkp, settings_.p,
+                   settings_.delmulti, settings_.innoteoff, settings_.delnoteoff};
+  }
   lastStatus_ = 0xFF;  // the end-of-track event before this track
   afterChannelEvent_ = false;
   trackOpen_ = true;
