@@ -111,7 +111,8 @@ bool Engine::FilterMeta() {
       out_.Put(0xFF);
     }
     out_.Put(0x2F);
-    out_.Put(in_.Get());
+    in_.Get();  // its length byte: an end-of-track event has no data
+    out_.Put(0x00);
     if (in_.AtEnd()) return false;
     EndTrackLength();
     return true;
