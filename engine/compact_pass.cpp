@@ -65,7 +65,8 @@ PassResult Engine::CompactPass(const std::string& inputPath, const std::string& 
     } else {
       status = s;
       data1_ = in_.Get();
-      if (status != previousStatus || KeepsStatusByte(status)) out_.Put(status);
+      // Without its status a data byte of 80 or above would read as one.
+      if (status != previousStatus || KeepsStatusByte(status) || data1_ >= 0x80) out_.Put(status);
     }
     pendingDelta = 0;
 
