@@ -1,0 +1,167 @@
+#!/usr/bin/python3
+"""The conversion benchmark: every contender on the same generated file in
+one run, best of N wall times each, with ratios to cp, MB/s, output sizes
+and peak memory. Benchmarks never fail on a timing.
+
+    /usr/bin/python3 bench/run.py [--runs N] [--quick]
+
+Needs build/native (velmora), build/bench (make_dense, engine_phases; the
+script builds them) and, for the Windows row, build/win32/velmora-cli.exe
+with scripts/wine-env.sh.
+"""
+import argparse
+import os
+import platform
+import shutil
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BENCH = os.path.join(ROOT, "build", "bench")
+VELMORA = os.path.join(ROOT, "build", "native", "velmora")
+WIN_CLI = os.path.join(ROOT, "build", "win32", "velmora-cli.exe")
+
+
+def run_timed(argv, stdin=None, stdout=subprocess.DEVNULL, shell=False):
+    """Wall time in seconds and peak RSS in KiB of one command."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(argv, stdin=stdin, stdout=stdout, stderr=subprocess.DEVNULL, shell=shell)
+    _, status, usage = os.wait4(proc.pid, 0)
+    elapsed = time.perf_counter() - start
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        raise RuntimeError("failed (%d): %s" % (proc.returncode, argv))
+    return elapsed, usage.ru_maxrss
+
+
+def best(runs, prepare, argv, **kw):
+    times, rss = [], 0
+    for _ in range(runs):
+        prepare()
+        t, m = run_timed(argv, **kw)
+        times.append(t)
+        rss = max(rss, m)
+    return min(times), rss
+
+
+def fresh(path):
+    def prepare():
+        if os.path.exists(path):
+            os.remove(path)
+    return prepare
+
+
+def build_tools():
+    os.makedirs(BENCH, exist_ok=True)
+    subprocess.check_call(["cmake", "--build", os.path.join(ROOT, "build", "native"), "-j", str(os.cpu_count()),
+                           "--target", "velmora", "make_dense", "engine_phases"], stdout=subprocess.DEVNULL)
+
+
+def make(name, tracks, megabytes):
+    path = os.path.join(BENCH, name)
+    if not os.path.exists(path):
+        subprocess.check_call([os.path.join(ROOT, "build", "native", "make_dense"), path, str(tracks), str(megabytes)])
+    return path
+
+
+def wine_cli(src, out, runs):
+    """The Windows CLI under Wine, timed inside one harness session."""
+    if not os.path.exists(WIN_CLI) or not shutil.which("wine"):
+        return None
+    script = r'''
+set -e
+source "%(root)s/scripts/wine-env.sh"
+wine_env_start >/dev/null 2>&1
+trap 'wine_env_stop >/dev/null 2>&1' EXIT
+best=""
+for i in $(seq %(runs)d); do
+  rm -f "%(out)s"
+  s=$(date +%%s%%N)
+  wine_run "%(exe)s" -q -e all -o "%(out)s" "%(src)s" >/dev/null 2>&1
+  e=$(date +%%s%%N)
+  t=$(( (e - s) / 1000 ))
+  if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+done
+echo "$best"
+''' % {"root": ROOT, "runs": runs, "out": out, "exe": WIN_CLI, "src": src}
+    try:
+        result = subprocess.run(["bash", "-c", script], capture_output=True, text=True, timeout=900)
+        return int(result.stdout.strip().splitlines()[-1]) / 1e6
+    except (subprocess.SubprocessError, ValueError, IndexError):
+        return None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--quick", action="store_true", help="skip the 10x file and the slow peers")
+    args = parser.parse_args()
+    build_tools()
+    dense = make("dense64.mid", 64, 36)
+    wide = make("dense2001.mid", 2001, 36)
+    size = os.path.getsize(dense)
+    mb = size / 1048576.0
+    out = os.path.join(BENCH, "out.mid")
+    rows = []
+
+    def add(name, seconds, rss, produced):
+        rows.append((name, seconds, rss, produced))
+
+    t, m = best(args.runs, fresh(out), ["cp", dense, out])
+    add("cp", t, m, os.path.getsize(out))
+    cp_time = t
+    for label, rules in (("velmora -e all", "all"), ("velmora -e none", "none")):
+        t, m = best(args.runs, fresh(out), [VELMORA, "-q", "-e", rules, "-o", out, dense])
+        add(label, t, m, os.path.getsize(out))
+    velmora_time = rows[1][1]
+    t, m = best(args.runs, fresh(out), [VELMORA, "-q", "-e", "all", "-o", out, wide])
+    add("velmora -e all, 2001 tracks", t, m, os.path.getsize(out))
+    wide_time = t
+
+    if not args.quick:
+        py = "import mido,sys; mido.MidiFile(sys.argv[1]).save(sys.argv[2])"
+        try:
+            t, m = best(max(1, args.runs // 2), fresh(out), ["/usr/bin/python3", "-c", py, dense, out])
+            add("python3-mido read+save", t, m, os.path.getsize(out))
+        except RuntimeError:
+            add("python3-mido read+save", None, 0, 0)
+        if shutil.which("midicsv") and shutil.which("csvmidi"):
+            cmd = "midicsv '%s' | csvmidi > '%s'" % (dense, out)
+            t, m = best(max(1, args.runs // 2), fresh(out), cmd, shell=True)
+            add("midicsv | csvmidi", t, m, os.path.getsize(out))
+        wine_time = wine_cli(dense, out, 3)
+        if wine_time is not None:
+            add("velmora-cli.exe under Wine", wine_time, 0, os.path.getsize(out) if os.path.exists(out) else 0)
+        big = make("dense64x10.mid", 64, 360)
+        t, m = best(1, fresh(out), [VELMORA, "-q", "-e", "all", "-o", out, big])
+        add("velmora -e all, 10x file (%d MB)" % (os.path.getsize(big) // 1048576), t, m, os.path.getsize(out))
+
+    print("Machine: %s, %d cores, %s" % (platform.processor() or platform.machine(), os.cpu_count(),
+                                          platform.platform()))
+    print("File: %s, %.1f MB, 64 tracks (same size over 2001 tracks for that row); best of %d"
+          % (os.path.basename(dense), mb, args.runs))
+    print()
+    print("| contender | ms | x cp | MB/s | output bytes | peak RSS MB |")
+    print("|---|---:|---:|---:|---:|---:|")
+    for name, seconds, rss, produced in rows:
+        if seconds is None:
+            print("| %s | failed | | | | |" % name)
+            continue
+        print("| %s | %.0f | %.1f | %.0f | %d | %s |" % (name, seconds * 1000, seconds / cp_time, mb / seconds,
+                                                       produced, "%.1f" % (rss / 1024) if rss else "-"))
+    print()
+    print("2001 tracks / 64 tracks: %.2f" % (wide_time / velmora_time))
+    wine = [r for r in rows if r[0].startswith("velmora-cli.exe")]
+    if wine:
+        print("Wine / native: %.2f" % (wine[0][1] / velmora_time))
+    print()
+    print("Phases of one conversion (all rules), in process:")
+    sys.stdout.flush()
+    subprocess.call([os.path.join(ROOT, "build", "native", "engine_phases"), dense, str(args.runs)])
+    if os.path.exists(out):
+        os.remove(out)
+
+
+if __name__ == "__main__":
+    main()
