@@ -1,0 +1,240 @@
+// Pass 1's channel rules, each through scan, pass 1 and pass 2: the
+// intermediate file shows what a rule wrote, the final file the timing.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tests/test_support.h"
+
+namespace velmora::test {
+namespace {
+
+// Settings with the named rules on ("p,innoteoff") and all others off.
+Settings Rules(const std::string& names) {
+  Settings s = NoRules();
+  std::stringstream list(names);
+  std::string name;
+  while (std::getline(list, name, ',')) {
+    if (name == "delcp") s.delcp = 0;
+    else if (name == "delkp") s.delkp = 0;
+    else if (name == "p") s.p = 0;
+    else if (name == "delmulti") s.delmulti = 0;
+    else if (name == "innoteoff") s.innoteoff = 0;
+    else if (name == "delnoteoff") s.delnoteoff = 0;
+    else ADD_FAILURE() << "unknown rule " << name;
+  }
+  return s;
+}
+
+struct Case {
+  const char* name;
+  const char* rules;
+  std::vector<std::string> in;  // tracks of a format 0 file
+  std::vector<std::string> intermediate;
+  std::vector<std::string> final;  // empty: the same as the intermediate
+};
+
+void Check(const Case& c, int format = 0) {
+  SCOPED_TRACE(c.name);
+  Conversion r = Convert(Smf(format, c.in), Rules(c.rules));
+  ASSERT_EQ(r.pass1, kPassOk);
+  ASSERT_EQ(r.pass2, kPassOk);
+  EXPECT_EQ(Hex(r.intermediate), Hex(Smf(format, c.intermediate)));
+  EXPECT_EQ(Hex(r.final), Hex(Smf(format, c.final.empty() ? c.intermediate : c.final)));
+}
+
+TEST(ChannelRules, Delnoteoff) {
+  const Case cases[] = {
+      {"running status", "delnoteoff", {"00 80 3C 40 00 3E 40 00 FF 2F 00"},
+       {"00 90 3C 00 00 90 3E 00 00 FF 2F 00"}, {"00 90 3C 00 00 3E 00 00 FF 2F 00"}},
+      {"note-on with velocity 0 stays", "delnoteoff", {"00 90 3C 40 10 3C 00 00 FF 2F 00"},
+       {"00 90 3C 40 10 3C 00 00 FF 2F 00"}, {}},
+      {"pedal up: handled by delnoteoff", "p,delnoteoff", {"00 90 3C 40 10 80 3C 40 00 FF 2F 00"},
+       {"00 90 3C 40 10 90 3C 00 00 FF 2F 00"}, {"00 90 3C 40 10 3C 00 00 FF 2F 00"}},
+      {"off: copied", "", {"00 80 3C 40 00 3E 40 00 FF 2F 00"}, {"00 80 3C 40 00 3E 40 00 FF 2F 00"}, {}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(ChannelRules, Delmulti) {
+  const Case cases[] = {
+      {"repeat becomes a marker, the next event gets its status", "delmulti",
+       {"00 B0 07 64 00 07 64 00 0A 40 00 FF 2F 00"}, {"00 B0 07 64 00 B0 4F 00 00 B0 0A 40 00 FF 2F 00"},
+       {"00 B0 07 64 00 B0 0A 40 00 FF 2F 00"}},
+      {"same value repeats, another one stays", "delmulti", {"00 B0 07 64 10 B0 07 64 10 B0 07 65 00 FF 2F 00"},
+       {"00 B0 07 64 10 B0 4F 00 10 B0 07 65 00 FF 2F 00"}, {"00 B0 07 64 20 B0 07 65 00 FF 2F 00"}},
+      {"channels are apart", "delmulti", {"00 B0 07 64 00 B1 07 64 00 FF 2F 00"},
+       {"00 B0 07 64 00 B1 07 64 00 FF 2F 00"}, {}},
+      {"pitch bend repeat", "delmulti", {"00 E0 00 40 10 E0 00 40 10 E0 00 41 00 FF 2F 00"},
+       {"00 E0 00 40 10 B0 4F 00 10 E0 00 41 00 FF 2F 00"}, {"00 E0 00 40 20 00 41 00 FF 2F 00"}},
+      {"registered parameter: data entries stay", "delmulti",
+       {"00 B0 65 00 00 B0 64 00 00 B0 06 02 00 B0 06 02 00 FF 2F 00"},
+       {"00 B0 65 00 00 B0 64 00 00 B0 06 02 00 B0 06 02 00 FF 2F 00"}, {}},
+      {"non-registered parameter: the repeat goes", "delmulti",
+       {"00 B0 63 01 00 B0 62 08 00 B0 06 02 10 B0 06 02 00 FF 2F 00"},
+       {"00 B0 63 01 00 B0 62 08 00 B0 06 02 10 B0 4F 00 00 FF 2F 00"},
+       {"00 B0 63 01 00 B0 62 08 00 B0 06 02 10 FF 2F 00"}},
+      {"after a selection the next data entry stays", "delmulti",
+       {"00 B0 63 01 00 B0 62 08 00 B0 06 02 00 B0 62 08 00 B0 06 02 00 B0 63 01 00 B0 06 02 00 FF 2F 00"},
+       {"00 B0 63 01 00 B0 62 08 00 B0 06 02 00 B0 62 08 00 B0 06 02 00 B0 63 01 00 B0 06 02 00 FF 2F 00"}, {}},
+      {"at program start a non-registered parameter counts as selected", "delmulti",
+       {"00 B0 06 02 00 B0 06 02 00 FF 2F 00"}, {"00 B0 06 02 00 B0 4F 00 00 FF 2F 00"},
+       {"00 B0 06 02 00 FF 2F 00"}},
+      {"bank select, sustain, all notes off and 102 up are copied", "delmulti,innoteoff",
+       {"00 B0 00 01 00 B0 00 01 00 B0 20 00 00 B0 20 00 00 B0 40 7F 00 B0 40 7F 00 B0 7B 00 00 B0 7B 00 "
+        "00 B0 66 10 00 B0 66 10 00 B0 7F 00 00 B0 7F 00 00 FF 2F 00"},
+       {"00 B0 00 01 00 B0 00 01 00 B0 20 00 00 B0 20 00 00 B0 40 7F 00 B0 40 7F 00 B0 7B 00 00 B0 7B 00 "
+        "00 B0 66 10 00 B0 66 10 00 B0 7F 00 00 B0 7F 00 00 FF 2F 00"},
+       {}},
+      {"a repeat across tracks", "delmulti", {"00 B0 07 64 00 FF 2F 00", "00 B0 07 64 00 FF 2F 00"},
+       {"00 B0 07 64 00 FF 2F 00", "00 B0 4F 00 00 FF 2F 00"}, {"00 B0 07 64 00 FF 2F 00", "00 FF 2F 00"}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(ChannelRules, ParameterSelectionCarriesIntoTheNextFile) {
+  ScratchDir dir;
+  std::string a = dir.File("a.mid"), b = dir.File("b.mid");
+  WriteFile(a, Smf(0, {"00 B0 65 00 00 FF 2F 00"}));
+  Bytes second = Smf(0, {"00 B0 06 02 00 B0 06 02 00 FF 2F 00"});
+  WriteFile(b, second);
+  TrackTable table;
+  Engine engine(Rules("delmulti"), table);
+  ASSERT_EQ(engine.ScanTracks(a), kScanOk);
+  ASSERT_EQ(engine.FilterPass(a, dir.File("a.tmp")), kPassOk);
+  ASSERT_EQ(engine.ScanTracks(b), kScanOk);
+  ASSERT_EQ(engine.FilterPass(b, dir.File("b.tmp")), kPassOk);
+  EXPECT_EQ(Hex(ReadFile(dir.File("b.tmp"))), Hex(second));
+}
+
+TEST(ChannelRules, SustainPedal) {
+  const Case cases[] = {
+      {"worked example", "p", {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 20 B0 40 00 00 FF 2F 00"},
+       {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 20 B0 4F 00 00 90 3C 00 00 FF 2F 00"},
+       {"00 90 3C 64 30 3C 00 00 FF 2F 00"}},
+      {"a held key struck again", "p", {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 90 3C 50 20 B0 40 00 00 FF 2F 00"},
+       {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 10 90 3C 00 00 3C 50 20 B0 4F 00 00 FF 2F 00"},
+       {"00 90 3C 64 20 3C 00 00 3C 50 20 FF 2F 00"}},
+      {"released in the order held", "p",
+       {"00 B0 40 7F 00 90 3C 64 00 90 3E 64 10 80 3E 40 00 80 3C 40 10 B0 40 00 00 FF 2F 00"},
+       {"00 B0 4F 00 00 90 3C 64 00 90 3E 64 10 B0 4F 00 00 B0 4F 00 10 B0 4F 00 00 90 3E 00 00 90 3C 00 "
+        "00 FF 2F 00"},
+       {"00 90 3C 64 00 3E 64 20 3E 00 00 3C 00 00 FF 2F 00"}},
+      {"running status, pressed twice, note-on with velocity 0", "p",
+       {"00 B0 40 7F 00 40 7F 00 90 3C 64 10 3C 00 10 B0 40 00 00 FF 2F 00"},
+       {"00 B0 4F 00 00 B0 4F 00 00 90 3C 64 10 B0 4F 00 10 B0 4F 00 00 90 3C 00 00 FF 2F 00"},
+       {"00 90 3C 64 20 3C 00 00 FF 2F 00"}},
+      {"pedal up: note-offs copied", "p", {"00 B0 40 7F 00 B0 40 00 00 90 3C 40 10 80 3C 40 00 FF 2F 00"},
+       {"00 B0 4F 00 00 B0 4F 00 00 90 3C 40 10 80 3C 40 00 FF 2F 00"}, {"00 90 3C 40 10 80 3C 40 00 FF 2F 00"}},
+      {"the pedal of another channel", "p", {"00 B1 40 7F 00 90 3C 64 10 80 3C 40 00 FF 2F 00"},
+       {"00 B1 4F 00 00 90 3C 64 10 80 3C 40 00 FF 2F 00"}, {"00 90 3C 64 10 80 3C 40 00 FF 2F 00"}},
+      {"pedal down at the end of the track", "p",
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 20 FF 2F 00", "00 90 3C 64 10 80 3C 40 00 FF 2F 00"},
+       {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 20 90 3C 00 00 FF 2F 00", "00 90 3C 64 10 80 3C 40 00 FF 2F 00"},
+       {"00 90 3C 64 30 3C 00 00 FF 2F 00", "00 90 3C 64 10 80 3C 40 00 FF 2F 00"}},
+      {"off: sustain copied", "delmulti,innoteoff", {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 20 B0 40 00 00 FF 2F 00"},
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 20 B0 40 00 00 FF 2F 00"}, {}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(ChannelRules, PedalDownWhenTheInputEnds) {
+  // The last track is cut off: its held note-off is written before the
+  // end-of-track event that pass 1 appends.
+  Conversion r = Convert(Smf(0, {"00 B0 40 7F 00 90 3C 64 10 80 3C 40"}), Rules("p"));
+  ASSERT_EQ(r.pass1, kPassOk);
+  EXPECT_EQ(Hex(r.intermediate), Hex(Smf(0, {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 00 90 3C 00 00 FF 2F 00"})));
+  EXPECT_EQ(Hex(r.final), Hex(Smf(0, {"00 90 3C 64 10 3C 00 00 FF 2F 00"})));
+}
+
+TEST(ChannelRules, MoreThan127HeldNoteOffsAreWrittenAtOnce) {
+  std::string in = "00 B0 40 7F", intermediate = "00 B0 4F 00";
+  char e[16];
+  for (int i = 0; i < 130; ++i) {
+    std::snprintf(e, sizeof e, " 00 80 %02X 40", i % 128);
+    in += e;
+    intermediate += i < 127 ? std::string(" 00 B0 4F 00") : std::string(e);
+  }
+  in += " 10 B0 40 00 00 FF 2F 00";
+  intermediate += " 10 B0 4F 00";
+  for (int k = 0; k < 127; ++k) {
+    std::snprintf(e, sizeof e, " 00 90 %02X 00", k);
+    intermediate += e;
+  }
+  intermediate += " 00 FF 2F 00";
+  Conversion r = Convert(Smf(0, {in}), Rules("p"));
+  ASSERT_EQ(r.pass1, kPassOk);
+  EXPECT_EQ(Hex(r.intermediate), Hex(Smf(0, {intermediate})));
+}
+
+TEST(ChannelRules, Innoteoff) {
+  const Case cases[] = {
+      {"only the last change of a silence returns, at its place", "innoteoff",
+       {"05 B0 07 64 10 B0 07 50 10 90 3C 64 10 80 3C 40 00 FF 2F 00"},
+       {"05 B0 4F 00 10 B0 07 50 10 90 3C 64 10 80 3C 40 00 FF 2F 00"},
+       {"15 B0 07 50 10 90 3C 64 10 80 3C 40 00 FF 2F 00"}},
+      {"no note-on follows: all stay markers", "innoteoff", {"05 B0 07 64 10 B0 07 50 00 FF 2F 00"},
+       {"05 B0 4F 00 10 B0 4F 00 00 FF 2F 00"}, {"15 FF 2F 00"}},
+      {"a note-on of another channel restores nothing", "innoteoff", {"00 B0 07 64 00 91 3C 64 00 FF 2F 00"},
+       {"00 B0 4F 00 00 91 3C 64 00 FF 2F 00"}, {"00 91 3C 64 00 FF 2F 00"}},
+      {"pitch bend in silence and while a note sounds", "innoteoff",
+       {"00 E0 00 50 05 E0 00 55 10 90 3C 64 10 E0 00 60 10 80 3C 40 00 FF 2F 00"},
+       {"00 B0 4F 00 05 E0 00 55 10 90 3C 64 10 E0 00 60 10 80 3C 40 00 FF 2F 00"},
+       {"05 E0 00 55 10 90 3C 64 10 E0 00 60 10 80 3C 40 00 FF 2F 00"}},
+      {"several held back, running status among them", "innoteoff",
+       {"00 B0 07 10 01 0A 20 02 E0 00 30 03 B0 07 40 04 90 3C 64 00 FF 2F 00"},
+       {"00 B0 4F 00 01 B0 0A 20 02 E0 00 30 03 B0 07 40 04 90 3C 64 00 FF 2F 00"},
+       {"01 B0 0A 20 02 E0 00 30 03 B0 07 40 04 90 3C 64 00 FF 2F 00"}},
+      {"a repeat in silence leaves the first change to return", "innoteoff,delmulti",
+       {"00 B0 07 10 00 B0 07 10 00 90 3C 64 00 FF 2F 00"}, {"00 B0 07 10 00 B0 4F 00 00 90 3C 64 00 FF 2F 00"},
+       {"00 B0 07 10 00 90 3C 64 00 FF 2F 00"}},
+      {"more note-offs than note-ons", "innoteoff",
+       {"00 80 3C 40 00 B0 07 10 00 90 3C 64 00 B0 0A 20 00 B0 0A 21 00 90 3E 64 00 FF 2F 00"},
+       {"00 80 3C 40 00 B0 07 10 00 90 3C 64 00 B0 4F 00 00 B0 0A 21 00 90 3E 64 00 FF 2F 00"},
+       {"00 80 3C 40 00 B0 07 10 00 90 3C 64 00 B0 0A 21 00 90 3E 64 00 FF 2F 00"}},
+      {"data entry and sustain are never held back", "innoteoff",
+       {"00 B0 06 02 00 B0 40 7F 00 B0 40 00 00 FF 2F 00"}, {"00 B0 06 02 00 B0 40 7F 00 B0 40 00 00 FF 2F 00"}, {}},
+      {"restored from a later track", "innoteoff", {"00 B0 07 64 00 B0 07 50 00 FF 2F 00", "00 90 3C 64 00 FF 2F 00"},
+       {"00 B0 4F 00 00 B0 07 50 00 FF 2F 00", "00 90 3C 64 00 FF 2F 00"},
+       {"00 B0 07 50 00 FF 2F 00", "00 90 3C 64 00 FF 2F 00"}},
+      {"a key released under the pedal no longer sounds", "p,innoteoff",
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 05 B0 07 50 20 B0 40 00 00 FF 2F 00"},
+       {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 05 B0 4F 00 20 B0 4F 00 00 90 3C 00 00 FF 2F 00"},
+       {"00 90 3C 64 35 3C 00 00 FF 2F 00"}},
+      {"and a later note-on brings the change back", "p,innoteoff",
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 05 B0 07 50 20 B0 40 00 10 90 40 64 00 FF 2F 00"},
+       {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 05 B0 07 50 20 B0 4F 00 00 90 3C 00 10 90 40 64 00 FF 2F 00"},
+       {"00 90 3C 64 15 B0 07 50 20 90 3C 00 10 40 64 00 FF 2F 00"}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(ChannelRules, PressureAndProgramChange) {
+  const Case cases[] = {
+      {"delcp", "delcp", {"00 D0 40 00 D5 40 00 A0 3C 40 00 FF 2F 00"},
+       {"00 B0 4F 00 00 B5 4F 00 00 A0 3C 40 00 FF 2F 00"}, {"00 A0 3C 40 00 FF 2F 00"}},
+      {"delkp", "delkp", {"00 A0 3C 40 00 A3 3C 40 00 D0 40 00 FF 2F 00"},
+       {"00 B0 4F 00 00 B3 4F 00 00 D0 40 00 FF 2F 00"}, {"00 D0 40 00 FF 2F 00"}},
+      {"program change always copied", "delcp,delkp,p,delmulti,innoteoff,delnoteoff",
+       {"00 C0 05 00 C0 05 00 05 00 FF 2F 00"}, {"00 C0 05 00 C0 05 00 05 00 FF 2F 00"},
+       {"00 C0 05 00 05 00 05 00 FF 2F 00"}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(ChannelRules, ConductorTrackGetsEveryRule) {
+  Check({"format 1, no rules set", "",
+         {"00 90 3C 40 10 80 3C 40 00 D0 40 00 FF 2F 00", "00 90 3C 40 10 80 3C 40 00 D0 40 00 FF 2F 00"},
+         {"00 90 3C 40 10 90 3C 00 00 B0 4F 00 00 FF 2F 00", "00 90 3C 40 10 80 3C 40 00 D0 40 00 FF 2F 00"},
+         {"00 90 3C 40 10 3C 00 00 FF 2F 00", "00 90 3C 40 10 80 3C 40 00 D0 40 00 FF 2F 00"}},
+        1);
+}
+
+TEST(ChannelRules, DataBytesFrom80AreCopiedUntouched) {
+  const char* body = "00 B0 07 85 00 B0 07 85 00 D0 90 00 80 3C 90 00 A0 3C 81 00 E0 80 40 00 E0 80 40 00 FF 2F 00";
+  Check({"all rules", "delcp,delkp,p,delmulti,innoteoff,delnoteoff", {body}, {body},
+         {body}});  // pass 2 keeps the status before a data byte of 80 or above
+}
+
+}  // namespace
+}  // namespace velmora::test
