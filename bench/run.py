@@ -5,8 +5,8 @@ and peak memory. Benchmarks never fail on a timing.
 
     /usr/bin/python3 bench/run.py [--runs N] [--quick]
 
-Needs build/native (velmora), build/bench (make_dense, engine_phases; the
-script builds them) and, for the Windows row, build/win32/velmora-cli.exe
+Builds and uses build/native (or build/$VELMORA_BENCH_BUILD): velmora,
+make_dense, engine_phases; writes its files to build/bench. And, for the Windows row, build/win32/velmora-cli.exe
 with scripts/wine-env.sh.
 """
 import argparse
@@ -19,20 +19,26 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BENCH = os.path.join(ROOT, "build", "bench")
-VELMORA = os.path.join(ROOT, "build", "native", "velmora")
+BUILD = os.path.join(ROOT, "build", os.environ.get("VELMORA_BENCH_BUILD", "native"))
+VELMORA = os.path.join(BUILD, "velmora")
 WIN_CLI = os.path.join(ROOT, "build", "win32", "velmora-cli.exe")
 
 
 def run_timed(argv, stdin=None, stdout=subprocess.DEVNULL, shell=False):
-    """Wall time in seconds and peak RSS in KiB of one command."""
+    """Wall time in seconds and peak RSS in KiB of one command (GNU time
+    measures the command itself, not the forked interpreter)."""
+    if shell:
+        argv = ["sh", "-c", argv]
+    rss_file = os.path.join(BENCH, "rss.txt")
     start = time.perf_counter()
-    proc = subprocess.Popen(argv, stdin=stdin, stdout=stdout, stderr=subprocess.DEVNULL, shell=shell)
-    _, status, usage = os.wait4(proc.pid, 0)
+    code = subprocess.call(["/usr/bin/time", "-f", "%M", "-o", rss_file] + argv, stdin=stdin, stdout=stdout,
+                           stderr=subprocess.DEVNULL)
     elapsed = time.perf_counter() - start
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    if proc.returncode != 0:
-        raise RuntimeError("failed (%d): %s" % (proc.returncode, argv))
-    return elapsed, usage.ru_maxrss
+    if code != 0:
+        raise RuntimeError("failed (%d): %s" % (code, argv))
+    with open(rss_file) as f:
+        rss = int(f.read().split()[-1])
+    return elapsed, rss
 
 
 def best(runs, prepare, argv, **kw):
@@ -54,14 +60,14 @@ def fresh(path):
 
 def build_tools():
     os.makedirs(BENCH, exist_ok=True)
-    subprocess.check_call(["cmake", "--build", os.path.join(ROOT, "build", "native"), "-j", str(os.cpu_count()),
+    subprocess.check_call(["cmake", "--build", BUILD, "-j", str(os.cpu_count()),
                            "--target", "velmora", "make_dense", "engine_phases"], stdout=subprocess.DEVNULL)
 
 
 def make(name, tracks, megabytes):
     path = os.path.join(BENCH, name)
     if not os.path.exists(path):
-        subprocess.check_call([os.path.join(ROOT, "build", "native", "make_dense"), path, str(tracks), str(megabytes)])
+        subprocess.check_call([os.path.join(BUILD, "make_dense"), path, str(tracks), str(megabytes)])
     return path
 
 
@@ -158,7 +164,7 @@ def main():
     print()
     print("Phases of one conversion (all rules), in process:")
     sys.stdout.flush()
-    subprocess.call([os.path.join(ROOT, "build", "native", "engine_phases"), dense, str(args.runs)])
+    subprocess.call([os.path.join(BUILD, "engine_phases"), dense, str(args.runs)])
     if os.path.exists(out):
         os.remove(out)
 
