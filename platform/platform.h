@@ -8,6 +8,19 @@
 #include <string>
 #include <vector>
 
+// <windows.h> maps several of these names onto its own A/W functions. A file
+// that includes it before this header calls the contract's functions by
+// their plain names all the same (and the Win32 ones by their A names).
+#ifdef _WIN32
+#undef MoveFile
+#undef CopyFile
+#undef DeleteFile
+#undef FindExecutable
+#undef GetProfileString
+#undef GetProfileInt
+#undef WriteProfileString
+#endif
+
 namespace velmora {
 namespace platform {
 

@@ -1,0 +1,19 @@
+# The tests that run under Wine (scripts/test.d/30-win32.sh): GoogleTest
+# built from Debian's sources with the same cross compiler, the platform and
+# settings tests against platform_win32.cpp, and the settings-file checker.
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+add_executable(velmora_win32_tests
+  tests/win32/main.cpp
+  tests/win32/win32_support.cpp
+  tests/win32/environment_test.cpp
+  tests/win32/platform_win32_test.cpp
+  tests/win32/settings_win32_test.cpp
+  tests/win32/start_program_test.cpp
+)
+target_link_libraries(velmora_win32_tests PRIVATE velmora_core gtest)
+
+add_executable(velmora_ini_check tests/win32/ini_check.cpp)
+target_link_libraries(velmora_ini_check PRIVATE velmora_core)

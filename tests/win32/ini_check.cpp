@@ -1,0 +1,69 @@
+// Writes or reads the settings file through this platform's private-profile
+// functions, so that a file written on one platform can be read on the
+// other (built natively and for Windows from this one source):
+//   velmora_ini_check write FILE   saves a record of non-default values
+//   velmora_ini_check dump FILE    loads FILE and prints key=value per field
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "settings/settings.h"
+
+namespace {
+
+velmora::Settings Sample() {
+  velmora::Settings s;
+  // Bytes, not literals: the Windows build compiles texts as code page 932.
+  s.smffile = "C:\\\x8B\xC8\\\x95\x5C*.mid";  // C:\曲\表*.mid; 表 ends in 5C
+  s.newmiddir = "C:\\" + std::string(246, 'n') + ".mid";
+  s.playerfile = "C:\\Program Files\\play er.exe";
+  s.n = 0, s.mac = -1, s.rsflg = 0, s.delcp = 0, s.delkp = -1, s.innoteoff = 0, s.delmulti = -1;
+  s.deltext = 0, s.useuex = -1, s.delnoteoff = 0, s.p = -1, s.play = 0, s.comp = 0;
+  s.xpos = -5, s.ypos = 70000;
+  return s;
+}
+
+void Dump(const velmora::Settings& s) {
+  std::printf("smffile=%s\nnewmiddir=%s\nplayerfile=%s\n", s.smffile.c_str(), s.newmiddir.c_str(),
+              s.playerfile.c_str());
+  const struct {
+    const char* key;
+    long value;
+  } fields[] = {{"xpos", s.xpos},
+                {"ypos", s.ypos},
+                {"n", s.n},
+                {"mac", s.mac},
+                {"rsflg", s.rsflg},
+                {"delcp", s.delcp},
+                {"delkp", s.delkp},
+                {"innoteoff", s.innoteoff},
+                {"delmulti", s.delmulti},
+                {"deltext", s.deltext},
+                {"useuex", s.useuex},
+                {"delnoteoff", s.delnoteoff},
+                {"p", s.p},
+                {"play", s.play},
+                {"comp", s.comp}};
+  for (const auto& f : fields) std::printf("%s=%ld\n", f.key, f.value);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: velmora_ini_check write|dump FILE\n");
+    return 2;
+  }
+  if (!std::strcmp(argv[1], "write")) {
+    velmora::SaveSettings(Sample(), argv[2]);
+    return 0;
+  }
+  if (!std::strcmp(argv[1], "dump")) {
+    velmora::Settings s;
+    velmora::LoadWindowSettings(s, argv[2]);
+    velmora::LoadRemainingSettings(s, argv[2]);
+    Dump(s);
+    return 0;
+  }
+  return 2;
+}
