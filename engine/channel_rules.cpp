@@ -19,6 +19,8 @@ void Engine::FilterChannelMessage() {
   if (data1_ < 0 || data1_ >= 0x80 || data2 < 0 || data2 >= 0x80) {
     out_.Put(data1_);
     if (twoBytes) out_.Put(data2);
+    // Pass 2 drops a controller 79 whatever its value (see ControlChange).
+    if (kind == 0xB0 && data1_ == 0x4F) resendStatus_ = 0;
     return;
   }
   switch (kind) {
