@@ -1,7 +1,8 @@
 // The platform contract on Windows, through the ANSI functions (code page
 // 932 paths and texts).
-#include <shellapi.h>
 #include <windows.h>
+// After <windows.h>, which it needs.
+#include <shellapi.h>
 
 #include <vector>
 
