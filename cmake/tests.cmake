@@ -25,3 +25,13 @@ add_executable(velmora_job_tests
 )
 target_link_libraries(velmora_job_tests PRIVATE velmora_core GTest::gtest_main)
 gtest_discover_tests(velmora_job_tests DISCOVERY_TIMEOUT 60)
+
+# The command line and the end-to-end check over ../shared/corpus, both
+# driving the native velmora program.
+if(NOT WIN32)
+  add_test(NAME velmora_cli
+           COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/cli_test.py $<TARGET_FILE:velmora>)
+  add_test(NAME velmora_corpus_e2e
+           COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/e2e/corpus_check.py $<TARGET_FILE:velmora>)
+  set_tests_properties(velmora_corpus_e2e PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE)
+endif()

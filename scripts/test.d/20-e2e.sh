@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# The velmora command line over every file of ../shared/corpus; writes the
+# measured saving to build/e2e-summary.txt.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+/usr/bin/python3 tests/e2e/corpus_check.py build/native/velmora

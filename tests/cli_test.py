@@ -1,0 +1,244 @@
+#!/usr/bin/python3
+"""The velmora command line: options, exit status, messages and reports.
+
+Run as: /usr/bin/python3 tests/cli_test.py PATH/TO/velmora
+"""
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+VELMORA = os.environ.get("VELMORA", "build/native/velmora")
+
+
+def smf(fmt, *bodies):
+    """A header chunk and one MTrk chunk per track body (bytes)."""
+    out = b"MThd" + struct.pack(">IHHH", 6, fmt, len(bodies), 480)
+    for body in bodies:
+        out += b"MTrk" + struct.pack(">I", len(body)) + body
+    return out
+
+
+END = bytes.fromhex("00 FF 2F 00")
+# Track 0 names the song; track 1 has a text event, channel pressure and a
+# note-on whose status the conversion can leave out.
+SONG = smf(1,
+           bytes.fromhex("00 FF 03 04") + b"Song" + END,
+           bytes.fromhex("00 FF 03 03") + b"Pno" + bytes.fromhex("00 FF 01 05") + b"hello"
+           + bytes.fromhex("00 D0 10 00 90 3C 40 10 90 3C 00") + END)
+
+
+class CliTest(unittest.TestCase):
+    def setUp(self):
+        self._dir = tempfile.TemporaryDirectory(prefix="velmora-cli-")
+        self.dir = self._dir.name
+        self.env = dict(os.environ, TMPDIR=self.dir, LC_ALL="C.UTF-8")
+
+    def tearDown(self):
+        leftovers = [n for n in os.listdir(self.dir) if n.startswith("velmtmp")]
+        self._dir.cleanup()
+        self.assertEqual(leftovers, [], "the work dir must be removed at the end")
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        return self.path(name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def run_cli(self, *args, stdin=subprocess.DEVNULL, cwd=None):
+        proc = subprocess.run([VELMORA, *args], stdin=stdin, capture_output=True, cwd=cwd or self.dir,
+                              env=self.env, timeout=60)
+        # Every message is UTF-8: decoding fails loudly otherwise.
+        return proc.returncode, proc.stdout.decode("utf-8"), proc.stderr.decode("utf-8")
+
+    def test_in_place_keeps_a_backup_and_reports_the_sizes(self):
+        src = self.write("a.mid", SONG)
+        rc, out, err = self.run_cli(src)
+        self.assertEqual((rc, err), (0, ""))
+        self.assertEqual(self.read("a.mi_"), SONG)
+        after = len(self.read("a.mid"))
+        self.assertLess(after, len(SONG))
+        before = len(SONG)
+        self.assertEqual(out, "変換が正常に終了しました。\n %d/%dBytes=%d％、%dBytesコンパクトになりました。\n"
+                         % (after, before, after * 100 // before, before - after))
+
+    def test_quiet_prints_nothing_on_success(self):
+        src = self.write("a.mid", SONG)
+        self.assertEqual(self.run_cli("-q", src), (0, "", ""))
+        self.assertEqual(self.run_cli("--quiet", "-o", self.path("b.mid"), src), (0, "", ""))
+
+    def test_a_relative_name_is_taken_from_the_current_directory(self):
+        self.write("a.mid", SONG)
+        rc, _, _ = self.run_cli("-q", "-o", "out.mid", "a.mid")
+        self.assertEqual(rc, 0)
+        self.assertTrue(os.path.exists(self.path("out.mid")))
+
+    def test_usage_errors_exit_2(self):
+        src = self.write("a.mid", SONG)
+        for args in ([], ["--bogus", src], ["-e"], ["-e", "delcp,nosuch", src], ["-e", "ALL", src],
+                     ["-o"], ["--ini"]):
+            rc, out, err = self.run_cli(*args)
+            self.assertEqual(rc, 2, args)
+            self.assertIn("velmora: ", err, args)
+        self.assertEqual(self.read("a.mid"), SONG, "a usage error converts nothing")
+
+    def test_help_and_version(self):
+        rc, out, _ = self.run_cli("--help")
+        self.assertEqual(rc, 0)
+        self.assertIn("--enable", out)
+        rc, out, _ = self.run_cli("-V")
+        self.assertEqual((rc, out), (0, "velmora 1.10\n"))
+
+    def test_no_match_exits_1(self):
+        rc, out, err = self.run_cli(self.path("*.mid"))
+        self.assertEqual(rc, 1)
+        self.assertIn("no file matches", err)
+        rc, _, err = self.run_cli(self.path("missing/a.mid"))
+        self.assertEqual(rc, 1)
+        self.assertIn("no file matches", err)
+
+    def test_one_failure_among_several_files_exits_1(self):
+        good = self.write("good.mid", SONG)
+        bad = self.write("bad.mid", b"<html>no midi</html>")
+        rc, out, err = self.run_cli("-q", good, bad)
+        self.assertEqual(rc, 1)
+        self.assertEqual(out, "")
+        self.assertIn("MIDファイル %s が正しくありません。\n変換に失敗しました" % bad, err)
+        self.assertEqual(self.read("good.mi_"), SONG)
+        self.assertEqual(self.read("bad.mid"), b"<html>no midi</html>")
+
+    def test_enable_lists_choose_the_rules(self):
+        src = self.write("a.mid", SONG)
+        sizes = {}
+        for rules in ("none", "deltext", "delcp", "delcp,deltext", "all"):
+            out = self.path(rules + ".out")
+            rc, _, _ = self.run_cli("-q", "-e", rules, "-o", out, src)
+            self.assertEqual(rc, 0, rules)
+            sizes[rules] = os.path.getsize(out)
+        with open(self.path("deltext.out"), "rb") as f:
+            self.assertNotIn(b"hello", f.read())
+        with open(self.path("none.out"), "rb") as f:
+            self.assertIn(b"hello", f.read())
+        self.assertLess(sizes["deltext"], sizes["none"])
+        self.assertLess(sizes["delcp"], sizes["none"])
+        self.assertLess(sizes["delcp,deltext"], sizes["deltext"])
+        self.assertLessEqual(sizes["all"], sizes["delcp,deltext"])
+        rc, _, _ = self.run_cli("-q", "--enable=deltext", "-o", self.path("eq.out"), src)
+        self.assertEqual(rc, 0)
+        self.assertEqual(os.path.getsize(self.path("eq.out")), sizes["deltext"])
+
+    def test_output_to_a_new_file_leaves_the_source(self):
+        src = self.write("a.mid", SONG)
+        rc, _, _ = self.run_cli("-q", "-o", self.path("new.mid"), src)
+        self.assertEqual(rc, 0)
+        self.assertEqual(self.read("a.mid"), SONG)
+        self.assertFalse(os.path.exists(self.path("a.mi_")))
+        self.assertLess(len(self.read("new.mid")), len(SONG))
+
+    def test_an_existing_target_is_replaced_only_on_yes(self):
+        src = self.write("a.mid", SONG)
+        target = self.write("out.mid", b"old")
+        rc, _, err = self.run_cli("-q", "-o", target, src)
+        self.assertEqual(rc, 1)
+        self.assertIn("ファイル %s は存在します。上書きしますか？" % target, err)
+        self.assertEqual(self.read("out.mid"), b"old")
+        rc, _, _ = self.run_cli("-q", "-n", "-o", target, src)
+        self.assertEqual(rc, 1)
+        self.assertEqual(self.read("out.mid"), b"old")
+        rc, _, err = self.run_cli("-q", "--yes", "-o", target, src)
+        self.assertEqual((rc, err), (0, ""))
+        self.assertEqual(self.read("out.mid")[:4], b"MThd")
+        self.assertEqual(self.read("a.mid"), SONG)
+
+    def test_a_second_in_place_conversion_asks_about_the_backup(self):
+        src = self.write("a.mid", SONG)
+        self.assertEqual(self.run_cli("-q", src)[0], 0)
+        once = self.read("a.mid")
+        rc, _, err = self.run_cli("-q", "-n", src)
+        self.assertEqual(rc, 1)
+        self.assertEqual((self.read("a.mid"), self.read("a.mi_")), (once, SONG))
+        rc, _, _ = self.run_cli("-q", "-y", src)
+        self.assertEqual(rc, 0)
+        self.assertEqual(self.read("a.mi_"), once)
+
+    def test_settings_come_from_an_ini_file(self):
+        src = self.write("a.mid", SONG)
+        out = self.path("fixed.mid")
+        ini = self.write("davezid.ini", ("[davezid]\r\ndeltext=0\r\nn=0\r\nnewmiddir=%s\r\ncomp=0\r\n" % out).encode())
+        rc, stdout, _ = self.run_cli("--ini", ini, src)
+        self.assertEqual((rc, stdout), (0, ""), "comp=0 shows no completion message")
+        self.assertEqual(self.read("a.mid"), SONG)
+        with open(out, "rb") as f:
+            self.assertNotIn(b"hello", f.read())
+        # -e overrides the rules of the file.
+        os.remove(out)
+        rc, _, _ = self.run_cli("--ini", ini, "-e", "none", src)
+        self.assertEqual(rc, 0)
+        with open(out, "rb") as f:
+            self.assertIn(b"hello", f.read())
+        rc, _, err = self.run_cli("--ini", self.path("missing.ini"), src)
+        self.assertEqual(rc, 1)
+        self.assertIn("missing.ini", err)
+
+    def test_scan_lists_the_tracks_and_converts_nothing(self):
+        src = self.write("a.mid", SONG)
+        rc, out, err = self.run_cli("--scan", src)
+        self.assertEqual((rc, err), (0, ""))
+        lines = out.splitlines()
+        self.assertEqual(lines[0], '%s: format 1, 2 tracks, title "Song"' % src)
+        self.assertEqual(lines[1].split(), ["1", str(len(SONG) - 14 - 8 - 12 - 8), "Pno"])
+        self.assertEqual(len(lines), 2)
+        self.assertEqual(self.read("a.mid"), SONG)
+        self.assertEqual(os.listdir(self.dir), ["a.mid"])
+
+    def test_scan_shows_a_cp932_track_name_as_utf8(self):
+        name = "ピアノ右手".encode("cp932")
+        src = self.write("j.mid", smf(1, END, bytes([0, 0xFF, 3, len(name)]) + name + END))
+        rc, out, _ = self.run_cli("--scan", src)
+        self.assertEqual(rc, 0)
+        self.assertIn("ピアノ右手", out)
+        rc, out, _ = self.run_cli("--scan", "--json", src)
+        self.assertEqual(json.loads(out)["tracks"][0]["name"], "ピアノ右手")
+
+    def test_scan_of_a_file_that_is_no_midi_exits_1(self):
+        src = self.write("x.mid", b"RIFF....")
+        rc, out, err = self.run_cli("--scan", src)
+        self.assertEqual(rc, 1)
+        self.assertIn("not a Standard MIDI File", err)
+
+    def test_json_reports_the_sizes(self):
+        src = self.write("a.mid", SONG)
+        bad = self.write("bad.mid", b"no midi")
+        rc, out, err = self.run_cli("--json", "-o", self.path("o.mid"), src, bad, self.path("none*.mid"))
+        self.assertEqual(rc, 1)
+        report = json.loads(out)
+        files = report["files"]
+        self.assertEqual([f["status"] for f in files], ["converted", "failed", "nomatch"])
+        ok = files[0]
+        self.assertEqual(ok["source"], src)
+        self.assertEqual(ok["output"], self.path("o.mid"))
+        self.assertEqual(ok["before"], len(SONG))
+        self.assertEqual(ok["after"], os.path.getsize(self.path("o.mid")))
+        self.assertEqual(ok["saved"], ok["before"] - ok["after"])
+        self.assertEqual([t["index"] for t in ok["tracks"]], [0, 1])
+        self.assertTrue(any("が正しくありません" in m for m in files[1]["messages"]))
+        rc, out, _ = self.run_cli("--scan", "--json", src)
+        scan = json.loads(out)
+        self.assertEqual((scan["firstTrack"], scan["trackCount"], scan["title"]), (1, 2, "Song"))
+        self.assertEqual(scan["tracks"][0]["name"], "Pno")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
+        VELMORA = os.path.abspath(sys.argv.pop(1))
+    VELMORA = os.path.abspath(VELMORA)
+    unittest.main()

@@ -1,0 +1,324 @@
+#!/usr/bin/python3
+"""End-to-end check of the velmora command line over the shared corpus.
+
+wellformed/: each file converted with no rules and with all rules into an
+output file. No rules: the same events at the same absolute times in every
+listed track (CC#79, the deletion marker, is always dropped; the tracks
+below the first listed one get every track rule, so they are compared
+loosely). All rules: mido and midicsv read the result, and it is no larger.
+odd/: the program finishes, never crashes, leaves the source as it was, and
+whatever it writes is a well-formed SMF.
+
+Usage: /usr/bin/python3 tests/e2e/corpus_check.py [PATH/TO/velmora]
+Writes the measured saving to build/e2e-summary.txt.
+"""
+import collections
+import concurrent.futures
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+
+import mido
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+CORPUS = os.path.normpath(os.path.join(ROOT, "..", "shared", "corpus"))
+TIMEOUT = 30
+
+
+def run(velmora, args, workdir):
+    """Runs the program; returns (exit code or None on timeout, stderr)."""
+    env = dict(os.environ, TMPDIR=workdir, LC_ALL="C.UTF-8")
+    try:
+        proc = subprocess.run([velmora, "-q", "-n", *args], stdin=subprocess.DEVNULL, capture_output=True,
+                              env=env, timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        return None, "timed out after %d s" % TIMEOUT
+    return proc.returncode, proc.stderr.decode("utf-8", "replace").strip()
+
+
+def read_varlen(data, pos, end, notes):
+    """Reads a quantity as the engine does, to its last byte below 80 hex.
+    More than four bytes are noted: the engine copies such a quantity from
+    a broken source as it stands."""
+    value, start = 0, pos
+    while True:
+        if pos >= end:
+            raise ValueError("variable-length quantity cut off at %d" % pos)
+        b = data[pos]
+        pos += 1
+        value = (value << 7) | (b & 0x7F)
+        if b < 0x80:
+            if pos - start > 4:
+                notes.append("a %d-byte variable-length quantity at %d" % (pos - start, start))
+            return value, pos
+
+
+def check_track(data, pos, end, notes):
+    """Walks the events of one MTrk body; it must end with its end-of-track."""
+    status = 0
+    while pos < end:
+        _, pos = read_varlen(data, pos, end, notes)
+        if pos >= end:
+            raise ValueError("event cut off at %d" % pos)
+        b = data[pos]
+        if b >= 0x80:
+            pos += 1
+        if b == 0xFF:
+            if pos >= end:
+                raise ValueError("meta event cut off at %d" % pos)
+            kind = data[pos]
+            length, pos = read_varlen(data, pos + 1, end, notes)
+            pos += length
+            if kind == 0x2F:
+                if length != 0 or pos != end:
+                    raise ValueError("end-of-track is not the last event of its chunk (at %d)" % pos)
+                return
+            status = 0
+        elif b in (0xF0, 0xF7):
+            length, pos = read_varlen(data, pos, end, notes)
+            pos += length
+            status = 0
+        elif b >= 0xF0:
+            raise ValueError("status %02X in a track at %d" % (b, pos - 1))
+        else:
+            if b >= 0x80:
+                status = b
+            elif status == 0:
+                raise ValueError("running status without a status at %d" % pos)
+            pos += 1 if status >> 4 in (0xC, 0xD) else 2
+    raise ValueError("track chunk ends without end-of-track (at %d)" % end)
+
+
+def check_smf(data, notes):
+    """Raises ValueError unless `data` is a structurally sound SMF: a
+    header, chunks whose lengths match their bytes, and tracks whose events
+    walk to an end-of-track that closes the chunk. Oddities that a reader
+    survives go into `notes`."""
+    if len(data) < 14 or data[:4] != b"MThd":
+        raise ValueError("no MThd header")
+    hlen = struct.unpack(">I", data[4:8])[0]
+    if hlen < 6:
+        raise ValueError("header length %d" % hlen)
+    pos = 8 + hlen
+    tracks = 0
+    while pos < len(data):
+        if pos + 8 > len(data):
+            raise ValueError("chunk header cut off at %d" % pos)
+        kind = data[pos:pos + 4]
+        length = struct.unpack(">I", data[pos + 4:pos + 8])[0]
+        body = pos + 8
+        if body + length > len(data):
+            raise ValueError("chunk at %d claims %d bytes, %d follow" % (pos, length, len(data) - body))
+        if kind == b"MTrk":
+            check_track(data, body, body + length, notes)
+            tracks += 1
+        pos = body + length
+    if tracks == 0 and len(data) > 8 + hlen:
+        raise ValueError("no track chunk")
+    return tracks
+
+
+def events(path):
+    """Per track: the list of (absolute time, event) with CC#79 left out."""
+    out = []
+    for track in mido.MidiFile(path).tracks:
+        now, evs = 0, []
+        for msg in track:
+            now += msg.time
+            if msg.type == "control_change" and msg.control == 79:
+                continue
+            if msg.is_meta:
+                evs.append((now, "meta", msg.type, tuple(sorted((k, repr(v)) for k, v in vars(msg).items()
+                                                                if k not in ("time", "type")))))
+            else:
+                evs.append((now, "midi", tuple(msg.bytes())))
+        out.append(evs)
+    return out
+
+
+def loose(evs):
+    """What survives every track rule: non-channel events, note-ons."""
+    others = [e for e in evs if e[1] == "meta" or e[2][0] >= 0xF0]
+    ons = collections.Counter()
+    offs = collections.Counter()
+    for e in evs:
+        if e[1] != "midi":
+            continue
+        b = e[2]
+        kind = b[0] & 0xF0
+        if kind == 0x90 and b[2] > 0:
+            ons[(e[0], b[0] & 0x0F, b[1], b[2])] += 1
+        elif kind == 0x80 or (kind == 0x90 and b[2] == 0):
+            offs[(b[0] & 0x0F, b[1])] += 1  # the sustain rule may move a note-off later
+    return others, ons, offs
+
+
+def compare_no_rules(source, output, first_track):
+    src, out = events(source), events(output)
+    if len(src) != len(out):
+        return "%d tracks, %d after" % (len(src), len(out))
+    for i, (a, b) in enumerate(zip(src, out)):
+        if i < first_track:
+            la, lb = loose(a), loose(b)
+            for what, x, y in zip(("non-channel events", "note-ons", "note-offs"), la, lb):
+                if x != y:
+                    return "track %d (all rules by design): %s differ" % (i, what)
+        elif a != b:
+            for k, (x, y) in enumerate(zip(a, b)):
+                if x != y:
+                    return "track %d event %d: %r became %r" % (i, k, x, y)
+            return "track %d: %d events, %d after" % (i, len(a), len(b))
+    return None
+
+
+def midicsv_reads(path):
+    proc = subprocess.run(["midicsv", path], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
+    return proc.returncode == 0 and not proc.stderr
+
+
+def check_wellformed(velmora, path):
+    """Returns (name, problems, notes, size before, size with all rules)."""
+    name = os.path.basename(path)
+    problems, notes = [], []
+    with tempfile.TemporaryDirectory(prefix="velmora-e2e-") as tmp:
+        src = os.path.join(tmp, name)
+        shutil.copyfile(path, src)
+        with open(src, "rb") as f:
+            original = f.read()
+        first_track = original[9]  # the low byte of the format
+        sizes = {}
+        for rules in ("none", "all"):
+            out = os.path.join(tmp, "out-%s.mid" % rules)
+            rc, err = run(velmora, ["-e", rules, "-o", out, src], tmp)
+            if rc != 0:
+                problems.append("-e %s: exit %s %s" % (rules, rc, err))
+                continue
+            with open(out, "rb") as f:
+                data = f.read()
+            sizes[rules] = len(data)
+            try:
+                check_smf(data, notes)
+            except ValueError as e:
+                problems.append("-e %s: %s" % (rules, e))
+            try:
+                if rules == "none":
+                    diff = compare_no_rules(src, out, first_track)
+                    if diff:
+                        problems.append("-e none: " + diff)
+                else:
+                    mido.MidiFile(out)
+            except Exception as e:  # mido reports a bad file by any exception
+                problems.append("-e %s: mido: %s" % (rules, e))
+            if rules == "all":
+                if not midicsv_reads(out):
+                    problems.append("-e all: midicsv cannot read the result")
+                if len(data) > len(original):
+                    problems.append("-e all: %d bytes, larger than the source (%d)" % (len(data), len(original)))
+        with open(src, "rb") as f:
+            if f.read() != original:
+                problems.append("the source changed")
+        leftovers = [n for n in os.listdir(tmp) if n.startswith("velmtmp")]
+        if leftovers:
+            problems.append("work dir left behind: %s" % leftovers)
+    return name, problems, notes, len(original), sizes.get("all", len(original))
+
+
+def check_odd(velmora, path):
+    """Returns (name, problems, notes, outcome text)."""
+    name = os.path.basename(path)
+    problems, notes = [], []
+    outcomes = []
+    with tempfile.TemporaryDirectory(prefix="velmora-e2e-") as tmp:
+        src = os.path.join(tmp, name)
+        shutil.copyfile(path, src)
+        with open(src, "rb") as f:
+            original = f.read()
+        backup = src[:-1] + "_"
+        runs = [("none", ["-e", "none", "-o", os.path.join(tmp, "out-none.mid")]),
+                ("all", ["-e", "all", "-o", os.path.join(tmp, "out-all.mid")]),
+                ("in place", ["-e", "all"])]
+        for label, args in runs:
+            rc, err = run(velmora, [*args, src], tmp)
+            outcomes.append("%s:%s" % (label, rc))
+            if rc is None:
+                problems.append("%s: %s" % (label, err))
+                continue
+            if rc < 0:
+                problems.append("%s: killed by signal %s" % (label, signal.Signals(-rc).name))
+                continue
+            if rc not in (0, 1):
+                problems.append("%s: exit %d %s" % (label, rc, err))
+            output = args[-1] if label != "in place" else src
+            if label == "in place" and rc == 0:
+                with open(backup, "rb") as f:
+                    if f.read() != original:
+                        problems.append("in place: the backup does not hold the source")
+            else:
+                with open(src, "rb") as f:
+                    if f.read() != original:
+                        problems.append("%s: the source changed" % label)
+                if label == "in place":
+                    continue
+            if rc == 0 or os.path.exists(output):
+                try:
+                    with open(output, "rb") as f:
+                        found = []
+                        check_smf(f.read(), found)
+                        notes += ["%s: output has %s" % (label, n) for n in found]
+                except (ValueError, OSError) as e:
+                    problems.append("%s: output %s" % (label, e))
+        leftovers = [n for n in os.listdir(tmp) if n.startswith("velmtmp")]
+        if leftovers:
+            problems.append("work dir left behind: %s" % leftovers)
+    return name, problems, notes, " ".join(outcomes)
+
+
+def report(problems, notes):
+    for p in problems:
+        print("       " + p)
+    for n in sorted(set(notes))[:5]:
+        print("       note: " + n)
+
+
+def main():
+    velmora = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "native", "velmora"))
+    if not os.access(velmora, os.X_OK):
+        print("corpus_check: %s is not built" % velmora)
+        return 1
+    if not os.path.isdir(CORPUS):
+        print("corpus_check: no corpus at %s" % CORPUS)
+        return 1
+    wellformed = sorted(os.path.join(CORPUS, "wellformed", n) for n in os.listdir(os.path.join(CORPUS, "wellformed")))
+    odd = sorted(os.path.join(CORPUS, "odd", n) for n in os.listdir(os.path.join(CORPUS, "odd")))
+    failed = 0
+    before = after = 0
+    with concurrent.futures.ProcessPoolExecutor(max_workers=os.cpu_count()) as pool:
+        for name, problems, notes, size, size_all in pool.map(check_wellformed, [velmora] * len(wellformed),
+                                                              wellformed):
+            before += size
+            after += size_all
+            print("%-4s wellformed/%s %d -> %d" % ("FAIL" if problems else "ok", name, size, size_all))
+            report(problems, notes)
+            failed += bool(problems)
+        for name, problems, notes, outcome in pool.map(check_odd, [velmora] * len(odd), odd):
+            print("%-4s odd/%s (exit %s)" % ("FAIL" if problems else "ok", name, outcome))
+            report(problems, notes)
+            failed += bool(problems)
+    saved = before - after
+    summary = ("wellformed corpus, all rules: %d files, %d bytes before, %d after, %d saved (%.2f%%)\n"
+               "files with problems: %d of %d\n"
+               % (len(wellformed), before, after, saved, 100.0 * saved / before if before else 0.0,
+                  failed, len(wellformed) + len(odd)))
+    print(summary, end="")
+    os.makedirs(os.path.join(ROOT, "build"), exist_ok=True)
+    with open(os.path.join(ROOT, "build", "e2e-summary.txt"), "w") as f:
+        f.write(summary)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
