@@ -91,11 +91,15 @@ void CliUi::ClearProgress() {
 
 void CliUi::FileConverted(const std::string& source, const std::string& output, long long sourceSize,
                           long long newSize) {
-  (void)source;
   FileReport& report = Current();
   report.output = output;
   report.sourceSize = sourceSize;
   report.newSize = newSize;
+  if (!verifyRules_) return;
+  // In place, the original is now the backup whose last character is '_'.
+  std::string original = source;
+  if (output == source) original.back() = '_';
+  report.verify = VerifyConversion(original, output, *verifyRules_);
 }
 
 void CliUi::ReportTrackResult(int track, int32_t newLength, std::optional<int32_t> percent) {

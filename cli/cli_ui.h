@@ -2,9 +2,11 @@
 #ifndef VELMORA_CLI_CLI_UI_H
 #define VELMORA_CLI_CLI_UI_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/verify.h"
 #include "job/job_ui.h"
 
 namespace velmora {
@@ -29,6 +31,7 @@ struct FileReport {
   std::vector<std::string> messages;
   bool failed = false;
   bool matched = true;  // false: the pattern matched no file
+  std::optional<VerifyResult> verify;  // with --verify, once converted
 };
 
 class CliUi : public JobUi {
@@ -37,6 +40,8 @@ class CliUi : public JobUi {
 
   void BeginFile(const std::string& field) { field_ = field; }
   void NoMatch(const std::string& pattern);
+  // Compare each converted file with its original (--verify).
+  void VerifyWith(const VerifyRules& rules) { verifyRules_ = rules; }
   std::vector<FileReport>& reports() { return reports_; }
 
   void ShowError(const std::string& text) override;
@@ -63,6 +68,7 @@ class CliUi : public JobUi {
   bool progressShown_ = false;
   bool terminal_;
   std::string field_;
+  std::optional<VerifyRules> verifyRules_;
   std::vector<FileReport> reports_;
 };
 

@@ -27,6 +27,26 @@ std::string Quote(const std::string& text) {
 
 std::string Number(long long value) { return std::to_string(value); }
 
+std::string CountsJson(const VerifyCounts& c) {
+  std::string out = "\"notes\":" + Number(c.notes) + ",\"notesLost\":" + Number(c.notesLost) +
+                    ",\"notesMoved\":" + Number(c.notesMoved) + ",\"notesAdded\":" + Number(c.notesAdded) +
+                    ",\"endsMoved\":" + Number(c.endsMoved) + ",\"endsShortened\":" + Number(c.endsShortened) + ",\"noteOffsAsNoteOn\":" + Number(c.offsAsNoteOn) +
+                    ",\"dropped\":{";
+  for (int k = 0; k < kDropKinds; ++k) {
+    out += std::string(k ? "," : "") + Quote(DropKindName(k)) + ":{";
+    bool first = true;
+    for (int r : ReasonsFor(k)) {
+      out += std::string(first ? "" : ",") + Quote(DropReasonName(r)) + ":" + Number(c.dropped[k][r]);
+      first = false;
+    }
+    out += "}";
+  }
+  out += "},\"sysexRewritten\":" + Number(c.sysexRewritten) + ",\"unexplained\":" + Number(c.unexplained) +
+         ",\"details\":[";
+  for (std::size_t i = 0; i < c.details.size(); ++i) out += (i ? "," : "") + Quote(c.details[i]);
+  return out + "]";
+}
+
 }  // namespace
 
 std::string ScanJson(const std::string& file, const TrackTable& table) {
@@ -53,6 +73,7 @@ std::string ConvertJson(const std::vector<FileReport>& reports) {
       out += ",\"output\":" + Quote(r.output) + ",\"before\":" + Number(r.sourceSize) + ",\"after\":" +
              Number(r.newSize) + ",\"saved\":" + Number(r.sourceSize - r.newSize);
     }
+    if (r.verify) out += ",\"verify\":" + VerifyJson(*r.verify);
     out += ",\"tracks\":[";
     for (std::size_t i = 0; i < r.tracks.size(); ++i) {
       const TrackReport& t = r.tracks[i];
@@ -67,6 +88,19 @@ std::string ConvertJson(const std::vector<FileReport>& reports) {
       out += Quote(r.messages[i]);
     }
     out += "]}";
+  }
+  return out + "]}";
+}
+
+std::string VerifyJson(const VerifyResult& v) {
+  std::string out = "{\"source\":" + Quote(v.source) + ",\"result\":" + Quote(v.result) +
+                    ",\"ok\":" + (v.Failed() ? "false" : "true") +
+                    ",\"error\":" + (v.error.empty() ? "null" : Quote(v.error)) + "," + CountsJson(v.total) +
+                    ",\"tracks\":[";
+  for (std::size_t i = 0; i < v.tracks.size(); ++i) {
+    const TrackVerify& t = v.tracks[i];
+    out += std::string(i ? "," : "") + "{\"index\":" + Number(t.index) +
+           ",\"allRules\":" + (t.allRules ? "true" : "false") + "," + CountsJson(t.counts) + "}";
   }
   return out + "]}";
 }

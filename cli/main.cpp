@@ -42,12 +42,21 @@ constexpr const char* kUsage =
     "      --ini FILE      take every setting from an INI file of the program\n"
     "      --scan          list the tracks (index, name, size); convert nothing\n"
     "      --json          print a machine-readable report\n"
+    "      --verify        after each conversion, compare the original and the\n"
+    "                      result in musical terms, track by track: notes kept,\n"
+    "                      moved or lost, and every dropped event with the rule\n"
+    "                      that explains it; a lost or moved note-on, or a change\n"
+    "                      no enabled rule explains, makes the exit status 1\n"
+    "      --verify-only SOURCE RESULT\n"
+    "                      convert nothing: compare RESULT with SOURCE as --verify\n"
+    "                      does, under the rules of -e or --ini\n"
     "  -q, --quiet         print errors only\n"
     "  -h, --help          show this help\n"
     "  -V, --version       show the version\n"
     "\n"
     "Without -e the rules come from --ini, or are all off.\n"
-    "Exit status: 0 when every file converted, 1 when any failed, 2 for a usage error.\n";
+    "Exit status: 0 when every file converted (and verified), 1 when any failed,\n"
+    "2 for a usage error.\n";
 
 struct Options {
   std::string enable;
@@ -59,6 +68,8 @@ struct Options {
   bool scan = false;
   bool json = false;
   bool quiet = false;
+  bool verify = false;
+  std::vector<std::string> verifyOnly;  // SOURCE and RESULT of --verify-only
   std::vector<std::string> files;
 };
 
@@ -99,6 +110,31 @@ bool ApplyEnable(const std::string& list, Settings& s, std::string* bad) {
     }
   }
   return true;
+}
+
+// The rules as the conversion applies them, for the comparison.
+VerifyRules RulesOf(const Settings& s) {
+  VerifyRules r;
+  r.delcp = s.delcp == 0;
+  r.delkp = s.delkp == 0;
+  r.p = s.p == 0;
+  r.delmulti = s.delmulti == 0;
+  r.innoteoff = s.innoteoff == 0;
+  r.delnoteoff = s.delnoteoff == 0;
+  r.deltext = s.deltext == 0;
+  r.useuex = s.useuex == 0;
+  return r;
+}
+
+// Prints one file's comparison; true when it found no fault.
+bool ShowVerify(const VerifyResult& verify, const Options& options) {
+  if (options.json) return !verify.Failed();
+  if (!options.quiet) {
+    std::cout << VerifyText(verify);
+  } else if (verify.Failed()) {
+    std::cerr << VerifyText(verify);
+  }
+  return !verify.Failed();
 }
 
 std::string Absolute(const std::string& path, const std::string& cwd) {
@@ -164,6 +200,12 @@ int Run(int argc, char** argv) {
       options.scan = true;
     } else if (arg == "--json") {
       options.json = true;
+    } else if (arg == "--verify") {
+      options.verify = true;
+    } else if (arg == "--verify-only") {
+      if (i + 2 >= argc) return UsageError("--verify-only needs a source and a result");
+      options.verifyOnly = {argv[i + 1], argv[i + 2]};
+      i += 2;
     } else if (arg == "-q" || arg == "--quiet") {
       options.quiet = true;
     } else if (arg == "-h" || arg == "--help") {
@@ -180,7 +222,8 @@ int Run(int argc, char** argv) {
       options.files.push_back(arg);
     }
   }
-  if (options.files.empty()) return UsageError("no file given");
+  if (!options.verifyOnly.empty() && !options.files.empty()) return UsageError("--verify-only takes no further file");
+  if (options.files.empty() && options.verifyOnly.empty()) return UsageError("no file given");
 
   Settings settings;
   if (!options.ini.empty()) {
@@ -198,6 +241,11 @@ int Run(int argc, char** argv) {
     settings.newmiddir = options.output;
   }
   if (options.scan) return Scan(options, settings);
+  if (!options.verifyOnly.empty()) {
+    VerifyResult verify = VerifyConversion(options.verifyOnly[0], options.verifyOnly[1], RulesOf(settings));
+    if (options.json) std::cout << VerifyJson(verify) << '\n';
+    return ShowVerify(verify, options) ? 0 : 1;
+  }
 
   // The work dir makes the temporary folder current: fix every path first.
   std::string cwd = platform::GetCurrentDir();
@@ -208,11 +256,17 @@ int Run(int argc, char** argv) {
   TrackTable table;
   Engine engine(settings, table);
   CliUi ui(options.answer, options.quiet, options.json, &table);
+  if (options.verify) ui.VerifyWith(RulesOf(settings));
   ConversionJob job(settings, table, engine, workDir, ui);
   int status = 0;
   for (const std::string& file : options.files) {
     ui.BeginFile(file);
+    std::size_t reported = ui.reports().size();
     JobCounts counts = job.ConvertMatchingFiles(kCommandConvert);
+    for (std::size_t r = reported; r < ui.reports().size(); ++r) {
+      const FileReport& report = ui.reports()[r];
+      if (report.verify && !ShowVerify(*report.verify, options)) status = 1;
+    }
     if (counts.matched == 0) {
       ui.NoMatch(file);
       status = 1;
