@@ -247,5 +247,24 @@ TEST(ScanTracks, EveryScanRebuildsTheRules) {
   EXPECT_TRUE(SameOptions(table.OptionsOf(1), settings));
 }
 
+TEST(ScanTracks, MoreThan256TracksAreAllListedAndConverted) {
+  std::vector<std::string> bodies(300, "00 D0 10 00 FF 03 01 54 00 FF 2F 00");
+  Bytes file = Smf(1, bodies);
+  Settings settings = MixedRules();  // delcp on
+  Scan s = ScanBytes(file, settings);
+  ASSERT_EQ(s.table.trackCount, 300);
+  EXPECT_TRUE(SameOptions(s.table.OptionsOf(299), settings));
+  EXPECT_EQ(s.table.NameOf(299), "T");
+  EXPECT_EQ(s.table.LengthBeforeOf(299), 12);
+
+  Conversion c = Convert(file, settings);
+  ASSERT_EQ(c.pass2, kPassOk);
+  std::vector<std::string> after(300, "00 FF 03 01 54 00 FF 2F 00");
+  EXPECT_EQ(Hex(c.final), Hex(Smf(1, after)));
+  ASSERT_EQ(c.report.tracks.size(), 300u);
+  EXPECT_EQ(c.report.tracks[299].index, 299);
+  EXPECT_EQ(c.report.tracks[299].percent, std::optional<int32_t>(9 * 100 / 12));
+}
+
 }  // namespace
 }  // namespace velmora::test
