@@ -55,8 +55,9 @@ TEST_F(StartProgramTest, ABatchFileGetsTheFileAsItsOneArgument) {
   const std::string player = dir_.File("player dir\\play er.bat");
   WriteText(player,
             "@echo off\r\n"
-            "if not \"%~2\"==\"\" (echo more than one>\"%VELMORA_PLAYER_LOG%\") "
-            "else (echo %1>\"%VELMORA_PLAYER_LOG%\")\r\n");
+            "if not \"%~2\"==\"\" (echo more than one>\"%VELMORA_PLAYER_LOG%.part\") "
+            "else (echo %1>\"%VELMORA_PLAYER_LOG%.part\")\r\n"
+            "move /y \"%VELMORA_PLAYER_LOG%.part\" \"%VELMORA_PLAYER_LOG%\" >nul\r\n");
   for (const char* name :
        {"plain.mid", "with blank.mid", "a&b.mid", "a & b.mid", "semi;colon.mid", "曲 名.mid"}) {
     const std::string file = dir_.File(name);
