@@ -23,8 +23,12 @@ std::string Format(const char* tmpl, ...) {
   return text;
 }
 
+// A folder whose name ends in a double-byte character with the second byte
+// 5C (表, ソ) does not end in a backslash on Windows: it gets one.
 std::string WithSeparator(std::string dir) {
-  if (dir.empty() || dir.back() != platform::kSeparator) dir += platform::kSeparator;
+  bool ends = !dir.empty() && dir.back() == platform::kSeparator &&
+              (platform::kSeparator != '\\' || IsTrueBackslash(dir, dir.size() - 1));
+  if (!ends) dir += platform::kSeparator;
   return dir;
 }
 
