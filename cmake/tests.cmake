@@ -35,3 +35,10 @@ if(NOT WIN32)
            COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/e2e/corpus_check.py $<TARGET_FILE:velmora>)
   set_tests_properties(velmora_corpus_e2e PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE)
 endif()
+
+# --verify over the wellformed corpus and on damaged results.
+if(NOT WIN32)
+  add_test(NAME velmora_verify
+           COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/verify_test.py $<TARGET_FILE:velmora>)
+  set_tests_properties(velmora_verify PROPERTIES TIMEOUT 600)
+endif()
