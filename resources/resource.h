@@ -78,7 +78,7 @@
 #define IDC_TRACK_INNOTEOFF 1041
 #define IDC_TRACK_DELNOTEOFF 1042
 
-// Dialog 1046, the About box: only its OK button (IDOK) has an id.
+// Static texts, group boxes and icons without an id of their own.
 #define IDC_STATIC_TEXT -1
 
 // The string table.

@@ -102,7 +102,9 @@
 #define TEXT_SHELL_OPEN "open"
 #define TEXT_MIDI_EXTENSION ".mid"
 #define TEXT_UPDATE_PAGE "sp.cgi?pid=velmp&ver=110"
-#define TEXT_MCI_OPEN_FORMAT "open sequencer!\"%s\" alias midi"
+// The file is named as a quoted element with the device type after it:
+// MCI strips the quotes only there, not behind "sequencer!".
+#define TEXT_MCI_OPEN_FORMAT "open \"%s\" type sequencer alias midi"
 #define TEXT_MCI_PLAY "play midi"
 #define TEXT_MCI_STOP "stop midi"
 #define TEXT_MCI_CLOSE "close midi"
