@@ -32,6 +32,9 @@ TIMEOUT = 30
 def run(velmora, args, workdir):
     """Runs the program; returns (exit code or None on timeout, stderr)."""
     env = dict(os.environ, TMPDIR=workdir, LC_ALL="C.UTF-8")
+    # A sanitizer build must not pass a fault off as a failed conversion (1).
+    env.setdefault("ASAN_OPTIONS", "exitcode=86")
+    env.setdefault("UBSAN_OPTIONS", "exitcode=87:print_stacktrace=1")
     try:
         proc = subprocess.run([velmora, "-q", "-n", *args], stdin=subprocess.DEVNULL, capture_output=True,
                               env=env, timeout=TIMEOUT)
