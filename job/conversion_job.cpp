@@ -131,6 +131,12 @@ FileOutcome ConversionJob::ConvertFile(int command, const std::string& foundName
 FileOutcome ConversionJob::PlaceInPlace(const std::string& source, const std::string& final) {
   std::string backup = source;
   backup.back() = '_';
+  // A name ending in "_" is its own backup name: deleting "the old backup"
+  // would delete the source.
+  if (backup == source) {
+    ui_.ShowInfo(FileErrorText(backup), true);
+    return FileOutcome::kFailed;
+  }
   if (!platform::MoveFile(source, backup)) {
     if (!ui_.AskYesNo(Format(TEXT_STR_OVERWRITE, backup.c_str()))) return FileOutcome::kSkipped;
     platform::DeleteFile(backup);
