@@ -102,6 +102,20 @@ TEST_F(JobTest, ASecondConversionAnsweredYesReplacesTheBackup) {
   EXPECT_EQ(ListDir(dir.path()), (Names{"A.MID", "A.MI_"}));
 }
 
+// A source whose name ends in "_" is its own backup name: the source must
+// survive whatever the answer.
+TEST_F(JobTest, ASourceNamedLikeABackupIsNeverLost) {
+  WriteFile(At("A.MI_"), Song());
+  for (bool yes : {false, true}) {
+    ui = ScriptedUi();
+    ui.answers = {yes};
+    EXPECT_NE(Run(At("A.MI_")).converted, 1) << yes;
+    EXPECT_EQ(ReadFile(At("A.MI_")), Song()) << yes;
+    EXPECT_EQ(ListDir(dir.path()), Names{"A.MI_"}) << yes;
+    EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::kInfoFailure}) << yes;
+  }
+}
+
 TEST_F(JobTest, FixedOutputToANewFileLeavesTheSource) {
   settings.n = 0;
   settings.newmiddir = At("OUT.MID");
