@@ -10,8 +10,10 @@ add_executable(velmora_tests
   tests/engine_filter_test.cpp
   tests/engine_rules_test.cpp
   tests/engine_truncate_test.cpp
+  tests/engine_savings_test.cpp
 )
 target_link_libraries(velmora_tests PRIVATE velmora_core GTest::gtest_main)
+target_compile_definitions(velmora_tests PRIVATE VELMORA_CORPUS_DIR="${CMAKE_SOURCE_DIR}/../shared/corpus")
 gtest_discover_tests(velmora_tests DISCOVERY_TIMEOUT 60)
 
 # The settings store, the POSIX platform layer, the work dir and the job.

@@ -20,16 +20,16 @@ void Engine::FilterChannelMessage() {
     out_.Put(data1_);
     if (twoBytes) out_.Put(data2);
     // Pass 2 drops a controller 79 whatever its value (see ControlChange).
-    if (kind == 0xB0 && data1_ == 0x4F) resendStatus_ = 0;
+    if (kind == 0xB0 && data1_ == 0x4F) SourceController79();
     return;
   }
   switch (kind) {
     case 0x80: NoteOff(c, data1_, data2); break;
     case 0x90: NoteOn(c, data1_, data2); break;
-    case 0xA0: On(trackRules_.delkp) ? ReplaceByMarker(0xB0 | c) : CopyData({data1_, data2}); break;
+    case 0xA0: On(trackRules_.delkp) ? ReplaceByMarker(0xB0 | c, Saving::kDelkp) : CopyData({data1_, data2}); break;
     case 0xB0: ControlChange(c, data1_, data2); break;
     case 0xC0: CopyData({data1_}); break;
-    case 0xD0: On(trackRules_.delcp) ? ReplaceByMarker(0xB0 | c) : CopyData({data1_}); break;
+    case 0xD0: On(trackRules_.delcp) ? ReplaceByMarker(0xB0 | c, Saving::kDelcp) : CopyData({data1_}); break;
     default: PitchBend(c, data1_, data2); break;
   }
 }
@@ -37,7 +37,7 @@ void Engine::FilterChannelMessage() {
 void Engine::HoldNoteOff(int c, int kk) {
   ++heldCount_[c];
   heldNotes_[c][heldCount_[c]] = static_cast<uint8_t>(kk);
-  ReplaceByMarker(0xB0 | c);
+  ReplaceByMarker(0xB0 | c, Saving::kP);
 }
 
 bool Engine::PedalHolds(int c) const {
@@ -50,6 +50,7 @@ void Engine::NoteOff(int c, int kk, int vv) {
     HoldNoteOff(c, kk);
   } else if (On(trackRules_.delnoteoff)) {
     Rewrite({0x90 | c, kk, 0x00});
+    eventSaving_ = Saving::kDelnoteoff;
   } else {
     CopyData({kk, vv});
   }
@@ -75,6 +76,7 @@ void Engine::NoteOn(int c, int kk, int vv) {
       // Struck again while the pedal holds it: end the held note now, and
       // strike it 0 ticks later under running status.
       CopyData({kk, 0x00, 0x00, kk, vv});
+      eventSaving_ = Saving::kP;
       for (int k = found; k < heldCount_[c]; ++k) heldNotes_[c][k] = heldNotes_[c][k + 1];
       --heldCount_[c];
     } else {
@@ -97,7 +99,7 @@ void Engine::ControlChange(int c, int nn, int vv) {
     if (!On(trackRules_.p)) {
       CopyData({nn, vv});
     } else {
-      ReplaceByMarker(0xB0 | c);
+      ReplaceByMarker(0xB0 | c, Saving::kP);
       if (vv < 64) {
         for (int k = 1; k <= heldCount_[c]; ++k) CopyData({0x00, 0x90 | c, heldNotes_[c][k], 0x00});
         heldCount_[c] = -1;
@@ -118,28 +120,34 @@ void Engine::ControlChange(int c, int nn, int vv) {
     CopyData({nn, vv});
   } else if (nn == 6) {
     if (On(trackRules_.delmulti) && vv == lastValue_[c][6] && nrpnMsb_[c] != 0xFF && nrpnLsb_[c] != 0xFF) {
-      ReplaceByMarker(0xB0 | c);
+      ReplaceByMarker(0xB0 | c, Saving::kDelmulti);
     } else {
       CopyData({nn, vv});
     }
   } else if (nn == 0 || nn == 32 || nn >= 102) {
     CopyData({nn, vv});
   } else if (On(trackRules_.delmulti) && vv == lastValue_[c][nn]) {
-    ReplaceByMarker(0xB0 | c);
+    ReplaceByMarker(0xB0 | c, Saving::kDelmulti);
   } else if (On(trackRules_.innoteoff) && noteBalance_[c] == -1) {
     HoldBack(c, nn);
   } else {
     CopyData({nn, vv});
   }
   lastValue_[c][nn] = static_cast<uint8_t>(vv);
-  // A controller 79 of the source is dropped by pass 2 like a marker, so the
-  // event after it must carry its own status byte.
-  if (nn == 79) resendStatus_ = 0;
+  if (nn == 79 && markerBytes_ == 0) SourceController79();
+}
+
+// A controller 79 of the source is dropped by pass 2 like a marker, so the
+// event after it must carry its own status byte.
+void Engine::SourceController79() {
+  resendStatus_ = 0;
+  eventSaving_ = Saving::kController79;
+  markerBytes_ = statusWritten_ + 2;
 }
 
 void Engine::PitchBend(int c, int ll, int mm) {
   if (On(trackRules_.delmulti) && ll == lastValue_[c][128] && mm == lastValue_[c][129]) {
-    ReplaceByMarker(0xB0 | c);
+    ReplaceByMarker(0xB0 | c, Saving::kDelmulti);
   } else if (On(trackRules_.innoteoff) && noteBalance_[c] == -1) {
     HoldBack(c, kPitchBendSlot);
   } else {
@@ -152,7 +160,7 @@ void Engine::PitchBend(int c, int ll, int mm) {
 void Engine::HoldBack(int c, int slot) {
   deferredPos_[c][slot] = statusWritten_ == 1 ? out_.Tell() - 1 : out_.Tell();
   deferredSet_[c][slot >> 6] |= uint64_t{1} << (slot & 63);
-  ReplaceByMarker(0xB0 | c);
+  ReplaceByMarker(0xB0 | c, Saving::kInnoteoff);
 }
 
 // A note-on has ended the silence of channel c: the last held-back value of
@@ -172,6 +180,12 @@ void Engine::RestoreHeldBack(int c) {
         CopyData({0xB0 | c, slot, lastValue_[c][slot]});
       }
       deferredPos_[c][slot] = -1;
+      // The marker is an event again: it stays in the final file (but for
+      // a controller 79, which pass 2 drops all the same).
+      if (slot != 79) {
+        savings_[Saving::kMarker] += 3;
+        savings_[Saving::kInnoteoff] -= 3;
+      }
     }
     set[word] = 0;
   }

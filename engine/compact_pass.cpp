@@ -47,6 +47,8 @@ PassResult Engine::CompactPass(const std::string& inputPath, const std::string& 
   for (;;) {
     int64_t eventStart = out_.Tell();
     Progress(100, 50);
+    const int64_t inStart = in_.Tell();
+    const int64_t outStart = eventStart;
     int b = in_.Get();
     if (b < 0) break;
     out_.Put(b);
@@ -56,6 +58,14 @@ PassResult Engine::CompactPass(const std::string& inputPath, const std::string& 
       d += pendingDelta;
       if (WriteMergedDelta(&d, &eventStart)) previousStatus = 0xFF;
     }
+    const int64_t inAfterDelta = in_.Tell();
+    const int64_t outAfterDelta = out_.Tell();
+    // Delta bytes read minus written go to the merged delta times; the rest
+    // of a kept event to running status.
+    auto book = [&](Saving rest) {
+      savings_[Saving::kMergedDelta] += (inAfterDelta - inStart) - (outAfterDelta - outStart);
+      savings_[rest] += (in_.Tell() - inAfterDelta) - (out_.Tell() - outAfterDelta);
+    };
     int status;
     int s = in_.Get();
     if (s < 0x80) {
@@ -80,6 +90,7 @@ PassResult Engine::CompactPass(const std::string& inputPath, const std::string& 
           pendingDelta = d;
           break;
         }
+        book(Saving::kRunningStatus);
         EndTrackLength();
         ReportTrack();
         previousStatus = 0xFF;
@@ -116,9 +127,12 @@ PassResult Engine::CompactPass(const std::string& inputPath, const std::string& 
     }
     if (dropped) {
       out_.Seek(eventStart);
+      savings_[Saving::kMergedDelta] += (inAfterDelta - inStart) - (eventStart - outStart);
+      savings_[status >= 0xF0 ? Saving::kOther : Saving::kMarker] += in_.Tell() - inAfterDelta;
       pendingDelta = d;
       continue;
     }
+    book(Saving::kRunningStatus);
     previousStatus = status;
   }
   if (trackOpen_) {

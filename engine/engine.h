@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/byte_stream.h"
+#include "engine/savings.h"
 #include "engine/track_table.h"
 #include "settings/settings.h"
 
@@ -55,6 +56,8 @@ class Engine {
   PassResult CompactPass(const std::string& inputPath, const std::string& outputPath);
 
   const std::string& failedPath() const { return failedPath_; }
+  // What the last conversion (pass 1, then pass 2) saved, line by line.
+  const Savings& savings() const { return savings_; }
   const std::vector<int32_t>& newLength() const { return newLength_; }
 
   // Variable-length quantities; exposed for the scan and for tests.
@@ -77,7 +80,9 @@ class Engine {
   void EndTrackLength();
   PassResult ClosePass(const std::string& outputPath);
   void WriteDeletionMarker(int status);
-  void ReplaceByMarker(int status);
+  // Replaces the event by a marker; `why` is the rule the saving goes to.
+  void ReplaceByMarker(int status, Saving why);
+  void BookEvent(int64_t inStart, int64_t outStart);
   void Progress(int threshold, int offset) {
     if (progressCounter_ != threshold) {
       ++progressCounter_;
@@ -102,6 +107,7 @@ class Engine {
   void ControlChange(int c, int nn, int vv);
   void PitchBend(int c, int ll, int mm);
   void HoldBack(int c, int slot);
+  void SourceController79();
   void RestoreHeldBack(int c);
   void Rewrite(std::initializer_list<int> bytes) {
     if (statusWritten_ == 1) out_.Seek(out_.Tell() - 1);
@@ -139,6 +145,12 @@ class Engine {
   int data1_ = 0;
   bool afterChannelEvent_ = false;  // the previous event was a channel event
   bool trackOpen_ = false;          // a track header was copied, its end not yet
+
+  // Savings bookkeeping of the event being processed by pass 1.
+  Savings savings_;
+  Saving eventSaving_ = Saving::kRunningStatus;  // the rule that acted on it
+  int markerBytes_ = 0;  // its bytes in the output that pass 2 drops
+  int64_t bookedAtOpen_ = 0;  // savings_.Total() when the pass opened
 
   // Pass 1 per-channel state.
   uint8_t lastValue_[kChannels][kControllers + 2];

@@ -41,6 +41,7 @@ PassResult Engine::FilterPass(const std::string& inputPath, const std::string& o
   for (auto& balance : noteBalance_) balance = -1;
   for (auto& held : heldCount_) held = -1;
 
+  savings_ = Savings{};
   PassResult result = OpenPass(inputPath, outputPath, true);
   if (result != kPassOk) return result;
 
@@ -55,6 +56,10 @@ PassResult Engine::FilterPass(const std::string& inputPath, const std::string& o
     out_.Put(b);
     CopyVarLen(b);
 
+    int64_t inStart = in_.Tell();
+    int64_t outStart = out_.Tell();
+    eventSaving_ = Saving::kRunningStatus;
+    markerBytes_ = 0;
     int s = in_.Get();
     if (s >= 0x80) {
       status_ = s;
@@ -78,6 +83,7 @@ PassResult Engine::FilterPass(const std::string& inputPath, const std::string& o
     if (status_ == 0xFF) {
       afterChannelEvent_ = false;
       if (FilterMeta()) {
+        BookEvent(inStart, outStart);
         if (!CopyTrackHeader(++trackIndex_)) break;
         continue;
       }
@@ -91,8 +97,9 @@ PassResult Engine::FilterPass(const std::string& inputPath, const std::string& o
       // F1-F6, F8-FE have no place in a track: the status and the byte read
       // after it go, as the scan reads them.
       afterChannelEvent_ = false;
-      ReplaceByMarker(0xB0);
+      ReplaceByMarker(0xB0, Saving::kOther);
     }
+    BookEvent(inStart, outStart);
     if (in_.AtEnd()) {
       // Cut off inside an event: drop the partial event and end the track.
       if (trackOpen_) EndCutTrack(eventStart);
@@ -109,6 +116,7 @@ bool Engine::FilterMeta() {
       out_.Seek(out_.Tell() - 1);
       WriteHeldNoteOffs();
       out_.Put(0xFF);
+      eventSaving_ = Saving::kP;
     }
     out_.Put(0x2F);
     in_.Get();  // its length byte: an end-of-track event has no data
@@ -121,7 +129,7 @@ bool Engine::FilterMeta() {
   if (removed) {
     uint32_t length = ReadVarLen(in_, in_.Get());
     in_.Skip(length);
-    ReplaceByMarker(0xB0);
+    ReplaceByMarker(0xB0, Saving::kDeltext);
     return false;
   }
   out_.Put(type);
@@ -151,6 +159,7 @@ void Engine::FilterSysEx() {
   if (volume < 0) return;
   out_.Seek(lengthPos);
   for (int v : {0x07, 0x7F, 0x7F, 0x04, 0x01, 0x00, volume, 0xF7}) out_.Put(v);
+  eventSaving_ = Saving::kUseuex;
 }
 
 bool Engine::HasHeldNotes() const {

@@ -117,10 +117,29 @@ void Engine::WriteDeletionMarker(int status) {
   out_.Put(0x00);
 }
 
-void Engine::ReplaceByMarker(int status) {
+void Engine::ReplaceByMarker(int status, Saving why) {
   if (statusWritten_ == 1) out_.Seek(out_.Tell() - 1);
   resendStatus_ = 0;
   WriteDeletionMarker(status);
+  eventSaving_ = why;
+  markerBytes_ = 3;
+}
+
+// Books the bytes of one event (after its delta time) that pass 1 read and
+// wrote. A marker's bytes are booked against the marker line here and back
+// when pass 2 drops them, so the rule's line shows what the event took.
+void Engine::BookEvent(int64_t inStart, int64_t outStart) {
+  int64_t read = in_.Tell() - inStart;
+  int64_t written = out_.Tell() - outStart;
+  savings_[eventSaving_] += read - written + markerBytes_;
+  savings_[Saving::kMarker] -= markerBytes_;
+}
+
+const char* SavingName(Saving s) {
+  static const char* const kNames[] = {"delcp", "delkp", "p", "delmulti", "innoteoff", "deltext", "useuex",
+                                       "delnoteoff", "mac", "running status", "merged delta times",
+                                       "controller 79", "markers", "repairs"};
+  return kNames[static_cast<int>(s)];
 }
 
 void Engine::EndTrackLength() {
@@ -130,6 +149,7 @@ void Engine::EndTrackLength() {
 
 PassResult Engine::OpenPass(const std::string& inputPath, const std::string& outputPath,
                             bool firstPass) {
+  bookedAtOpen_ = savings_.Total();
   trackIndex_ = 0;
   progressCounter_ = 0;
   trackOpen_ = false;
@@ -159,6 +179,7 @@ PassResult Engine::OpenPass(const std::string& inputPath, const std::string& out
       if (in_.AtEnd()) return notSmf();
     } else {
       in_.Seek(128);
+      savings_[Saving::kMac] += 128;
     }
     b = in_.Get();
     if (b != 'M') return notSmf();
@@ -192,6 +213,10 @@ PassResult Engine::OpenPass(const std::string& inputPath, const std::string& out
 
 PassResult Engine::ClosePass(const std::string& outputPath) {
   out_.MarkEnd();
+  // What the event bookings do not explain is a repair of a damaged file
+  // (a cut-off event, bytes after the last track); 0 for a sound file.
+  int64_t shrink = in_.Size() - out_.Tell();
+  savings_[Saving::kOther] += shrink - (savings_.Total() - bookedAtOpen_);
   in_.Close();
   for (int j = 0; j < trackIndex_; ++j) {
     if (newLength_[j] < 0) continue;
