@@ -17,7 +17,7 @@
 #       http/https opened by the logging stub. wineserver is started
 #       persistent and Wine is warmed up with all of its output on
 #       /dev/null, so later runs may have their output on pipes.
-#       Returns non-zero when any of that fails.
+#       Returns non-zero when any of that fails. Works under set -eu.
 #   wine_env_stop
 #       Kills the prefix's wineserver and everything under it, stops the
 #       Xvfb and removes the per-run prefix. Safe to call twice; call it
@@ -103,7 +103,7 @@ wine_env__start_xvfb() {
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
     auth=$wine_env__root/xauth-$$
     : >"$auth"
-    xauth -f "$auth" add ":$n" . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" >/dev/null 2>&1
+    xauth -f "$auth" add ":$n" . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" >/dev/null 2>&1 || true
     Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -auth "$auth" </dev/null >/dev/null 2>&1 &
     wine_env__xvfb_pid=$!
     local tries
@@ -115,8 +115,8 @@ wine_env__start_xvfb() {
       fi
       sleep 0.1
     done
-    kill "$wine_env__xvfb_pid" 2>/dev/null
-    wait "$wine_env__xvfb_pid" 2>/dev/null
+    kill "$wine_env__xvfb_pid" 2>/dev/null || true
+    wait "$wine_env__xvfb_pid" 2>/dev/null || true
     wine_env__xvfb_pid=
   done
   wine_env__log "no free X display"
@@ -128,7 +128,9 @@ wine_env_start() {
   wine_env__make_template || return 1
   wine_env__prefix=$wine_env__root/prefix-$$
   rm -rf "$wine_env__prefix"
-  cp -a "$wine_env__root/template" "$wine_env__prefix" || return 1
+  # Shared lock: a rebuild of the template waits until the copy is done.
+  (flock -s -w 300 9 && cp -a "$wine_env__root/template" "$wine_env__prefix") 9>"$wine_env__root/template.lock" ||
+    return 1
   export WINEPREFIX=$wine_env__prefix WINEARCH=win32
   export LC_ALL=ja_JP.UTF-8 LANG=ja_JP.UTF-8 WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winealsa.drv=d"
@@ -137,8 +139,8 @@ wine_env_start() {
   wine_env__start_xvfb || { wine_env_stop; return 1; }
   # The pipe trap: Wine's first process starts the system processes, which
   # keep its stdout and stderr open. Start them here with /dev/null.
-  wine_env__quiet 30 wineserver -w
-  wine_env__quiet 30 wineserver -p
+  wine_env__quiet 30 wineserver -w || true
+  wine_env__quiet 30 wineserver -p || true
   wine_env__quiet 120 wine cmd /c exit || { wine_env__log "warm-up failed"; wine_env_stop; return 1; }
   # The virtual desktop, so that the first GUI program does not start it
   # (with the caller's output) either.
@@ -149,17 +151,17 @@ wine_env_start() {
 
 wine_env_stop() {
   if [ -n "${wine_env__prefix:-}" ] && [ -d "$wine_env__prefix" ]; then
-    WINEPREFIX=$wine_env__prefix timeout -k 5 30 wineserver -k </dev/null >/dev/null 2>&1
-    WINEPREFIX=$wine_env__prefix timeout -k 5 30 wineserver -w </dev/null >/dev/null 2>&1
+    WINEPREFIX=$wine_env__prefix timeout -k 5 30 wineserver -k </dev/null >/dev/null 2>&1 || true
+    WINEPREFIX=$wine_env__prefix timeout -k 5 30 wineserver -w </dev/null >/dev/null 2>&1 || true
   fi
   if [ -n "${wine_env__desktop_pid:-}" ]; then
-    kill "$wine_env__desktop_pid" 2>/dev/null
-    wait "$wine_env__desktop_pid" 2>/dev/null
+    kill "$wine_env__desktop_pid" 2>/dev/null || true
+    wait "$wine_env__desktop_pid" 2>/dev/null || true
     wine_env__desktop_pid=
   fi
   if [ -n "${wine_env__xvfb_pid:-}" ]; then
-    kill "$wine_env__xvfb_pid" 2>/dev/null
-    wait "$wine_env__xvfb_pid" 2>/dev/null
+    kill "$wine_env__xvfb_pid" 2>/dev/null || true
+    wait "$wine_env__xvfb_pid" 2>/dev/null || true
     wine_env__xvfb_pid=
   fi
   rm -f "$wine_env__root/xauth-$$"
