@@ -393,3 +393,33 @@ TEST_F(JobTest, TrackRulesSurviveOnlyForTheListedFile) {
 
 }  // namespace
 }  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+// With every work-dir name taken the temporary folder itself holds the
+// temporary files, and every one of them is deleted again.
+TEST(JobWithoutAWorkDir, TheTemporaryFolderIsLeftAsItWas) {
+  ScopedCwd cwd;
+  ScratchDir dir, tmp;
+  ScopedEnv tmpdir("TMPDIR", tmp.path());
+  for (int n = 0; n < 1000; ++n) ASSERT_TRUE(platform::CreateDir(tmp.File("velmtmp" + std::to_string(n))));
+  WorkDir workDir = CreateWorkDir();
+  ASSERT_FALSE(workDir.own);
+  const Names before = ListDir(tmp.path());
+  Settings settings;
+  TrackTable table;
+  Engine engine(settings, table);
+  ScriptedUi ui;
+  ConversionJob job(settings, table, engine, workDir, ui);
+  WriteFile(dir.File("A.MID"), Song());
+  WriteText(dir.File("BAD.MID"), "no midi");
+  ui.field = dir.path() + "/*.MID";
+  EXPECT_EQ(job.ConvertMatchingFiles(kCommandConvert).converted, 1);
+  EXPECT_EQ(ListDir(tmp.path()), before);
+  RemoveWorkDir(workDir);
+  EXPECT_EQ(ListDir(tmp.path()), before);
+}
+
+}  // namespace
+}  // namespace velmora::test

@@ -95,6 +95,27 @@ TEST(PlatformFiles, CopyHonoursFailIfExists) {
   EXPECT_FALSE(platform::CopyFile(dir.File("from"), dir.File("missing/x"), false));
 }
 
+TEST(PlatformFiles, PlaceFilePutsATempFileAtItsTarget) {
+  ScratchDir dir;
+  const mode_t mask = umask(022);
+  const std::string temp = platform::MakeTempFile(dir.path() + "/", "velm");
+  WriteText(temp, "converted");
+  WriteText(dir.File("taken"), "old");
+  EXPECT_FALSE(platform::PlaceFile(temp, dir.File("taken"), true));
+  EXPECT_EQ(ReadText(dir.File("taken")), "old");
+  EXPECT_EQ(ReadText(temp), "converted");
+  EXPECT_TRUE(platform::PlaceFile(temp, dir.File("new"), true));
+  EXPECT_EQ(ReadText(dir.File("new")), "converted");
+  struct stat st;
+  ASSERT_EQ(stat(dir.File("new").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u) << "a placed file has the mode of a new file, not a private temp mode";
+  WriteText(temp, "again");
+  EXPECT_TRUE(platform::PlaceFile(temp, dir.File("taken"), false));
+  EXPECT_EQ(ReadText(dir.File("taken")), "again");
+  EXPECT_FALSE(platform::PlaceFile(dir.File("none"), dir.File("x"), false));
+  umask(mask);
+}
+
 TEST(PlatformFiles, SizeAndDeletion) {
   ScratchDir dir;
   WriteText(dir.File("f"), "12345");
