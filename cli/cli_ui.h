@@ -32,6 +32,7 @@ struct FileReport {
   bool failed = false;
   bool matched = true;  // false: the pattern matched no file
   std::optional<VerifyResult> verify;  // with --verify, once converted
+  std::optional<Savings> savings;      // with --stats, once converted
 };
 
 class CliUi : public JobUi {
@@ -39,6 +40,8 @@ class CliUi : public JobUi {
   CliUi(Answer answer, bool quiet, bool json, const TrackTable* table);
 
   void BeginFile(const std::string& field) { field_ = field; }
+  // With --stats: keep the engine's savings of every converted file.
+  void CollectSavingsFrom(const Engine* engine) { engine_ = engine; }
   void NoMatch(const std::string& pattern);
   // Compare each converted file with its original (--verify).
   void VerifyWith(const VerifyRules& rules) { verifyRules_ = rules; }
@@ -62,6 +65,7 @@ class CliUi : public JobUi {
   void ClearProgress();
 
   const TrackTable* table_;
+  const Engine* engine_ = nullptr;
   Answer answer_;
   bool quiet_;
   bool json_;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/console_text.h"
+#include "cli/stats_report.h"
 
 namespace velmora {
 
@@ -74,6 +75,7 @@ std::string ConvertJson(const std::vector<FileReport>& reports) {
              Number(r.newSize) + ",\"saved\":" + Number(r.sourceSize - r.newSize);
     }
     if (r.verify) out += ",\"verify\":" + VerifyJson(*r.verify);
+    if (r.savings) out += ",\"stats\":" + StatsJson(*r.savings, r.sourceSize, r.newSize);
     out += ",\"tracks\":[";
     for (std::size_t i = 0; i < r.tracks.size(); ++i) {
       const TrackReport& t = r.tracks[i];

@@ -10,6 +10,7 @@
 #include "cli/cli_ui.h"
 #include "cli/console_text.h"
 #include "cli/json_report.h"
+#include "cli/stats_report.h"
 #include "job/conversion_job.h"
 #include "platform/platform.h"
 
@@ -42,6 +43,7 @@ constexpr const char* kUsage =
     "      --ini FILE      take every setting from an INI file of the program\n"
     "      --scan          list the tracks (index, name, size); convert nothing\n"
     "      --json          print a machine-readable report\n"
+    "      --stats         after each conversion, the bytes each rule saved\n"
     "      --verify        after each conversion, compare the original and the\n"
     "                      result in musical terms, track by track: notes kept,\n"
     "                      moved or lost, and every dropped event with the rule\n"
@@ -69,6 +71,7 @@ struct Options {
   bool json = false;
   bool quiet = false;
   bool verify = false;
+  bool stats = false;
   std::vector<std::string> verifyOnly;  // SOURCE and RESULT of --verify-only
   std::vector<std::string> files;
 };
@@ -200,6 +203,8 @@ int Run(int argc, char** argv) {
       options.scan = true;
     } else if (arg == "--json") {
       options.json = true;
+    } else if (arg == "--stats") {
+      options.stats = true;
     } else if (arg == "--verify") {
       options.verify = true;
     } else if (arg == "--verify-only") {
@@ -257,6 +262,7 @@ int Run(int argc, char** argv) {
   Engine engine(settings, table);
   CliUi ui(options.answer, options.quiet, options.json, &table);
   if (options.verify) ui.VerifyWith(RulesOf(settings));
+  if (options.stats) ui.CollectSavingsFrom(&engine);
   ConversionJob job(settings, table, engine, workDir, ui);
   int status = 0;
   for (const std::string& file : options.files) {
@@ -265,6 +271,7 @@ int Run(int argc, char** argv) {
     JobCounts counts = job.ConvertMatchingFiles(kCommandConvert);
     for (std::size_t r = reported; r < ui.reports().size(); ++r) {
       const FileReport& report = ui.reports()[r];
+      if (report.savings && !options.json) std::cout << StatsText(report.source, *report.savings, report.sourceSize, report.newSize);
       if (report.verify && !ShowVerify(*report.verify, options)) status = 1;
     }
     if (counts.matched == 0) {

@@ -44,3 +44,7 @@ if(NOT WIN32)
            COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/verify_test.py $<TARGET_FILE:velmora>)
   set_tests_properties(velmora_verify PROPERTIES TIMEOUT 600)
 endif()
+
+# --stats: the printed lines add up to the size difference.
+add_test(NAME cli_stats COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/stats_test.py
+         $<TARGET_FILE:velmora> ${CMAKE_SOURCE_DIR}/../shared/corpus)

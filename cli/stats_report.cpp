@@ -1,0 +1,42 @@
+#include "cli/stats_report.h"
+
+#include <cstdio>
+
+namespace velmora {
+
+namespace {
+
+// The rules, running status and merged delta times always; the other lines
+// only when they hold something (the marker line is 0 for every file).
+bool Shown(Saving s, const Savings& savings) {
+  return s <= Saving::kMergedDelta || savings[s] != 0;
+}
+
+}  // namespace
+
+std::string StatsText(const std::string& file, const Savings& savings, long long sourceSize, long long newSize) {
+  std::string out = "savings of " + file + " (bytes):\n";
+  char line[96];
+  for (int i = 0; i < static_cast<int>(Saving::kCount); ++i) {
+    Saving s = static_cast<Saving>(i);
+    if (!Shown(s, savings)) continue;
+    std::snprintf(line, sizeof line, "  %-20s %10lld\n", SavingName(s), static_cast<long long>(savings[s]));
+    out += line;
+  }
+  std::snprintf(line, sizeof line, "  %-20s %10lld = %lld - %lld\n", "total", static_cast<long long>(savings.Total()),
+                sourceSize, newSize);
+  return out + line;
+}
+
+std::string StatsJson(const Savings& savings, long long sourceSize, long long newSize) {
+  std::string out = "{";
+  for (int i = 0; i < static_cast<int>(Saving::kCount); ++i) {
+    Saving s = static_cast<Saving>(i);
+    if (!Shown(s, savings)) continue;
+    out += "\"" + std::string(SavingName(s)) + "\":" + std::to_string(savings[s]) + ",";
+  }
+  return out + "\"total\":" + std::to_string(savings.Total()) + ",\"measured\":" +
+         std::to_string(sourceSize - newSize) + "}";
+}
+
+}  // namespace velmora

@@ -1,0 +1,61 @@
+#!/usr/bin/python3
+"""velmora --stats: on every well-formed corpus file the printed lines add
+up exactly to the measured size difference, with nothing left to repairs.
+
+    stats_test.py VELMORA CORPUS_DIR
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+VELMORA, CORPUS = sys.argv[1], sys.argv[2]
+
+
+class StatsTest(unittest.TestCase):
+    def test_lines_add_up_on_every_wellformed_file(self):
+        folder = os.path.join(CORPUS, "wellformed")
+        if not os.path.isdir(folder):
+            self.skipTest("no corpus at " + folder)
+        with tempfile.TemporaryDirectory() as tmp:
+            for name in sorted(os.listdir(folder)):
+                with self.subTest(file=name):
+                    source = os.path.join(tmp, name)
+                    shutil.copyfile(os.path.join(folder, name), source)
+                    out = os.path.join(tmp, "out.mid")
+                    if os.path.exists(out):
+                        os.remove(out)
+                    run = subprocess.run([VELMORA, "-e", "all", "--stats", "--json", "-o", out, source],
+                                         capture_output=True, check=True)
+                    report = json.loads(run.stdout)["files"][0]
+                    stats = report["stats"]
+                    lines = sum(v for k, v in stats.items() if k not in ("total", "measured"))
+                    measured = os.path.getsize(source) - os.path.getsize(out)
+                    self.assertEqual(lines, measured)
+                    self.assertEqual(stats["total"], measured)
+                    self.assertEqual(stats["measured"], measured)
+                    self.assertNotIn("repairs", stats)
+                    self.assertNotIn("markers", stats)
+
+    def test_text_report_ends_with_the_total(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            source = os.path.join(tmp, "sample.mid")
+            shutil.copyfile(os.path.join(os.path.dirname(__file__), "..", "samples", "sample.mid"), source)
+            run = subprocess.run([VELMORA, "-q", "-e", "all", "--stats", "-y", source], capture_output=True,
+                                 text=True, check=True)
+            lines = run.stdout.strip().splitlines()
+            self.assertTrue(lines[0].startswith("savings of "))
+            values = {l[:23].strip(): int(l[23:33]) for l in lines[1:-1]}
+            for rule in ("delcp", "delkp", "p", "delmulti", "innoteoff", "deltext", "useuex", "delnoteoff", "mac",
+                         "running status", "merged delta times"):
+                self.assertIn(rule, values)
+            total = int(lines[-1].split()[1])
+            self.assertEqual(total, sum(values.values()))
+            self.assertEqual(total, os.path.getsize(source[:-1] + "_") - os.path.getsize(source))
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1])
