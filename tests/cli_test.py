@@ -211,9 +211,12 @@ class CliTest(unittest.TestCase):
 
     def test_scan_of_a_file_that_is_no_midi_exits_1(self):
         src = self.write("x.mid", b"RIFF....")
-        rc, out, err = self.run_cli("--scan", src)
+        good = self.write("a.mid", SONG)
+        rc, out, err = self.run_cli("--scan", src, self.path("missing.mid"), good)
         self.assertEqual(rc, 1)
-        self.assertIn("not a Standard MIDI File", err)
+        self.assertIn("%s: not a Standard MIDI File" % src, err)
+        self.assertIn("missing.mid: cannot be read", err)
+        self.assertIn('title "Song"', out, "the other files are still listed")
 
     def test_json_reports_the_sizes(self):
         src = self.write("a.mid", SONG)

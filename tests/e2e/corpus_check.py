@@ -265,6 +265,8 @@ def check_odd(velmora, path):
                     if f.read() != original:
                         problems.append("%s: the source changed" % label)
                 if label == "in place":
+                    if os.path.exists(backup):
+                        problems.append("in place: failed, but left a backup")
                     continue
             if rc == 0 or os.path.exists(output):
                 try:
