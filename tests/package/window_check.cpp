@@ -85,6 +85,8 @@ int main(int argc, char** argv) {
     TerminateProcess(process.hProcess, 1);
     return 1;
   }
+  // The program fits its window to the panel before it waits for input.
+  WaitForInputIdle(process.hProcess, 10000);
   RECT rect;
   GetWindowRect(search.found, &rect);
   char className[256] = "";
