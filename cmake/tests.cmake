@@ -48,3 +48,44 @@ endif()
 # --stats: the printed lines add up to the size difference.
 add_test(NAME cli_stats COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/stats_test.py
          $<TARGET_FILE:velmora> ${CMAKE_SOURCE_DIR}/../shared/corpus)
+
+# Faults while placing the output: the engine, the job and the work dir
+# built against a platform layer whose calls the test can make fail
+# (tests/faults/), which forwards to the real POSIX layer compiled once more
+# under the namespace real_platform. Only this test links it; the product
+# keeps its own layer.
+if(NOT WIN32)
+  get_target_property(velmora_engine_sources velmora_core SOURCES)
+  list(FILTER velmora_engine_sources INCLUDE REGEX "^engine/")
+  add_library(velmora_real_platform OBJECT platform/platform_posix.cpp)
+  target_include_directories(velmora_real_platform PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(velmora_real_platform PRIVATE platform=real_platform)
+  add_library(velmora_faulty_job STATIC
+    ${velmora_engine_sources}
+    job/conversion_job.cpp
+    job/work_dir.cpp
+    tests/faults/faulty_platform.cpp
+    $<TARGET_OBJECTS:velmora_real_platform>
+  )
+  target_include_directories(velmora_faulty_job PUBLIC ${CMAKE_SOURCE_DIR})
+  add_executable(velmora_job_faults_tests
+    tests/test_support.cpp
+    tests/job_support.cpp
+    tests/job_faults_test.cpp
+  )
+  target_link_libraries(velmora_job_faults_tests PRIVATE velmora_faulty_job GTest::gtest_main)
+  gtest_discover_tests(velmora_job_faults_tests DISCOVERY_TIMEOUT 60)
+endif()
+
+# --stats: the printed lines add up to the size difference.
+add_test(NAME cli_stats COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/stats_test.py
+         $<TARGET_FILE:velmora> ${CMAKE_SOURCE_DIR}/../shared/corpus)
+
+# The inputs on which the fuzzer found faults, replayed through its checks.
+add_executable(velmora_fuzz_regression_tests
+  tests/test_support.cpp
+  tests/fuzz/smf_check.cpp
+  tests/fuzz_regression_test.cpp
+)
+target_link_libraries(velmora_fuzz_regression_tests PRIVATE velmora_core GTest::gtest_main)
+gtest_discover_tests(velmora_fuzz_regression_tests DISCOVERY_TIMEOUT 60)

@@ -1,0 +1,86 @@
+#include "tests/faults/faulty_platform.h"
+
+#include "platform/platform.h"
+
+// The real POSIX layer, compiled a second time under the namespace
+// real_platform (cmake/tests.cmake), declared from the same header.
+#define platform real_platform
+#undef VELMORA_PLATFORM_PLATFORM_H
+#include "platform/platform.h"
+#undef platform
+
+namespace velmora {
+
+namespace faulty {
+
+namespace {
+Faults faults;
+
+bool Fails(Switch& s, const std::string& path) {
+  if (!s.onlyPath.empty() && s.onlyPath != path) return false;
+  ++s.calls;
+  return s.always || s.failing.count(s.calls) > 0;
+}
+}  // namespace
+
+Faults& Injected() { return faults; }
+void Reset() { faults = Faults(); }
+
+}  // namespace faulty
+
+namespace platform {
+
+using faulty::faults;
+
+const char kSeparator = '/';
+
+std::vector<std::string> FindFiles(const std::string& pattern) { return real_platform::FindFiles(pattern); }
+std::string DirectoryOf(const std::string& path) { return real_platform::DirectoryOf(path); }
+std::string GetCurrentDir() { return real_platform::GetCurrentDir(); }
+bool SetCurrentDir(const std::string& path) { return real_platform::SetCurrentDir(path); }
+bool GetTempDir(std::string* path) { return real_platform::GetTempDir(path); }
+
+std::string MakeTempFile(const std::string& dir, const std::string& prefix) {
+  if (faulty::Fails(faults.makeTempFile, dir)) return faults.tempFileInstead;
+  return real_platform::MakeTempFile(dir, prefix);
+}
+
+bool CreateDir(const std::string& path) { return real_platform::CreateDir(path); }
+void RemoveTree(const std::string& path) { real_platform::RemoveTree(path); }
+
+bool MoveFile(const std::string& from, const std::string& to) {
+  if (faulty::Fails(faults.moveFile, from)) return false;
+  return real_platform::MoveFile(from, to);
+}
+
+bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
+  if (faulty::Fails(faults.copyFile, to)) return false;
+  return real_platform::CopyFile(from, to, failIfExists);
+}
+
+bool PlaceFile(const std::string& from, const std::string& to, bool failIfExists) {
+  if (faulty::Fails(faults.placeFile, to)) return false;
+  return real_platform::PlaceFile(from, to, failIfExists);
+}
+
+bool DeleteFile(const std::string& path) {
+  // A device standing in for a temporary file is never deleted.
+  if (path.compare(0, 5, "/dev/") == 0) return false;
+  if (faulty::Fails(faults.deleteFile, path)) return false;
+  return real_platform::DeleteFile(path);
+}
+
+bool FileExists(const std::string& path) { return real_platform::FileExists(path); }
+bool SamePath(const std::string& a, const std::string& b) { return real_platform::SamePath(a, b); }
+long long FileSize(const std::string& path) { return real_platform::FileSize(path); }
+bool FindExecutable(const std::string& file, std::string* program) {
+  return real_platform::FindExecutable(file, program);
+}
+
+bool StartProgram(const std::string& program, const std::string& file) {
+  if (faulty::Fails(faults.startProgram, file)) return false;
+  return real_platform::StartProgram(program, file);
+}
+
+}  // namespace platform
+}  // namespace velmora

@@ -1,0 +1,37 @@
+// A platform layer for tests that forwards every call of platform/platform.h
+// to the real POSIX one (compiled under the namespace real_platform) unless
+// a switch makes that call fail. Linked only into the fault tests, chosen in
+// cmake/tests.cmake; the product never sees it.
+#ifndef VELMORA_TESTS_FAULTS_FAULTY_PLATFORM_H
+#define VELMORA_TESTS_FAULTS_FAULTY_PLATFORM_H
+
+#include <set>
+#include <string>
+
+namespace velmora::faulty {
+
+// Which calls of one platform function fail, counted from 1 since Reset().
+struct Switch {
+  std::set<int> failing;  // numbers of the calls that fail
+  bool always = false;
+  std::string onlyPath;   // when set, only calls naming this path count
+  int calls = 0;
+};
+
+struct Faults {
+  Switch makeTempFile;    // a failing call returns `tempFileInstead`
+  std::string tempFileInstead;
+  Switch moveFile;
+  Switch copyFile;
+  Switch placeFile;       // a failing placement leaves nothing at its target
+  Switch deleteFile;
+  Switch startProgram;
+};
+
+// The switches in force; Reset() turns them all off.
+Faults& Injected();
+void Reset();
+
+}  // namespace velmora::faulty
+
+#endif

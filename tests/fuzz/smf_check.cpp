@@ -1,0 +1,348 @@
+#include "tests/fuzz/smf_check.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/engine.h"
+
+namespace velmora::fuzz {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// One event as a reader sees it: absolute time, status (running status
+// resolved) and the bytes after it, which stay in the file's buffer.
+struct Event {
+  uint64_t time = 0;
+  int status = 0;
+  const uint8_t* data = nullptr;
+  std::size_t size = 0;
+  int data1() const { return size > 0 ? data[0] : -1; }
+  bool operator==(const Event& o) const {
+    return time == o.time && status == o.status && size == o.size && std::equal(data, data + size, o.data);
+  }
+};
+
+const uint8_t kEndOfTrack[] = {0x2F, 0x00};  // after FF
+
+struct Track {
+  std::vector<Event> events;
+  bool complete = false;  // its end-of-track event was read
+};
+
+// Reads bytes [pos, end) and remembers when a read went past the end.
+class Cursor {
+ public:
+  Cursor(const Bytes& data, std::size_t pos, std::size_t end) : data_(data), pos_(pos), end_(end) {}
+  int Get() {
+    if (pos_ < end_) return data_[pos_++];
+    ended_ = true;
+    return -1;
+  }
+  void Skip(uint32_t count) {
+    if (count > end_ - pos_) {
+      pos_ = end_;
+      ended_ = true;
+    } else {
+      pos_ += count;
+    }
+  }
+  const uint8_t* At(std::size_t pos) const { return data_.data() + pos; }
+  std::size_t pos() const { return pos_; }
+  bool ended() const { return ended_; }
+
+ private:
+  const Bytes& data_;
+  std::size_t pos_;
+  std::size_t end_;
+  bool ended_ = false;
+};
+
+// A variable-length quantity whose first byte is read. The value keeps its
+// low 32 bits.
+uint32_t VarLen(Cursor& c, int first) {
+  if (first < 0) return 0;
+  uint32_t value = static_cast<uint32_t>(first) & 0x7F;
+  int b = first;
+  while (b >= 0x80) {
+    b = c.Get();
+    if (b < 0) return value;
+    value = (value << 7) | (static_cast<uint32_t>(b) & 0x7F);
+  }
+  return value;
+}
+
+// Walks one track's events up to its end-of-track event or the end of the
+// cursor. Channel running status carries across meta and exclusive events
+// and starts as FF (meta) in every track; F1-FE statuses take one byte.
+// An event cut off by the end is not kept.
+Track WalkTrack(Cursor& c) {
+  Track track;
+  int last = 0xFF;
+  uint64_t time = 0;
+  for (;;) {
+    int b = c.Get();
+    if (b < 0) return track;
+    uint32_t delta = VarLen(c, b);
+    int s = c.Get();
+    int status, data1;
+    std::size_t dataStart;
+    if (s >= 0x80) {
+      status = s;
+      if (s < 0xF0) last = s;
+      dataStart = c.pos();
+      data1 = c.Get();
+    } else {
+      status = last;
+      dataStart = c.pos() - 1;
+      data1 = s;
+    }
+    bool endOfTrack = false;
+    if (status == 0xFF) {
+      if (data1 == 0x2F) {
+        c.Get();
+        endOfTrack = true;
+      } else {
+        c.Skip(VarLen(c, c.Get()));
+      }
+    } else if (status == 0xF0 || status == 0xF7) {
+      c.Skip(VarLen(c, data1));
+    } else if (status < 0xF0) {
+      int kind = status & 0xF0;
+      if (kind != 0xC0 && kind != 0xD0) c.Get();
+    }
+    if (c.ended()) return track;
+    time += delta;
+    Event e;
+    e.time = time;
+    e.status = status;
+    e.data = c.At(dataStart);
+    e.size = c.pos() - dataStart;
+    track.events.push_back(std::move(e));
+    if (endOfTrack) {
+      track.complete = true;
+      return track;
+    }
+  }
+}
+
+struct Source {
+  bool smf = false;
+  Bytes header;  // "MThd" through the header data
+  std::vector<Track> tracks;
+};
+
+bool TagAt(const Bytes& d, std::size_t pos, const char* tag) {
+  if (pos + 4 > d.size()) return false;
+  for (int i = 0; i < 4; ++i)
+    if (d[pos + i] != static_cast<uint8_t>(tag[i])) return false;
+  return true;
+}
+
+uint32_t Be32(const Bytes& d, std::size_t pos) {
+  return (uint32_t{d[pos]} << 24) | (uint32_t{d[pos + 1]} << 16) | (uint32_t{d[pos + 2]} << 8) | d[pos + 3];
+}
+
+// The source as the engine is meant to take it: a MacBinary header when
+// byte 0 is not "M", a header chunk of at least 6 bytes, then track chunks
+// read event by event (declared lengths unused) until a chunk that is not
+// "MTrk" or a track cut off by the end of the input.
+Source ReadSource(const Bytes& d) {
+  Source src;
+  if (d.empty()) return src;
+  std::size_t pos = d[0] == 'M' ? 0 : 128;
+  if (!TagAt(d, pos, "MThd") || pos + 8 > d.size()) return src;
+  uint32_t headerLength = Be32(d, pos + 4);
+  if (headerLength < 6 || headerLength > d.size() - pos - 8) return src;
+  std::size_t chunk = pos + 8 + headerLength;
+  src.header.assign(d.begin() + pos, d.begin() + chunk);
+  src.smf = true;
+  if (chunk == d.size()) return src;  // a header alone
+  if (!TagAt(d, chunk, "MTrk")) {
+    src.smf = false;
+    return src;
+  }
+  Cursor c(d, chunk, d.size());
+  for (;;) {
+    for (int i = 0; i < 4; ++i)
+      if (c.Get() != "MTrk"[i]) return src;
+    for (int i = 0; i < 4; ++i) c.Get();
+    src.tracks.push_back(WalkTrack(c));
+    if (!src.tracks.back().complete) return src;
+  }
+}
+
+// Reads a produced final file strictly: "MThd" and the source's header,
+// then MTrk chunks whose lengths match their bytes up to the end of the
+// file, each ending with exactly one FF 2F 00 at its end.
+std::string ReadFinal(const Bytes& d, const Source& src, std::vector<Track>* tracks) {
+  if (d.size() < src.header.size() || !std::equal(src.header.begin(), src.header.end(), d.begin()))
+    return "final header differs from the source's";
+  std::size_t pos = src.header.size();
+  while (pos < d.size()) {
+    if (!TagAt(d, pos, "MTrk")) return "final chunk at " + std::to_string(pos) + " is not MTrk";
+    if (pos + 8 > d.size()) return "final chunk header cut off at " + std::to_string(pos);
+    uint32_t length = Be32(d, pos + 4);
+    std::size_t end = pos + 8 + length;
+    if (length > d.size() - pos - 8) return "final track length runs past the file at " + std::to_string(pos);
+    Cursor c(d, pos + 8, end);
+    tracks->push_back(WalkTrack(c));
+    const Track& t = tracks->back();
+    std::string where = " in final track " + std::to_string(tracks->size() - 1);
+    if (!t.complete) return "no end-of-track" + where;
+    if (c.pos() != end) return "bytes after end-of-track" + where;
+    if (length < 3 || d[end - 3] != 0xFF || d[end - 2] != 0x2F || d[end - 1] != 0x00)
+      return "track does not end with FF 2F 00" + where;
+    for (const Event& e : t.events) {
+      if (e.status > 0xF0 && e.status != 0xF7 && e.status != 0xFF) return "system status left" + where;
+      if ((e.status & 0xF0) == 0xB0 && e.data1() == 0x4F) return "controller 79 left" + where;
+    }
+    pos = end;
+  }
+  return "";
+}
+
+bool IsDroppedEvent(const Event& e) {
+  if (e.status > 0xF0 && e.status != 0xF7 && e.status != 0xFF) return true;  // no place in a track
+  if ((e.status & 0xF0) == 0xB0 && e.data1() == 0x4F) return true;           // controller 79
+  // An empty text event: pass 2 may add some to carry a delta time above
+  // what one quantity holds.
+  return e.status == 0xFF && e.size == 2 && e.data[0] == 0x01 && e.data[1] == 0x00;
+}
+
+std::vector<Event> Kept(const Track& track) {
+  std::vector<Event> kept;
+  for (const Event& e : track.events)
+    if (!IsDroppedEvent(e)) kept.push_back(e);
+  if (!track.complete) {
+    // Cut off: the track ends at the time of its last whole event.
+    Event end;
+    end.time = track.events.empty() ? 0 : track.events.back().time;
+    kept.push_back(end);
+  }
+  // The end-of-track event is written with length 0 whatever its source said.
+  kept.back().status = 0xFF;
+  kept.back().data = kEndOfTrack;
+  kept.back().size = sizeof kEndOfTrack;
+  return kept;
+}
+
+std::string Describe(const Event& e) {
+  std::string text = "@" + std::to_string(e.time);
+  char b[4];
+  std::snprintf(b, sizeof b, " %02X", e.status);
+  text += b;
+  for (std::size_t i = 0; i < e.size && i < 12; ++i) {
+    std::snprintf(b, sizeof b, " %02X", e.data[i]);
+    text += b;
+  }
+  return text;
+}
+
+std::string CompareTrack(const Track& source, const Track& final, std::size_t index) {
+  std::vector<Event> want = Kept(source), got = Kept(final);
+  std::string where = " in track " + std::to_string(index);
+  for (std::size_t i = 0; i < want.size() && i < got.size(); ++i) {
+    if (!(want[i] == got[i]))
+      return "event " + std::to_string(i) + where + ": want " + Describe(want[i]) + ", got " + Describe(got[i]);
+  }
+  if (want.size() != got.size())
+    return "event count" + where + ": want " + std::to_string(want.size()) + ", got " + std::to_string(got.size());
+  return "";
+}
+
+Settings SettingsFor(Rules rules) {
+  Settings s;  // every rule off
+  if (rules != Rules::kNone) {
+    s.delcp = s.delkp = s.p = s.delmulti = s.innoteoff = s.deltext = s.useuex = s.delnoteoff = 0;
+  }
+  s.mac = rules == Rules::kAll ? -1 : 0;
+  return s;
+}
+
+// Pass 2 must report every track it finishes once, in order.
+struct TrackOrder : EngineReport {
+  int next = 0;
+  bool ordered = true;
+  void ReportProgress(int) override {}
+  void ReportTrackResult(int track, int32_t, std::optional<int32_t>) override {
+    if (track != next) ordered = false;
+    ++next;
+  }
+};
+
+bool WriteAll(const std::string& path, const Bytes& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+Bytes ReadAll(const std::string& path) {
+  Bytes bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return bytes;
+  unsigned char buffer[1 << 14];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+  std::fclose(f);
+  return bytes;
+}
+
+}  // namespace
+
+std::string CheckConversion(const Bytes& input, Rules rules, const std::string& dir) {
+  const std::string source = dir + "/in.mid", mid = dir + "/mid.tmp", fin = dir + "/out.tmp";
+  if (!WriteAll(source, input)) return "cannot write " + source;
+  std::remove(mid.c_str());
+  std::remove(fin.c_str());
+
+  Settings settings = SettingsFor(rules);
+  TrackTable table;
+  Engine engine(settings, table);
+  TrackOrder order;
+  engine.SetReport(&order);
+  engine.ScanTracks(source);
+  PassResult pass1 = engine.FilterPass(source, mid);
+
+  Source src = ReadSource(input);
+  if (!src.smf) return pass1 == kNotSmf ? "" : "pass 1 gave " + std::to_string(pass1) + " for a non-SMF";
+  if (pass1 != kPassOk) return "pass 1 gave " + std::to_string(pass1);
+  PassResult pass2 = engine.CompactPass(mid, fin);
+  if (pass2 != kPassOk) return "pass 2 gave " + std::to_string(pass2);
+
+  std::vector<Track> tracks;
+  const Bytes final = ReadAll(fin);  // the tracks' events point into it
+  std::string fault = ReadFinal(final, src, &tracks);
+  if (!fault.empty()) return fault;
+  if (tracks.size() != src.tracks.size())
+    return "track count: source " + std::to_string(src.tracks.size()) + ", final " + std::to_string(tracks.size());
+  if (!order.ordered || order.next != static_cast<int>(tracks.size())) return "track reports out of order";
+  std::size_t complete = src.tracks.empty() || src.tracks.back().complete ? src.tracks.size() : src.tracks.size() - 1;
+  if (table.trackCount != static_cast<int>(complete)) return "scan counted " + std::to_string(table.trackCount) + " tracks";
+  if (rules != Rules::kNone) return "";
+
+  // No rules: every event stays at its time, but for what the passes drop
+  // by design. Tracks below the first listed one get every rule.
+  std::size_t firstTrack = src.header[9];
+  for (std::size_t t = firstTrack; t < tracks.size(); ++t) {
+    fault = CompareTrack(src.tracks[t], tracks[t], t);
+    if (!fault.empty()) return fault;
+  }
+  return "";
+}
+
+std::string CheckInput(const Bytes& input, const std::string& dir) {
+  std::string fault = CheckConversion(input, Rules::kAll, dir);
+  if (!fault.empty()) return "all rules: " + fault;
+  if (input.empty()) return "";
+  if (input[input.size() / 2] % 3 != 0) {
+    fault = CheckConversion(input, Rules::kNone, dir);
+    return fault.empty() ? "" : "no rules: " + fault;
+  }
+  fault = CheckConversion(input, Rules::kAllKeepMac, dir);
+  return fault.empty() ? "" : "all rules, mac 0: " + fault;
+}
+
+}  // namespace velmora::fuzz

@@ -1,0 +1,238 @@
+// The conversion job when placing its output goes wrong: platform calls made
+// to fail through tests/faults/faulty_platform.h, missing folders, and No at
+// every prompt. Whatever happens, the source or its backup keeps the
+// original bytes, the user is told what happened (never that it worked),
+// and no temporary file stays in the work dir.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "job/conversion_job.h"
+#include "platform/platform.h"
+#include "resources/texts.h"
+#include "tests/faults/faulty_platform.h"
+#include "tests/job_support.h"
+#include "tests/test_support.h"
+
+namespace velmora::test {
+namespace {
+
+using Kind = ScriptedUi::Kind;
+using Names = std::vector<std::string>;
+
+Bytes Song() { return Smf(0, {"00 90 3C 40 10 90 3C 00 00 FF 2F 00"}); }
+
+std::string Overwrite(const std::string& path) {
+  return std::string("ファイル ") + path + " は存在します。上書きしますか？";
+}
+std::string FileError(const std::string& path) {
+  return std::string("\nファイルエラー ") + path + " 。\n" + TEXT_PASS2_FAILED;
+}
+
+class JobFaultsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    faulty::Reset();
+    WriteFile(source, Song());
+  }
+  void TearDown() override {
+    faulty::Reset();
+    EXPECT_EQ(ListDir(workDir.path), Names{}) << "temporary files left in the work dir";
+    // Nothing in any case tells the user that the conversion worked.
+    for (const auto& m : ui.messages) EXPECT_NE(m.kind, Kind::kInfo) << m.text;
+    ASSERT_FALSE(ui.progress.empty());
+    EXPECT_EQ(ui.progress.back(), 0);
+    RemoveWorkDir(workDir);
+  }
+  FileOutcome Convert(int command = kCommandConvert) {
+    platform::SetCurrentDir(dir.path());
+    return job.ConvertFile(command, "A.MID");
+  }
+  std::vector<Kind> Kinds() const {
+    std::vector<Kind> kinds;
+    for (const auto& m : ui.messages) kinds.push_back(m.kind);
+    return kinds;
+  }
+  std::string LastText() const { return ui.messages.empty() ? "" : ui.messages.back().text; }
+
+  ScopedCwd cwd;
+  ScratchDir dir;
+  ScratchDir tmp;
+  ScopedEnv tmpdir{"TMPDIR", tmp.path()};
+  WorkDir workDir = CreateWorkDir();
+  Settings settings;
+  TrackTable table;
+  Engine engine{settings, table};
+  ScriptedUi ui;
+  ConversionJob job{settings, table, engine, workDir, ui};
+  const std::string source = dir.File("A.MID");
+  const std::string backup = dir.File("A.MI_");
+};
+
+// A temporary file that cannot take the pass's output: a write error at
+// every flush (/dev/full), or no name at all.
+TEST_F(JobFaultsTest, ATemporaryFileThatCannotBeWrittenFailsItsPass) {
+  struct Case {
+    const char* what;
+    int call;             // 1: the final file, 2: the intermediate file
+    const char* instead;  // what the failing MakeTempFile gives
+    std::string message;
+  };
+  const Case cases[] = {
+      {"final file on a full disk", 1, "/dev/full", FileError("/dev/full")},
+      {"intermediate file on a full disk", 2, "/dev/full",
+       std::string("\nファイルエラー /dev/full 。\n") + TEXT_STR_PASS1_FAILED},
+      {"intermediate file without a name", 2, "",
+       std::string("\nファイルエラー  。\n") + TEXT_STR_PASS1_FAILED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    faulty::Reset();
+    faulty::Injected().makeTempFile.failing = {c.call};
+    faulty::Injected().tempFileInstead = c.instead;
+    ui = ScriptedUi();
+    EXPECT_EQ(Convert(), FileOutcome::kFailed);
+    EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::kInfoFailure});
+    EXPECT_EQ(LastText(), c.message);
+    EXPECT_EQ(ReadFile(source), Song());
+    EXPECT_FALSE(platform::FileExists(backup));
+    EXPECT_EQ(ListDir(workDir.path), Names{});
+  }
+}
+
+TEST_F(JobFaultsTest, APlacementOntoTheSourceThatFailsPutsTheOriginalBack) {
+  faulty::Injected().placeFile.onlyPath = source;
+  faulty::Injected().placeFile.always = true;
+  EXPECT_EQ(Convert(), FileOutcome::kFailed);
+  EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::kInfoFailure});
+  EXPECT_EQ(LastText(), FileError(source));
+  EXPECT_EQ(ReadFile(source), Song());
+  EXPECT_FALSE(platform::FileExists(backup));
+}
+
+TEST_F(JobFaultsTest, ABackupThatCannotBeMovedBackStillHoldsTheOriginal) {
+  faulty::Injected().placeFile.onlyPath = source;
+  faulty::Injected().placeFile.always = true;
+  faulty::Injected().moveFile.onlyPath = backup;  // only the move back fails
+  faulty::Injected().moveFile.always = true;
+  EXPECT_EQ(Convert(), FileOutcome::kFailed);
+  ASSERT_EQ(Kinds(), std::vector<Kind>{Kind::kInfoFailure});
+  // The message names the source that is missing and where the original is.
+  EXPECT_NE(LastText().find(source), std::string::npos) << LastText();
+  EXPECT_NE(LastText().find(backup), std::string::npos) << LastText();
+  EXPECT_EQ(ReadFile(backup), Song());
+}
+
+// A folder that takes no new file (as root, a read-only mode would not stop
+// the tests, so the calls are made to fail): the backup cannot be made.
+TEST_F(JobFaultsTest, AFolderThatTakesNoBackupAsksThenReports) {
+  for (bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    faulty::Reset();
+    faulty::Injected().moveFile.always = true;
+    faulty::Injected().deleteFile.onlyPath = backup;
+    faulty::Injected().deleteFile.always = true;
+    ui = ScriptedUi();
+    ui.answers = {yes};
+    EXPECT_EQ(Convert(), yes ? FileOutcome::kFailed : FileOutcome::kSkipped);
+    EXPECT_EQ(ui.messages.front().text, Overwrite(backup));
+    if (yes) {
+      EXPECT_EQ(Kinds(), (std::vector<Kind>{Kind::kQuestion, Kind::kInfoFailure}));
+      EXPECT_EQ(LastText(), FileError(backup));
+    } else {
+      EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::kQuestion});
+    }
+    EXPECT_EQ(ReadFile(source), Song());
+    EXPECT_FALSE(platform::FileExists(backup));
+  }
+}
+
+// The fixed output file and the chosen file: a target that cannot be
+// written (a read-only folder, made to fail; a folder that does not exist)
+// is asked about, then reported.
+TEST_F(JobFaultsTest, ATargetThatCannotBeWrittenAsksThenReports) {
+  struct Case {
+    const char* what;
+    int command;
+    std::string target;
+    bool injectCopyFailure;
+  };
+  const Case cases[] = {
+      {"read-only folder, fixed output", kCommandConvert, dir.File("OUT.MID"), true},
+      {"read-only folder, chosen file", kCommandConvertAs, dir.File("OUT.MID"), true},
+      {"missing newmiddir folder", kCommandConvert, dir.File("missing/OUT.MID"), false},
+  };
+  for (const Case& c : cases) {
+    for (bool yes : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (yes ? ", Yes" : ", No"));
+      faulty::Reset();
+      faulty::Injected().placeFile.onlyPath = c.target;
+      faulty::Injected().placeFile.always = c.injectCopyFailure;
+      settings.n = c.command == kCommandConvert ? 0 : -1;
+      settings.newmiddir = c.target;
+      ui = ScriptedUi();
+      ui.chosen = {c.target};
+      ui.answers = {yes};
+      EXPECT_EQ(Convert(c.command), yes ? FileOutcome::kFailed : FileOutcome::kSkipped);
+      ASSERT_FALSE(ui.messages.empty());
+      EXPECT_EQ(ui.messages.front().text, Overwrite(c.target));
+      if (yes) {
+        EXPECT_EQ(Kinds(), (std::vector<Kind>{Kind::kQuestion, Kind::kInfoFailure}));
+        EXPECT_EQ(LastText(), FileError(c.target));
+      } else {
+        EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::kQuestion});
+      }
+      EXPECT_EQ(ReadFile(source), Song());
+      EXPECT_FALSE(platform::FileExists(c.target));
+      EXPECT_FALSE(platform::FileExists(backup));
+    }
+  }
+}
+
+// No at the prompt leaves the backup, the target and the source as they were.
+TEST_F(JobFaultsTest, NoAtThePromptChangesNothing) {
+  struct Case {
+    const char* what;
+    int16_t n;
+    std::string existing;  // the file that is there already
+  };
+  const Case cases[] = {
+      {"backup there already", -1, backup},
+      {"fixed output there already", 0, dir.File("OUT.MID")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteText(c.existing, "old");
+    settings.n = c.n;
+    settings.newmiddir = dir.File("OUT.MID");
+    ui = ScriptedUi();
+    ui.answers = {false};
+    EXPECT_EQ(Convert(), FileOutcome::kSkipped);
+    EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::kQuestion});
+    EXPECT_EQ(LastText(), Overwrite(c.existing));
+    EXPECT_EQ(ReadText(c.existing), "old");
+    EXPECT_EQ(ReadFile(source), Song());
+    platform::DeleteFile(c.existing);
+  }
+}
+
+// A source whose name already ends in "_" is its own backup name: whatever
+// the answer, it must not be deleted to make room for itself.
+TEST_F(JobFaultsTest, ASourceNamedLikeItsBackupIsNeverDeleted) {
+  const std::string own = dir.File("B.MI_");
+  WriteFile(own, Song());
+  for (bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    ui = ScriptedUi();
+    ui.answers = {yes};
+    platform::SetCurrentDir(dir.path());
+    EXPECT_NE(job.ConvertFile(kCommandConvert, "B.MI_"), FileOutcome::kConverted);
+    EXPECT_EQ(ReadFile(own), Song());
+    if (!ui.messages.empty() && ui.messages.back().kind != Kind::kQuestion) {
+      EXPECT_EQ(ui.messages.back().kind, Kind::kInfoFailure);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmora::test
