@@ -148,8 +148,10 @@ FileOutcome ConversionJob::PlaceInPlace(const std::string& source, const std::st
   if (!platform::PlaceFile(final, source, false)) {
     // Never lose the source: put the original back under its name.
     platform::DeleteFile(source);
-    platform::MoveFile(backup, source);
-    ui_.ShowInfo(FileErrorText(source), true);
+    std::string text = FileErrorText(source);
+    // The original stays under the backup name: tell the user where it is.
+    if (!platform::MoveFile(backup, source)) text += Format(TEXT_ORIGINAL_KEPT_AS, backup.c_str());
+    ui_.ShowInfo(text, true);
     return FileOutcome::kFailed;
   }
   return FileOutcome::kConverted;

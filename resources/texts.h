@@ -11,6 +11,8 @@
 #define TEXT_ERR_NOT_SMF "\nMIDファイル %s が正しくありません。\n"
 #define TEXT_ERR_FILE "\nファイルエラー %s 。\n"
 #define TEXT_PASS2_FAILED "変換に失敗しました。"
+// After a failed placement whose original could not be moved back.
+#define TEXT_ORIGINAL_KEPT_AS "\n元のファイルは %s にあります。"
 
 // The string table.
 #define TEXT_STR_FILTER "MIDIファイル(*.MID)|*.MID|"                      /* 2 */
