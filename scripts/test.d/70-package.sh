@@ -141,9 +141,12 @@ fi
 touch "$done_file"
 window_rc=0
 wait "$window_job" || window_rc=$?
-tr -d '\r' <"$check/window.log" | sed 's/^/70-package:   /'
-if [ "$window_rc" -eq 0 ] && grep -q "^version ${version}.0.0" "$check/window.log" && grep -q '^manifest [1-9]' "$check/window.log"; then
-  pass "the installed velmora.exe has its version resource and manifest, shows its window and exits with 0"
+tr -d '\r' <"$check/window.log" | iconv -f CP932 -t UTF-8 | sed 's/^/70-package:   /'
+description_ja=$(tr -d '\r' <"$check/window.log" | iconv -f CP932 -t UTF-8 | sed -n 's/^description-ja //p')
+if [ "$window_rc" -eq 0 ] && grep -q "^version ${version}.0.0" "$check/window.log" &&
+  grep -q $'^product Velmora Pro\r$' "$check/window.log" && [ "$description_ja" = "スタンダードMIDIファイル圧縮ツール" ] &&
+  grep -q '^manifest [1-9]' "$check/window.log"; then
+  pass "the installed velmora.exe has its version resource (1.10, product name, English and Japanese descriptions) and manifest, shows its window and exits with 0"
 else
   fail "the installed velmora.exe (window_check returned $window_rc)"
 fi

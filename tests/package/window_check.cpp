@@ -4,6 +4,9 @@
 // for its main window (a visible top-level window of that process without
 // an owner) and prints
 //   version 1.10.0.0
+//   product TEXT
+//   description-en TEXT
+//   description-ja TEXT (code page 932)
 //   manifest BYTES
 //   window X Y WIDTH HEIGHT CLASS|TITLE
 // then waits until DONE-FILE exists (the caller takes its screenshot
@@ -45,6 +48,22 @@ bool PrintResources(const char* program) {
   }
   std::printf("version %u.%u.%u.%u\n", HIWORD(info->dwFileVersionMS), LOWORD(info->dwFileVersionMS),
               HIWORD(info->dwFileVersionLS), LOWORD(info->dwFileVersionLS));
+  struct Entry {
+    const char* label;
+    const char* key;
+  };
+  const Entry entries[] = {{"product", "\\StringFileInfo\\040904B0\\ProductName"},
+                           {"description-en", "\\StringFileInfo\\040904B0\\FileDescription"},
+                           {"description-ja", "\\StringFileInfo\\041104B0\\FileDescription"}};
+  for (const Entry& entry : entries) {
+    char* value = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueA(&block[0], entry.key, reinterpret_cast<void**>(&value), &length) || length == 0) {
+      std::printf("no %s\n", entry.key);
+      return false;
+    }
+    std::printf("%s %s\n", entry.label, value);
+  }
   HMODULE module = LoadLibraryExA(program, nullptr, LOAD_LIBRARY_AS_DATAFILE);
   HRSRC manifest = module ? FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24)) : nullptr;
   if (!manifest) {
