@@ -11,6 +11,7 @@ add_executable(velmora_tests
   tests/engine_rules_test.cpp
   tests/engine_truncate_test.cpp
   tests/engine_savings_test.cpp
+  tests/engine_resync_test.cpp
 )
 target_link_libraries(velmora_tests PRIVATE velmora_core GTest::gtest_main)
 target_compile_definitions(velmora_tests PRIVATE VELMORA_CORPUS_DIR="${CMAKE_SOURCE_DIR}/../shared/corpus")
@@ -44,10 +45,6 @@ if(NOT WIN32)
            COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/verify_test.py $<TARGET_FILE:velmora>)
   set_tests_properties(velmora_verify PROPERTIES TIMEOUT 600)
 endif()
-
-# --stats: the printed lines add up to the size difference.
-add_test(NAME cli_stats COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/stats_test.py
-         $<TARGET_FILE:velmora> ${CMAKE_SOURCE_DIR}/../shared/corpus)
 
 # Faults while placing the output: the engine, the job and the work dir
 # built against a platform layer whose calls the test can make fail
@@ -89,3 +86,7 @@ add_executable(velmora_fuzz_regression_tests
 )
 target_link_libraries(velmora_fuzz_regression_tests PRIVATE velmora_core GTest::gtest_main)
 gtest_discover_tests(velmora_fuzz_regression_tests DISCOVERY_TIMEOUT 60)
+
+# --stats: the printed lines add up to the size difference.
+add_test(NAME cli_stats COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/stats_test.py
+         $<TARGET_FILE:velmora> ${CMAKE_SOURCE_DIR}/../shared/corpus)

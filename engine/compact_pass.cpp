@@ -94,7 +94,8 @@ PassResult Engine::CompactPass(const std::string& inputPath, const std::string& 
         EndTrackLength();
         ReportTrack();
         previousStatus = 0xFF;
-        if (!CopyTrackHeader(++trackIndex_)) break;
+        ++trackIndex_;
+        if (!SeekNextTrack(in_) || !CopyTrackHeader(trackIndex_)) break;
         continue;
       }
       int lb = in_.Get();

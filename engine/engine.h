@@ -77,6 +77,7 @@ class Engine {
   PassResult OpenPass(const std::string& inputPath, const std::string& outputPath, bool firstPass);
   bool CopyTrackHeader(int index);
   bool SkipTrackHeader(InStream& file);
+  bool SeekNextTrack(InStream& file);
   void EndTrackLength();
   PassResult ClosePass(const std::string& outputPath);
   void WriteDeletionMarker(int status);
@@ -135,6 +136,7 @@ class Engine {
   std::string failedPath_;      // the file a failing pass names
   std::vector<int64_t> outLengthPos_;  // output position of each length field
   std::vector<int32_t> newLength_;     // -1, 0 once opened, then the new length
+  int64_t declaredEnd_ = 0;            // input position where the current chunk says it ends
   TrackOptions trackRules_;     // options of trackIndex_, read at each track start
 
   // Pass 1 status bookkeeping.

@@ -84,7 +84,8 @@ PassResult Engine::FilterPass(const std::string& inputPath, const std::string& o
       afterChannelEvent_ = false;
       if (FilterMeta()) {
         BookEvent(inStart, outStart);
-        if (!CopyTrackHeader(++trackIndex_)) break;
+        ++trackIndex_;
+        if (!SeekNextTrack(in_) || !CopyTrackHeader(trackIndex_)) break;
         continue;
       }
     } else if (status_ < 0xF0) {

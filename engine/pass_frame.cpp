@@ -89,7 +89,13 @@ bool Engine::CopyTrackHeader(int index) {
   }
   outLengthPos_[index] = out_.Tell();
   newLength_[index] = 0;
-  for (int i = 0; i < 4; ++i) out_.Put(in_.Get());
+  uint32_t declared = 0;
+  for (int i = 0; i < 4; ++i) {
+    int b = in_.Get();
+    out_.Put(b);
+    declared = (declared << 8) | (b & 0xFF);
+  }
+  declaredEnd_ = in_.Tell() + declared;
   trackRules_ = table_.OptionsOf(index);
   if (index >= table_.firstTrack && static_cast<std::size_t>(index) >= table_.options.size()) {
     // A track the scan did not finish (the input ends inside it) is not
@@ -107,8 +113,41 @@ bool Engine::SkipTrackHeader(InStream& file) {
   if (!ReadTag(file, "MTrk", nullptr)) return false;
   table_.lengthFieldPos.resize(table_.trackCount + 1, 0);
   table_.lengthFieldPos[table_.trackCount] = file.Tell();
-  file.Skip(4);
+  uint32_t declared = 0;
+  for (int i = 0; i < 4; ++i) declared = (declared << 8) | (file.Get() & 0xFF);
+  declaredEnd_ = file.Tell() + declared;
   return true;
+}
+
+// After a track's end-of-track event: moves to the next track chunk, which
+// normally stands right there. Where it does not, bytes left inside the
+// chunk behind that event are stepped over by the chunk's declared length,
+// and so are foreign chunks between tracks, so that no track behind them is
+// lost. A second header chunk (two files joined), anything that is no
+// chunk, or the end of the input ends the walk.
+bool Engine::SeekNextTrack(InStream& file) {
+  auto trackHere = [&file] {
+    int64_t at = file.Tell();
+    bool track = ReadTag(file, "MTrk", nullptr);
+    file.Seek(at);
+    return track;
+  };
+  if (trackHere()) return true;
+  if (declaredEnd_ > file.Tell() && declaredEnd_ <= file.Size()) file.Seek(declaredEnd_);
+  for (;;) {
+    if (trackHere()) return true;
+    int64_t at = file.Tell();
+    unsigned char head[8];
+    for (unsigned char& b : head) b = static_cast<unsigned char>(file.Get());
+    bool chunk = !file.AtEnd() && std::memcmp(head, "MThd", 4) != 0;
+    for (int i = 0; i < 4; ++i) chunk = chunk && head[i] >= 0x20 && head[i] < 0x7F;
+    uint32_t length = (uint32_t{head[4]} << 24) | (head[5] << 16) | (head[6] << 8) | head[7];
+    if (!chunk || at + 8 + static_cast<int64_t>(length) > file.Size()) {
+      file.Seek(at);
+      return false;
+    }
+    file.Seek(at + 8 + length);
+  }
 }
 
 void Engine::WriteDeletionMarker(int status) {

@@ -61,7 +61,7 @@ int16_t Engine::ScanTracks(const std::string& path) {
         ++t.trackCount;
         t.trackName.resize(t.trackCount + 1);
         previousStatus = 0xFF;
-        walking = SkipTrackHeader(file);
+        walking = SeekNextTrack(file) && SkipTrackHeader(file);
       } else {
         uint32_t length = ReadVarLen(file, file.Get());
         if (data1 == 0x03) {
