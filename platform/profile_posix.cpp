@@ -87,7 +87,8 @@ int GetProfileInt(const std::string& section, const std::string& key, int fallba
                   const std::string& iniPath) {
   const std::string missing = "\x01";
   std::string text = GetProfileString(section, key, missing, iniPath);
-  if (text == missing) return fallback;
+  // An empty value counts as missing, as the Windows functions have it.
+  if (text == missing || text.empty()) return fallback;
   // A leading number, sign allowed; text that is no number gives 0.
   return static_cast<int>(std::strtoll(text.c_str(), nullptr, 10));
 }

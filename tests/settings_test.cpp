@@ -109,7 +109,7 @@ TEST(Settings, HandEditedValuesReadAsTheProgramReadsThem) {
       {"delcp=-1", &Settings::delcp, -1},        {"delcp=0", &Settings::delcp, 0},
       {"n=abc", &Settings::n, 0},                {"mac=1", &Settings::mac, 1},
       {"p=65536", &Settings::p, 0},              {"play= -1", &Settings::play, -1},
-      {"delkp=12abc", &Settings::delkp, 12},     {"useuex=", &Settings::useuex, 0},
+      {"delkp=12abc", &Settings::delkp, 12},     {"useuex=", &Settings::useuex, -1},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
