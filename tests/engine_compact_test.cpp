@@ -20,7 +20,8 @@ Compacted Compact(const Bytes& intermediate, const std::vector<int32_t>& lengthB
   TrackTable table;
   table.lengthBefore = lengthBefore;
   table.trackCount = static_cast<int>(lengthBefore.size());
-  Engine engine(NoRules(), table);
+  const Settings settings = NoRules();
+  Engine engine(settings, table);
   Compacted c;
   engine.SetReport(&c.report);
   c.result = engine.CompactPass(in, out);

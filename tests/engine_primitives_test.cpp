@@ -172,7 +172,8 @@ TEST(PassFrame, InputsThatAreNotStandardMidiFilesGiveThree) {
       std::string in = dir.File("in.mid"), out = dir.File("out.tmp");
       WriteFile(in, c.input);
       TrackTable table;
-      Engine engine(NoRules(), table);
+      const Settings settings = NoRules();
+      Engine engine(settings, table);
       PassResult r = which == Which::kFilter ? engine.FilterPass(in, out) : engine.CompactPass(in, out);
       EXPECT_EQ(r, kNotSmf);
       EXPECT_EQ(engine.failedPath(), in);
@@ -186,7 +187,8 @@ TEST(PassFrame, MissingInputGivesTwoAndCreatesNothing) {
     ScratchDir dir;
     std::string in = dir.File("missing.mid"), out = dir.File("out.tmp");
     TrackTable table;
-    Engine engine(NoRules(), table);
+    const Settings settings = NoRules();
+    Engine engine(settings, table);
     PassResult r = which == Which::kFilter ? engine.FilterPass(in, out) : engine.CompactPass(in, out);
     EXPECT_EQ(r, kCannotOpenInput);
     EXPECT_EQ(engine.failedPath(), in);
@@ -200,7 +202,8 @@ TEST(PassFrame, OutputThatCannotBeCreatedGivesFour) {
     std::string in = dir.File("in.mid"), out = dir.File("no-such-folder/out.tmp");
     WriteFile(in, Smf(0, {kPlainBody}));
     TrackTable table;
-    Engine engine(NoRules(), table);
+    const Settings settings = NoRules();
+    Engine engine(settings, table);
     PassResult r = which == Which::kFilter ? engine.FilterPass(in, out) : engine.CompactPass(in, out);
     EXPECT_EQ(r, kCannotCreateOutput);
     EXPECT_EQ(engine.failedPath(), out);
@@ -213,7 +216,8 @@ TEST(PassFrame, WriteErrorOnTheOutputGivesFour) {
   std::string in = dir.File("in.mid");
   WriteFile(in, Smf(0, {kPlainBody}));
   TrackTable table;
-  Engine engine(NoRules(), table);
+  const Settings settings = NoRules();
+  Engine engine(settings, table);
   EXPECT_EQ(engine.FilterPass(in, "/dev/full"), kCannotCreateOutput);
   EXPECT_EQ(engine.failedPath(), "/dev/full");
 }
@@ -224,7 +228,8 @@ TEST(PassFrame, FailedPathKeepsItsTextUntilTheNextFailure) {
   WriteFile(good, Smf(0, {kPlainBody}));
   WriteFile(bad, FromHex("4D 00 00 00"));
   TrackTable table;
-  Engine engine(NoRules(), table);
+  const Settings settings = NoRules();
+  Engine engine(settings, table);
   EXPECT_EQ(engine.FilterPass(bad, dir.File("a.tmp")), kNotSmf);
   EXPECT_EQ(engine.FilterPass(good, dir.File("b.tmp")), kPassOk);
   EXPECT_EQ(engine.failedPath(), bad);

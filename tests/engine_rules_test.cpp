@@ -99,7 +99,8 @@ TEST(ChannelRules, ParameterSelectionCarriesIntoTheNextFile) {
   Bytes second = Smf(0, {"00 B0 06 02 00 B0 06 02 00 FF 2F 00"});
   WriteFile(b, second);
   TrackTable table;
-  Engine engine(Rules("delmulti"), table);
+  const Settings settings = Rules("delmulti");
+  Engine engine(settings, table);
   ASSERT_EQ(engine.ScanTracks(a), kScanOk);
   ASSERT_EQ(engine.FilterPass(a, dir.File("a.tmp")), kPassOk);
   ASSERT_EQ(engine.ScanTracks(b), kScanOk);

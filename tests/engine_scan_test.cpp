@@ -221,7 +221,8 @@ TEST(ScanTracks, FailureLeavesAnEmptyTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     TrackTable table;
-    Engine engine(MixedRules(), table);
+    const Settings settings = MixedRules();
+    Engine engine(settings, table);
     ASSERT_EQ(engine.ScanTracks(good), kScanOk);
     ASSERT_EQ(table.trackCount, 3);
     EXPECT_EQ(engine.ScanTracks(c.path), c.result);
