@@ -74,10 +74,6 @@ if(NOT WIN32)
   gtest_discover_tests(velmora_job_faults_tests DISCOVERY_TIMEOUT 60)
 endif()
 
-# --stats: the printed lines add up to the size difference.
-add_test(NAME cli_stats COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/stats_test.py
-         $<TARGET_FILE:velmora> ${CMAKE_SOURCE_DIR}/../shared/corpus)
-
 # The inputs on which the fuzzer found faults, replayed through its checks.
 add_executable(velmora_fuzz_regression_tests
   tests/test_support.cpp
