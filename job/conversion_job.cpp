@@ -94,6 +94,9 @@ FileOutcome ConversionJob::ConvertFile(int command, const std::string& foundName
 
   if (platform::FileSize(source) < 0) {
     ui_.ShowError(TEXT_STR_SOURCE_MISSING);
+  } else if (final.empty() || intermediate.empty()) {
+    // No temporary file could be made: name the folder, not an empty path.
+    ui_.ShowInfo(FileErrorText(workDir_.path), true);
   } else {
     ui_.ShowWaitCursor();
     PassResult result = engine_.FilterPass(source, intermediate);

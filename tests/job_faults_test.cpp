@@ -70,7 +70,7 @@ class JobFaultsTest : public ::testing::Test {
 };
 
 // A temporary file that cannot take the pass's output: a write error at
-// every flush (/dev/full), or no name at all.
+// every flush (/dev/full).
 TEST_F(JobFaultsTest, ATemporaryFileThatCannotBeWrittenFailsItsPass) {
   struct Case {
     const char* what;
@@ -82,8 +82,6 @@ TEST_F(JobFaultsTest, ATemporaryFileThatCannotBeWrittenFailsItsPass) {
       {"final file on a full disk", 1, "/dev/full", FileError("/dev/full")},
       {"intermediate file on a full disk", 2, "/dev/full",
        std::string("\nファイルエラー /dev/full 。\n") + TEXT_STR_PASS1_FAILED},
-      {"intermediate file without a name", 2, "",
-       std::string("\nファイルエラー  。\n") + TEXT_STR_PASS1_FAILED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -96,6 +94,22 @@ TEST_F(JobFaultsTest, ATemporaryFileThatCannotBeWrittenFailsItsPass) {
     EXPECT_EQ(LastText(), c.message);
     EXPECT_EQ(ReadFile(source), Song());
     EXPECT_FALSE(platform::FileExists(backup));
+    EXPECT_EQ(ListDir(workDir.path), Names{});
+  }
+}
+
+// No temporary file can be made (the work dir is full or gone): the message
+// names the folder, and no pass runs.
+TEST_F(JobFaultsTest, NoTemporaryFileNamesTheWorkDir) {
+  for (int call : {1, 2}) {
+    SCOPED_TRACE(call);
+    faulty::Reset();
+    faulty::Injected().makeTempFile.failing = {call};
+    ui = ScriptedUi();
+    EXPECT_EQ(Convert(), FileOutcome::kFailed);
+    EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::kInfoFailure});
+    EXPECT_EQ(LastText(), FileError(workDir.path));
+    EXPECT_EQ(ReadFile(source), Song());
     EXPECT_EQ(ListDir(workDir.path), Names{});
   }
 }
