@@ -144,10 +144,29 @@ uint32_t Be32(const Bytes& d, std::size_t pos) {
   return (uint32_t{d[pos]} << 24) | (uint32_t{d[pos + 1]} << 16) | (uint32_t{d[pos + 2]} << 8) | d[pos + 3];
 }
 
+// Where the track chunk after an end-of-track event at `pos` starts, or the
+// end of `d` when none follows. Normally it stands right there; otherwise
+// the rest of the chunk (by its declared length) and foreign chunks (four
+// printable characters and a length that fits the file; never "MThd") are
+// stepped over.
+std::size_t NextTrack(const Bytes& d, std::size_t pos, uint64_t declaredEnd) {
+  if (TagAt(d, pos, "MTrk")) return pos;
+  if (declaredEnd > pos && declaredEnd <= d.size()) pos = static_cast<std::size_t>(declaredEnd);
+  for (;;) {
+    if (TagAt(d, pos, "MTrk")) return pos;
+    if (pos + 8 > d.size() || TagAt(d, pos, "MThd")) return d.size();
+    for (int i = 0; i < 4; ++i)
+      if (d[pos + i] < 0x20 || d[pos + i] >= 0x7F) return d.size();
+    uint64_t next = uint64_t{pos} + 8 + Be32(d, pos + 4);
+    if (next > d.size()) return d.size();
+    pos = static_cast<std::size_t>(next);
+  }
+}
+
 // The source as the engine is meant to take it: a MacBinary header when
 // byte 0 is not "M", a header chunk of at least 6 bytes, then track chunks
-// read event by event (declared lengths unused) until a chunk that is not
-// "MTrk" or a track cut off by the end of the input.
+// read event by event, each up to its end-of-track event, until no track
+// chunk follows (NextTrack) or a track is cut off by the end of the input.
 Source ReadSource(const Bytes& d) {
   Source src;
   if (d.empty()) return src;
@@ -163,13 +182,16 @@ Source ReadSource(const Bytes& d) {
     src.smf = false;
     return src;
   }
-  Cursor c(d, chunk, d.size());
   for (;;) {
-    for (int i = 0; i < 4; ++i)
-      if (c.Get() != "MTrk"[i]) return src;
-    for (int i = 0; i < 4; ++i) c.Get();
+    Cursor c(d, chunk + 4, d.size());
+    uint32_t declared = 0;
+    for (int i = 0; i < 4; ++i) declared = (declared << 8) | (c.Get() & 0xFF);
+    uint64_t declaredEnd = uint64_t{chunk} + 8 + declared;
     src.tracks.push_back(WalkTrack(c));
     if (!src.tracks.back().complete) return src;
+    std::size_t pos = NextTrack(d, c.pos(), declaredEnd);
+    if (pos == d.size()) return src;
+    chunk = pos;
   }
 }
 
