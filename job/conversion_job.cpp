@@ -161,9 +161,13 @@ FileOutcome ConversionJob::PlaceInPlace(const std::string& source, const std::st
 }
 
 FileOutcome ConversionJob::PlaceAt(const std::string& target, const std::string& final) {
+  // A copy cut off by a full disk must not stay where no file was before.
+  const bool existed = platform::FileExists(target);
   if (platform::PlaceFile(final, target, true)) return FileOutcome::kConverted;
+  if (!existed) platform::DeleteFile(target);
   if (!ui_.AskYesNo(Format(TEXT_STR_OVERWRITE, target.c_str()))) return FileOutcome::kSkipped;
   if (platform::PlaceFile(final, target, false)) return FileOutcome::kConverted;
+  if (!existed) platform::DeleteFile(target);
   ui_.ShowInfo(FileErrorText(target), true);
   return FileOutcome::kFailed;
 }

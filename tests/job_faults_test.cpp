@@ -117,6 +117,7 @@ TEST_F(JobFaultsTest, NoTemporaryFileNamesTheWorkDir) {
 TEST_F(JobFaultsTest, APlacementOntoTheSourceThatFailsPutsTheOriginalBack) {
   faulty::Injected().placeFile.onlyPath = source;
   faulty::Injected().placeFile.always = true;
+  faulty::Injected().placeLeavesPart = true;
   EXPECT_EQ(Convert(), FileOutcome::kFailed);
   EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::kInfoFailure});
   EXPECT_EQ(LastText(), FileError(source));
@@ -162,26 +163,31 @@ TEST_F(JobFaultsTest, AFolderThatTakesNoBackupAsksThenReports) {
 }
 
 // The fixed output file and the chosen file: a target that cannot be
-// written (a read-only folder, made to fail; a folder that does not exist)
-// is asked about, then reported.
+// written (a read-only folder or a full disk, made to fail; a folder that
+// does not exist) is asked about, then reported, and no cut-off file is
+// left in its place.
 TEST_F(JobFaultsTest, ATargetThatCannotBeWrittenAsksThenReports) {
   struct Case {
     const char* what;
     int command;
     std::string target;
-    bool injectCopyFailure;
+    bool injectFailure;
+    bool diskFull;  // the failing placement leaves a cut-off file
   };
   const Case cases[] = {
-      {"read-only folder, fixed output", kCommandConvert, dir.File("OUT.MID"), true},
-      {"read-only folder, chosen file", kCommandConvertAs, dir.File("OUT.MID"), true},
-      {"missing newmiddir folder", kCommandConvert, dir.File("missing/OUT.MID"), false},
+      {"read-only folder, fixed output", kCommandConvert, dir.File("OUT.MID"), true, false},
+      {"read-only folder, chosen file", kCommandConvertAs, dir.File("OUT.MID"), true, false},
+      {"full disk, fixed output", kCommandConvert, dir.File("OUT.MID"), true, true},
+      {"full disk, chosen file", kCommandConvertAs, dir.File("OUT.MID"), true, true},
+      {"missing newmiddir folder", kCommandConvert, dir.File("missing/OUT.MID"), false, false},
   };
   for (const Case& c : cases) {
     for (bool yes : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (yes ? ", Yes" : ", No"));
       faulty::Reset();
       faulty::Injected().placeFile.onlyPath = c.target;
-      faulty::Injected().placeFile.always = c.injectCopyFailure;
+      faulty::Injected().placeFile.always = c.injectFailure;
+      faulty::Injected().placeLeavesPart = c.diskFull;
       settings.n = c.command == kCommandConvert ? 0 : -1;
       settings.newmiddir = c.target;
       ui = ScriptedUi();

@@ -1,5 +1,7 @@
 #include "tests/faults/faulty_platform.h"
 
+#include <cstdio>
+
 #include "platform/platform.h"
 
 // The real POSIX layer, compiled a second time under the namespace
@@ -59,7 +61,15 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 }
 
 bool PlaceFile(const std::string& from, const std::string& to, bool failIfExists) {
-  if (faulty::Fails(faults.placeFile, to)) return false;
+  if (faulty::Fails(faults.placeFile, to)) {
+    if (!faults.placeLeavesPart || (failIfExists && real_platform::FileExists(to))) return false;
+    std::FILE* f = std::fopen(to.c_str(), "wb");
+    if (f) {
+      std::fputs("MThd", f);
+      std::fclose(f);
+    }
+    return false;
+  }
   return real_platform::PlaceFile(from, to, failIfExists);
 }
 

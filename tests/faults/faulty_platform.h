@@ -23,7 +23,8 @@ struct Faults {
   std::string tempFileInstead;
   Switch moveFile;
   Switch copyFile;
-  Switch placeFile;       // a failing placement leaves nothing at its target
+  Switch placeFile;
+  bool placeLeavesPart = false;  // a failing placement leaves a cut-off file (a full disk)
   Switch deleteFile;
   Switch startProgram;
 };
