@@ -1,0 +1,23 @@
+// The runs of the GUI driver; each starts the program once and ends it in
+// its own way (command 152, SC_CLOSE, the panel's button 2, Alt+F4).
+#ifndef VELMORA_TESTS_WIN32_GUI_RUNS_H
+#define VELMORA_TESTS_WIN32_GUI_RUNS_H
+
+#include "tests/win32/gui_report.h"
+#include "tests/win32/gui_session.h"
+
+namespace velmora::gui {
+
+// A format 1 file: list, dialogs, options sheet, About box, conversions,
+// prompts, a file that is no SMF, Save As, web pages; ends with command 152.
+void RunConversions(Report& report, const DriverOptions& options);
+// No INI file: defaults, drops; ends with SC_CLOSE.
+void RunFirstStart(Report& report, const DriverOptions& options);
+// Saved position (3000, 3000): opens at (0, 0); ends with the panel's 終了.
+void RunResetPosition(Report& report, const DriverOptions& options);
+// Saved position (3000, 100): used as it is; ends with Alt+F4.
+void RunKeepPosition(Report& report, const DriverOptions& options);
+
+}  // namespace velmora::gui
+
+#endif
