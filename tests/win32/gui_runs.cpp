@@ -1,6 +1,7 @@
 #include "tests/win32/gui_runs.h"
 
 #include <commctrl.h>
+#include <prsht.h>
 
 #include <string>
 #include <vector>
@@ -277,6 +278,13 @@ void RunConversions(Report& report, const DriverOptions& options) {
   CheckOptionsSheet(report, session, "options", state, scale, true);
   CheckAboutBox(report, session, scale, IDOK, true);
 
+  // No MIDI device here: the preview must stay silent either way.
+  for (int button : {IDC_PLAY, IDC_STOP, IDC_STOP}) {
+    Send(GetDlgItem(session.panel(), button), BM_CLICK, 0, 0);
+  }
+  ExpectNoDialog(report, session, "preview play and stop");
+  report.Check(Settle(session.main()), "preview play and stop: program still answers");
+
   CheckInPlace(report, session, original);
   CheckNotSmf(report, session);
   CheckSaveAs(report, session);
@@ -356,28 +364,48 @@ void RunResetPosition(Report& report, const DriverOptions& options) {
   CheckFields(report, session, "reset position", song, kSongNames[0]);
   CheckAboutBox(report, session, ScaleOf(session.panel(), kPanelWidth, kPanelHeight), IDCANCEL, false);
 
+  // OK on the sheet stores the engine page's boxes.
+  PostMessageA(session.main(), WM_COMMAND, IDM_OPTIONS, 0);
+  HWND sheet = WaitForCaption(session.main(), kOptionsCaption, kDialogTimeoutMs);
+  if (report.Check(sheet != nullptr, "options sheet opens for OK")) {
+    HWND engine = reinterpret_cast<HWND>(Send(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    Send(GetDlgItem(engine, IDC_DELKP), BM_CLICK, 0, 0);
+    PostMessageA(sheet, WM_COMMAND, IDOK, 0);
+    report.Check(WaitGone(sheet, kDialogTimeoutMs), "options sheet closes on OK");
+  }
+
   const std::string pattern = session.dir() + "\\*.mid";
   SetFileField(session, pattern);
   Send(GetDlgItem(session.panel(), IDC_QUIT), BM_CLICK, 0, 0, nullptr, 3000);
   session.ExpectExit("the panel's button 2");
-  CheckIni(report, "panel exit: INI", session.IniPath(), IniOf(pattern, "0", "0"));
+  IniLines expected = IniOf(pattern, "0", "0");
+  Set(expected, "delkp", "0");
+  CheckIni(report, "panel exit: INI", session.IniPath(), expected);
 }
 
 void RunKeepPosition(Report& report, const DriverOptions& options) {
   Session session(report, options, "keep_position");
   const std::string song = session.File("song1.mid");
-  if (!session.Prepare(MakeIni("davezid", IniOf(song, "3000", "100")))) return;
-  WriteBytes(song, SongFile());
+  IniLines ini = IniOf(song, "3000", "100");
+  Set(ini, "comp", "2");  // only 1 shows the completion message
+  if (!session.Prepare(MakeIni("davezid", ini))) return;
+  const std::string original = SongFile();
+  WriteBytes(song, original);
   if (!session.Launch()) return;
 
   RECT window = {};
   GetWindowRect(session.main(), &window);
   report.Check(window.left == 3000 && window.top == 100, "saved (3000, 100) is used unchanged",
                Format("at %ld,%ld", window.left, window.top));
+  PostMessageA(session.main(), WM_KEYDOWN, VK_F5, 0x003F0001);
+  report.Check(WaitUntil([&] { return ReadBytes(session.File("song1.mi_")) == original; }, 60000),
+               "comp 2, F5: converted with its backup");
+  CheckWorkDirEmpty(report, session, "comp 2, F5");
+  ExpectNoDialog(report, session, "comp 2: no completion message");
   // Alt+F4 reaches the window as a system key-down of F4.
   PostMessageA(session.main(), WM_SYSKEYDOWN, VK_F4, 0x203E0001);
   session.ExpectExit("Alt+F4");
-  CheckIni(report, "Alt+F4: INI", session.IniPath(), IniOf(song, "3000", "100"));
+  CheckIni(report, "Alt+F4: INI", session.IniPath(), ini);
 }
 
 }  // namespace velmora::gui
