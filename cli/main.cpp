@@ -262,7 +262,10 @@ int Run(int argc, char** argv) {
   Engine engine(settings, table);
   CliUi ui(options.answer, options.quiet, options.json, &table);
   if (options.verify) ui.VerifyWith(RulesOf(settings));
-  if (options.stats) ui.CollectSavingsFrom(&engine);
+  if (options.stats) {
+    engine.CountSavings(true);
+    ui.CollectSavingsFrom(&engine);
+  }
   ConversionJob job(settings, table, engine, workDir, ui);
   int status = 0;
   for (const std::string& file : options.files) {

@@ -47,7 +47,7 @@ PassResult Engine::CompactPass(const std::string& inputPath, const std::string& 
   for (;;) {
     int64_t eventStart = out_.Tell();
     Progress(100, 50);
-    const int64_t inStart = in_.Tell();
+    const int64_t inStart = countSavings_ ? in_.Tell() : 0;
     const int64_t outStart = eventStart;
     int b = in_.Get();
     if (b < 0) break;
@@ -58,11 +58,12 @@ PassResult Engine::CompactPass(const std::string& inputPath, const std::string& 
       d += pendingDelta;
       if (WriteMergedDelta(&d, &eventStart)) previousStatus = 0xFF;
     }
-    const int64_t inAfterDelta = in_.Tell();
-    const int64_t outAfterDelta = out_.Tell();
+    const int64_t inAfterDelta = countSavings_ ? in_.Tell() : 0;
+    const int64_t outAfterDelta = countSavings_ ? out_.Tell() : 0;
     // Delta bytes read minus written go to the merged delta times; the rest
     // of a kept event to running status.
     auto book = [&](Saving rest) {
+      if (!countSavings_) return;
       savings_[Saving::kMergedDelta] += (inAfterDelta - inStart) - (outAfterDelta - outStart);
       savings_[rest] += (in_.Tell() - inAfterDelta) - (out_.Tell() - outAfterDelta);
     };
@@ -128,8 +129,10 @@ PassResult Engine::CompactPass(const std::string& inputPath, const std::string& 
     }
     if (dropped) {
       out_.Seek(eventStart);
-      savings_[Saving::kMergedDelta] += (inAfterDelta - inStart) - (eventStart - outStart);
-      savings_[status >= 0xF0 ? Saving::kOther : Saving::kMarker] += in_.Tell() - inAfterDelta;
+      if (countSavings_) {
+        savings_[Saving::kMergedDelta] += (inAfterDelta - inStart) - (eventStart - outStart);
+        savings_[status >= 0xF0 ? Saving::kOther : Saving::kMarker] += in_.Tell() - inAfterDelta;
+      }
       pendingDelta = d;
       continue;
     }

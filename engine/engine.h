@@ -56,7 +56,9 @@ class Engine {
   PassResult CompactPass(const std::string& inputPath, const std::string& outputPath);
 
   const std::string& failedPath() const { return failedPath_; }
-  // What the last conversion (pass 1, then pass 2) saved, line by line.
+  // What the last conversion (pass 1, then pass 2) saved, line by line,
+  // counted only when asked for: the bookkeeping costs time on every event.
+  void CountSavings(bool on) { countSavings_ = on; }
   const Savings& savings() const { return savings_; }
   const std::vector<int32_t>& newLength() const { return newLength_; }
 
@@ -83,7 +85,14 @@ class Engine {
   void WriteDeletionMarker(int status);
   // Replaces the event by a marker; `why` is the rule the saving goes to.
   void ReplaceByMarker(int status, Saving why);
-  void BookEvent(int64_t inStart, int64_t outStart);
+  // Books the bytes of one event (after its delta time) that pass 1 read and
+  // wrote. A marker's bytes are booked against the marker line here and back
+  // when pass 2 drops them, so the rule's line shows what the event took.
+  void BookEvent(int64_t inStart, int64_t outStart) {
+    if (!countSavings_) return;
+    savings_[eventSaving_] += (in_.Tell() - inStart) - (out_.Tell() - outStart) + markerBytes_;
+    savings_[Saving::kMarker] -= markerBytes_;
+  }
   void Progress(int threshold, int offset) {
     if (progressCounter_ != threshold) {
       ++progressCounter_;
@@ -150,6 +159,7 @@ class Engine {
 
   // Savings bookkeeping of the event being processed by pass 1.
   Savings savings_;
+  bool countSavings_ = false;
   Saving eventSaving_ = Saving::kRunningStatus;  // the rule that acted on it
   int markerBytes_ = 0;  // its bytes in the output that pass 2 drops
   int64_t bookedAtOpen_ = 0;  // savings_.Total() when the pass opened

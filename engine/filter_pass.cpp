@@ -56,8 +56,8 @@ PassResult Engine::FilterPass(const std::string& inputPath, const std::string& o
     out_.Put(b);
     CopyVarLen(b);
 
-    int64_t inStart = in_.Tell();
-    int64_t outStart = out_.Tell();
+    const int64_t inStart = countSavings_ ? in_.Tell() : 0;
+    const int64_t outStart = countSavings_ ? out_.Tell() : 0;
     eventSaving_ = Saving::kRunningStatus;
     markerBytes_ = 0;
     int s = in_.Get();

@@ -164,16 +164,6 @@ void Engine::ReplaceByMarker(int status, Saving why) {
   markerBytes_ = 3;
 }
 
-// Books the bytes of one event (after its delta time) that pass 1 read and
-// wrote. A marker's bytes are booked against the marker line here and back
-// when pass 2 drops them, so the rule's line shows what the event took.
-void Engine::BookEvent(int64_t inStart, int64_t outStart) {
-  int64_t read = in_.Tell() - inStart;
-  int64_t written = out_.Tell() - outStart;
-  savings_[eventSaving_] += read - written + markerBytes_;
-  savings_[Saving::kMarker] -= markerBytes_;
-}
-
 const char* SavingName(Saving s) {
   static const char* const kNames[] = {"delcp", "delkp", "p", "delmulti", "innoteoff", "deltext", "useuex",
                                        "delnoteoff", "mac", "running status", "merged delta times",
@@ -254,8 +244,10 @@ PassResult Engine::ClosePass(const std::string& outputPath) {
   out_.MarkEnd();
   // What the event bookings do not explain is a repair of a damaged file
   // (a cut-off event, bytes after the last track); 0 for a sound file.
-  int64_t shrink = in_.Size() - out_.Tell();
-  savings_[Saving::kOther] += shrink - (savings_.Total() - bookedAtOpen_);
+  if (countSavings_) {
+    int64_t shrink = in_.Size() - out_.Tell();
+    savings_[Saving::kOther] += shrink - (savings_.Total() - bookedAtOpen_);
+  }
   in_.Close();
   for (int j = 0; j < trackIndex_; ++j) {
     if (newLength_[j] < 0) continue;

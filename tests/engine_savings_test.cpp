@@ -19,6 +19,7 @@ Outcome ConvertFile(const std::string& source, const Settings& settings) {
   ScratchDir dir;
   TrackTable table;
   Engine engine(settings, table);
+  engine.CountSavings(true);
   engine.ScanTracks(source);
   EXPECT_EQ(engine.FilterPass(source, dir.File("mid.tmp")), kPassOk);
   EXPECT_EQ(engine.CompactPass(dir.File("mid.tmp"), dir.File("out.tmp")), kPassOk);
