@@ -44,6 +44,18 @@ PassResult Engine::CompactPass(const std::string& inputPath, const std::string& 
 
   int previousStatus = 0xFF;  // status of the last event kept
   uint64_t pendingDelta = 0;  // delta times of the markers dropped since then
+  // Copies a length whose first byte is read and written. One that took more
+  // than four bytes (no valid SMF has one) is written again in its shortest
+  // form; what it left behind is overwritten by what follows.
+  auto copyLength = [this](int first) {
+    int64_t start = out_.Tell() - 1;
+    uint32_t value = CopyVarLen(first);
+    if (out_.Tell() - start > 4 && value <= kMaxVarLen) {
+      out_.Seek(start);
+      WriteVarLen(value);
+    }
+    return value;
+  };
   for (;;) {
     int64_t eventStart = out_.Tell();
     Progress(100, 50);
@@ -54,7 +66,9 @@ PassResult Engine::CompactPass(const std::string& inputPath, const std::string& 
     out_.Put(b);
     uint64_t d = CopyVarLen(b);
     int runningStatus = previousStatus;
-    if (pendingDelta != 0) {
+    // A merged delta time, or one copied in more than four bytes, is
+    // written again so that it stays a valid quantity.
+    if (pendingDelta != 0 || out_.Tell() - eventStart > 4) {
       d += pendingDelta;
       if (WriteMergedDelta(&d, &eventStart)) previousStatus = 0xFF;
     }
@@ -101,12 +115,12 @@ PassResult Engine::CompactPass(const std::string& inputPath, const std::string& 
       }
       int lb = in_.Get();
       out_.Put(lb);
-      CopyBytes(CopyVarLen(lb));
+      CopyBytes(copyLength(lb));
     } else if (status >= 0xF0 && status != 0xF0 && status != 0xF7) {
       dropped = true;  // no place in a track; pass 1 never leaves one
     } else if (status >= 0xF0) {
       out_.Put(data1_);
-      CopyBytes(CopyVarLen(data1_));
+      CopyBytes(copyLength(data1_));
     } else {
       int kind = status & 0xF0;
       if (kind == 0xB0) {
