@@ -38,6 +38,10 @@ const Fixture kFixtures[] = {
     // the running-status event after it with the wrong status.
     {"cc79_bad_data", kHeader0 + "4D54726B 0000000F 00 90 3C 40 00 B0 4F 90 00 07 20 00 FF 2F 00"},
     {"cc79_bad_data_fuzzed", "4d546864000000060100000000784d54726b009d4f4349b54fd6462a54"},
+    // Quantities of more than four bytes (a delta time, a meta length, an
+    // exclusive length) were copied as they were, which no SMF reader takes.
+    {"long_quantities", kHeader0 + "4D54726B 00000018 81 80 80 80 00 90 3C 40 00 FF 01 80 80 80 80 01 41 "
+                                   "00 F0 80 80 80 80 01 F7 00 FF 2F 00"},
 };
 
 TEST(FuzzRegression, FoundInputsKeepEveryInvariant) {

@@ -12,23 +12,26 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // One event as a reader sees it: absolute time, status (running status
-// resolved) and the bytes after it, which stay in the file's buffer.
+// resolved), the type of a meta event, and its data, which stays in the
+// file's buffer: the data bytes of a channel event, what follows the length
+// of a meta or exclusive event (so the length's encoding does not count).
 struct Event {
   uint64_t time = 0;
   int status = 0;
+  int type = -1;  // meta events only
   const uint8_t* data = nullptr;
   std::size_t size = 0;
   int data1() const { return size > 0 ? data[0] : -1; }
   bool operator==(const Event& o) const {
-    return time == o.time && status == o.status && size == o.size && std::equal(data, data + size, o.data);
+    return time == o.time && status == o.status && type == o.type && size == o.size &&
+           std::equal(data, data + size, o.data);
   }
 };
 
-const uint8_t kEndOfTrack[] = {0x2F, 0x00};  // after FF
-
 struct Track {
   std::vector<Event> events;
-  bool complete = false;  // its end-of-track event was read
+  bool complete = false;      // its end-of-track event was read
+  bool longQuantity = false;  // a quantity took more than four bytes
 };
 
 // Reads bytes [pos, end) and remembers when a read went past the end.
@@ -60,14 +63,15 @@ class Cursor {
 };
 
 // A variable-length quantity whose first byte is read. The value keeps its
-// low 32 bits.
-uint32_t VarLen(Cursor& c, int first) {
+// low 32 bits; `*tooLong` is set when it takes more than four bytes.
+uint32_t VarLen(Cursor& c, int first, bool* tooLong) {
   if (first < 0) return 0;
   uint32_t value = static_cast<uint32_t>(first) & 0x7F;
   int b = first;
-  while (b >= 0x80) {
+  for (int count = 1; b >= 0x80; ++count) {
     b = c.Get();
     if (b < 0) return value;
+    if (count == 4) *tooLong = true;
     value = (value << 7) | (static_cast<uint32_t>(b) & 0x7F);
   }
   return value;
@@ -84,7 +88,8 @@ Track WalkTrack(Cursor& c) {
   for (;;) {
     int b = c.Get();
     if (b < 0) return track;
-    uint32_t delta = VarLen(c, b);
+    bool tooLong = false;
+    uint32_t delta = VarLen(c, b, &tooLong);
     int s = c.Get();
     int status, data1;
     std::size_t dataStart;
@@ -99,22 +104,29 @@ Track WalkTrack(Cursor& c) {
       data1 = s;
     }
     bool endOfTrack = false;
+    Event e;
     if (status == 0xFF) {
+      e.type = data1;
       if (data1 == 0x2F) {
-        c.Get();
+        c.Get();  // the length byte; the event has no data whatever it says
+        dataStart = c.pos();
         endOfTrack = true;
       } else {
-        c.Skip(VarLen(c, c.Get()));
+        uint32_t length = VarLen(c, c.Get(), &tooLong);
+        dataStart = c.pos();
+        c.Skip(length);
       }
     } else if (status == 0xF0 || status == 0xF7) {
-      c.Skip(VarLen(c, data1));
+      uint32_t length = VarLen(c, data1, &tooLong);
+      dataStart = c.pos();
+      c.Skip(length);
     } else if (status < 0xF0) {
       int kind = status & 0xF0;
       if (kind != 0xC0 && kind != 0xD0) c.Get();
     }
     if (c.ended()) return track;
+    track.longQuantity = track.longQuantity || tooLong;
     time += delta;
-    Event e;
     e.time = time;
     e.status = status;
     e.data = c.At(dataStart);
@@ -213,6 +225,7 @@ std::string ReadFinal(const Bytes& d, const Source& src, std::vector<Track>* tra
     const Track& t = tracks->back();
     std::string where = " in final track " + std::to_string(tracks->size() - 1);
     if (!t.complete) return "no end-of-track" + where;
+    if (t.longQuantity) return "a quantity of more than four bytes" + where;
     if (c.pos() != end) return "bytes after end-of-track" + where;
     if (length < 3 || d[end - 3] != 0xFF || d[end - 2] != 0x2F || d[end - 1] != 0x00)
       return "track does not end with FF 2F 00" + where;
@@ -230,7 +243,7 @@ bool IsDroppedEvent(const Event& e) {
   if ((e.status & 0xF0) == 0xB0 && e.data1() == 0x4F) return true;           // controller 79
   // An empty text event: pass 2 may add some to carry a delta time above
   // what one quantity holds.
-  return e.status == 0xFF && e.size == 2 && e.data[0] == 0x01 && e.data[1] == 0x00;
+  return e.status == 0xFF && e.type == 0x01 && e.size == 0;
 }
 
 std::vector<Event> Kept(const Track& track) {
@@ -241,12 +254,10 @@ std::vector<Event> Kept(const Track& track) {
     // Cut off: the track ends at the time of its last whole event.
     Event end;
     end.time = track.events.empty() ? 0 : track.events.back().time;
+    end.status = 0xFF;
+    end.type = 0x2F;
     kept.push_back(end);
   }
-  // The end-of-track event is written with length 0 whatever its source said.
-  kept.back().status = 0xFF;
-  kept.back().data = kEndOfTrack;
-  kept.back().size = sizeof kEndOfTrack;
   return kept;
 }
 
@@ -255,6 +266,10 @@ std::string Describe(const Event& e) {
   char b[4];
   std::snprintf(b, sizeof b, " %02X", e.status);
   text += b;
+  if (e.type >= 0) {
+    std::snprintf(b, sizeof b, " %02X", e.type);
+    text += b + std::string(" len ") + std::to_string(e.size) + ":";
+  }
   for (std::size_t i = 0; i < e.size && i < 12; ++i) {
     std::snprintf(b, sizeof b, " %02X", e.data[i]);
     text += b;
