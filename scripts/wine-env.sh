@@ -86,6 +86,14 @@ wine_env__make_template() {
       done
     } >"$reg"
     wine_env__quiet 60 wine regedit /S 'C:\velmora\harness.reg' || { wine_env__log "regedit failed"; exit 1; }
+    # Under ja_JP Wine asks for "MS UI Gothic" (menus, captions, message
+    # boxes) and the dialogs for "ＭＳ Ｐゴシック"; the prefix has neither,
+    # and without a replacement their Japanese texts draw as empty boxes.
+    local face
+    for face in 'MS UI Gothic' 'ＭＳ Ｐゴシック'; do
+      wine_env__quiet 60 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d IPAPGothic /f ||
+        { wine_env__log "cannot set the font replacement for $face"; exit 1; }
+    done
     wine_env__quiet 60 wineserver -w
     grep -q '"ShowCrashDialog"=dword:00000000' "$work/user.reg" || { wine_env__log "registry not set"; exit 1; }
     echo "$stamp" >"$work/.velmora-stamp"

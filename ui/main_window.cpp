@@ -182,11 +182,14 @@ int Run(App& app) {
   }
   ShowWindow(app.mainWindow, SW_SHOW);
   UpdateWindow(app.mainWindow);
+  // With the manifest's common controls 6, Windows registers the list view
+  // and progress bar classes only on request, so ask before the panel
+  // needs them.
+  INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
+  InitCommonControlsEx(&classes);
   CreateMainPanel(app);
   FitWindowToPanel(app);
   LoadRemainingSettings(app.settings, app.iniPath);
-  // The panel already needed the list view and progress classes; the
-  // library registered them when it was loaded.
   InitCommonControls();
   LoadSourceFile(app, app.settings.smffile);
 

@@ -18,14 +18,6 @@ done
 trap wine_env_stop EXIT
 wine_env_start || { echo "40-gui: the Wine environment did not start"; exit 1; }
 
-# A Japanese Windows has fonts with Japanese glyphs for menus, captions and
-# message boxes ("MS UI Gothic") and for the dialogs ("ＭＳ Ｐゴシック"); the
-# prefix has neither, and without a replacement those texts draw as boxes.
-for face in 'MS UI Gothic' 'ＭＳ Ｐゴシック'; do
-  timeout -k 5 60 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d IPAPGothic /f \
-    </dev/null >/dev/null 2>&1 || { echo "40-gui: cannot set the font replacement for $face"; exit 1; }
-done
-
 shots=$repo/build/screenshots
 flags=$shots/.flags
 rm -rf "$flags"
