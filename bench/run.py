@@ -125,16 +125,24 @@ def main():
     add("velmora -e all, 2001 tracks", t, m, os.path.getsize(out))
     wide_time = t
 
+    real = os.path.join(ROOT, "..", "shared", "corpus", "wellformed", "bm_blackhawk_4mb.mid")
+    if os.path.exists(real):
+        t_cp, _ = best(args.runs, fresh(out), ["cp", real, out])
+        t_v, m = best(args.runs, fresh(out), [VELMORA, "-q", "-e", "all", "-o", out, real])
+        real_row = (os.path.getsize(real), t_cp, t_v, m, os.path.getsize(out))
+    else:
+        real_row = None
+
     if not args.quick:
         py = "import mido,sys; mido.MidiFile(sys.argv[1]).save(sys.argv[2])"
         try:
-            t, m = best(max(1, args.runs // 2), fresh(out), ["/usr/bin/python3", "-c", py, dense, out])
+            t, m = best(1, fresh(out), ["/usr/bin/python3", "-c", py, dense, out])
             add("python3-mido read+save", t, m, os.path.getsize(out))
         except RuntimeError:
             add("python3-mido read+save", None, 0, 0)
         if shutil.which("midicsv") and shutil.which("csvmidi"):
             cmd = "midicsv '%s' | csvmidi > '%s'" % (dense, out)
-            t, m = best(max(1, args.runs // 2), fresh(out), cmd, shell=True)
+            t, m = best(1, fresh(out), cmd, shell=True)
             add("midicsv | csvmidi", t, m, os.path.getsize(out))
         wine_time = wine_cli(dense, out, 3)
         if wine_time is not None:
@@ -146,7 +154,7 @@ def main():
     print("Machine: %s, %d cores, %s" % (platform.processor() or platform.machine(), os.cpu_count(),
                                           platform.platform()))
     print("File: %s, %.1f MB, 64 tracks (same size over 2001 tracks for that row); best of %d"
-          % (os.path.basename(dense), mb, args.runs))
+          " (the Python and midicsv peers and the 10x file: one run)" % (os.path.basename(dense), mb, args.runs))
     print()
     print("| contender | ms | x cp | MB/s | output bytes | peak RSS MB |")
     print("|---|---:|---:|---:|---:|---:|")
@@ -156,6 +164,13 @@ def main():
             continue
         print("| %s | %.0f | %.1f | %.0f | %d | %s |" % (name, seconds * 1000, seconds / cp_time, mb / seconds,
                                                        produced, "%.1f" % (rss / 1024) if rss else "-"))
+    if real_row:
+        size_r, t_cp, t_v, m, produced = real_row
+        print()
+        print("Real file bm_blackhawk_4mb.mid (%.1f MB) from the corpus: cp %.1f ms, velmora -e all %.1f ms "
+              "(%.1f x cp, %.0f MB/s, %d bytes out, %.1f MB peak RSS)"
+              % (size_r / 1048576.0, t_cp * 1000, t_v * 1000, t_v / t_cp, size_r / 1048576.0 / t_v, produced,
+                 m / 1024))
     print()
     print("2001 tracks / 64 tracks: %.2f" % (wide_time / velmora_time))
     wine = [r for r in rows if r[0].startswith("velmora-cli.exe")]
