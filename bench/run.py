@@ -111,8 +111,9 @@ def main():
     out = os.path.join(BENCH, "out.mid")
     rows = []
 
-    def add(name, seconds, rss, produced):
-        rows.append((name, seconds, rss, produced))
+    def add(name, seconds, rss, produced, input_mb=None, base=None):
+        """A row; input_mb and base (the cp time it is compared with) default to the 1x file's."""
+        rows.append((name, seconds, rss, produced, input_mb or mb, base))
 
     t, m = best(args.runs, fresh(out), ["cp", dense, out])
     add("cp", t, m, os.path.getsize(out))
@@ -143,13 +144,16 @@ def main():
         if shutil.which("midicsv") and shutil.which("csvmidi"):
             cmd = "midicsv '%s' | csvmidi > '%s'" % (dense, out)
             t, m = best(1, fresh(out), cmd, shell=True)
-            add("midicsv | csvmidi", t, m, os.path.getsize(out))
+            add("midicsv \\| csvmidi", t, m, os.path.getsize(out))
         wine_time = wine_cli(dense, out, 3)
         if wine_time is not None:
             add("velmora-cli.exe under Wine", wine_time, 0, os.path.getsize(out) if os.path.exists(out) else 0)
         big = make("dense64x10.mid", 64, 360)
+        big_mb = os.path.getsize(big) // 1048576
+        big_cp, m = best(1, fresh(out), ["cp", big, out])
+        add("cp, 10x file (%d MB)" % big_mb, big_cp, m, os.path.getsize(out), big_mb, big_cp)
         t, m = best(1, fresh(out), [VELMORA, "-q", "-e", "all", "-o", out, big])
-        add("velmora -e all, 10x file (%d MB)" % (os.path.getsize(big) // 1048576), t, m, os.path.getsize(out))
+        add("velmora -e all, 10x file (%d MB)" % big_mb, t, m, os.path.getsize(out), big_mb, big_cp)
 
     print("Machine: %s, %d cores, %s" % (platform.processor() or platform.machine(), os.cpu_count(),
                                           platform.platform()))
@@ -158,12 +162,13 @@ def main():
     print()
     print("| contender | ms | x cp | MB/s | output bytes | peak RSS MB |")
     print("|---|---:|---:|---:|---:|---:|")
-    for name, seconds, rss, produced in rows:
+    for name, seconds, rss, produced, input_mb, base in rows:
         if seconds is None:
             print("| %s | failed | | | | |" % name)
             continue
-        print("| %s | %.0f | %.1f | %.0f | %d | %s |" % (name, seconds * 1000, seconds / cp_time, mb / seconds,
-                                                       produced, "%.1f" % (rss / 1024) if rss else "-"))
+        print("| %s | %.0f | %.1f | %.0f | %d | %s |" % (name, seconds * 1000, seconds / (base or cp_time),
+                                                       input_mb / seconds, produced,
+                                                       "%.1f" % (rss / 1024) if rss else "-"))
     if real_row:
         size_r, t_cp, t_v, m, produced = real_row
         print()
