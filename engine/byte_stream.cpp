@@ -45,6 +45,11 @@ int InStream::Refill() {
   return *next_++;
 }
 
+const unsigned char* InStream::Fill() {
+  if (Refill() < 0) return nullptr;
+  return --next_;
+}
+
 void InStream::Skip(uint64_t count) {
   uint64_t inBuffer = static_cast<uint64_t>(limit_ - next_);
   if (count <= inBuffer) {
@@ -98,16 +103,16 @@ void OutStream::Flush() {
   physicalEnd_ = std::max<int64_t>(physicalEnd_, base_ + static_cast<int64_t>(count));
 }
 
-void OutStream::PutSlow(int byte) {
+Octet* OutStream::Drain() {
   if (!file_) {
+    // Nowhere to write: keep overwriting the last byte, and fail the close.
     failed_ = true;
-    return;
+    return bufferEnd_ - 1;
   }
   Flush();
   base_ += next_ - buffer_;
   next_ = filled_ = buffer_;
-  next_->value = static_cast<unsigned char>(byte);
-  ++next_;
+  return next_;
 }
 
 void OutStream::SeekSlow(int64_t pos) {

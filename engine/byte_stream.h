@@ -23,9 +23,16 @@ class InStream {
   bool Open(const std::string& path);
   void Close();
 
+  // The slow path hands back the new position, so that the compiler keeps
+  // the position in a register from one Get to the next.
   int Get() {
-    if (next_ < limit_) return *next_++;
-    return Refill();
+    const unsigned char* p = next_;
+    if (__builtin_expect(p == limit_, 0)) {
+      p = Fill();
+      if (!p) return -1;
+    }
+    next_ = p + 1;
+    return *p;
   }
   // Skips `count` bytes, stopping at the end of the input.
   void Skip(uint64_t count);
@@ -36,6 +43,8 @@ class InStream {
 
   // Refills the buffer and returns the next byte, or -1 at the end.
   int Refill();
+  // Refills the buffer and returns its start, or nullptr at the end.
+  const unsigned char* Fill();
 
  private:
   std::FILE* file_ = nullptr;
@@ -71,12 +80,10 @@ class OutStream {
   bool Close();
 
   void Put(int byte) {
-    if (next_ < bufferEnd_) {
-      next_->value = static_cast<unsigned char>(byte);
-      ++next_;
-      return;
-    }
-    PutSlow(byte);
+    Octet* p = next_;
+    if (__builtin_expect(p == bufferEnd_, 0)) p = Drain();
+    p->value = static_cast<unsigned char>(byte);
+    next_ = p + 1;
   }
   int64_t Tell() const { return base_ + (next_ - buffer_); }
   void Seek(int64_t pos) {
@@ -93,7 +100,8 @@ class OutStream {
   bool Failed() const { return failed_; }
 
  private:
-  void PutSlow(int byte);
+  // Flushes the full window and returns the new write position.
+  Octet* Drain();
   void SeekSlow(int64_t pos);
   void Flush();
 
