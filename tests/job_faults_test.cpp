@@ -22,14 +22,11 @@ using Names = std::vector<std::string>;
 
 Bytes Song() { return Smf(0, {"00 90 3C 40 10 90 3C 00 00 FF 2F 00"}); }
 
-std::string Overwrite(const std::string& path) {
-  return std::string("ファイル ") + path + " は存在します。上書きしますか？";
-}
 std::string FileError(const std::string& path) {
   return std::string("\nファイルエラー ") + path + " 。\n" + TEXT_PASS2_FAILED;
 }
 
-class JobFaultsTest : public ::testing::Test {
+class JobFaultsTest : public ::testing::Test, protected JobRig {
  protected:
   void SetUp() override {
     faulty::Reset();
@@ -48,23 +45,8 @@ class JobFaultsTest : public ::testing::Test {
     platform::SetCurrentDir(dir.path());
     return job.ConvertFile(command, "A.MID");
   }
-  std::vector<Kind> Kinds() const {
-    std::vector<Kind> kinds;
-    for (const auto& m : ui.messages) kinds.push_back(m.kind);
-    return kinds;
-  }
   std::string LastText() const { return ui.messages.empty() ? "" : ui.messages.back().text; }
 
-  ScopedCwd cwd;
-  ScratchDir dir;
-  ScratchDir tmp;
-  ScopedEnv tmpdir{"TMPDIR", tmp.path()};
-  WorkDir workDir = CreateWorkDir();
-  Settings settings;
-  TrackTable table;
-  Engine engine{settings, table};
-  ScriptedUi ui;
-  ConversionJob job{settings, table, engine, workDir, ui};
   const std::string source = dir.File("A.MID");
   const std::string backup = dir.File("A.MI_");
 };
@@ -150,7 +132,7 @@ TEST_F(JobFaultsTest, AFolderThatTakesNoBackupAsksThenReports) {
     ui = ScriptedUi();
     ui.answers = {yes};
     EXPECT_EQ(Convert(), yes ? FileOutcome::kFailed : FileOutcome::kSkipped);
-    EXPECT_EQ(ui.messages.front().text, Overwrite(backup));
+    EXPECT_EQ(ui.messages.front().text, OverwriteQuestion(backup));
     if (yes) {
       EXPECT_EQ(Kinds(), (std::vector<Kind>{Kind::kQuestion, Kind::kInfoFailure}));
       EXPECT_EQ(LastText(), FileError(backup));
@@ -195,7 +177,7 @@ TEST_F(JobFaultsTest, ATargetThatCannotBeWrittenAsksThenReports) {
       ui.answers = {yes};
       EXPECT_EQ(Convert(c.command), yes ? FileOutcome::kFailed : FileOutcome::kSkipped);
       ASSERT_FALSE(ui.messages.empty());
-      EXPECT_EQ(ui.messages.front().text, Overwrite(c.target));
+      EXPECT_EQ(ui.messages.front().text, OverwriteQuestion(c.target));
       if (yes) {
         EXPECT_EQ(Kinds(), (std::vector<Kind>{Kind::kQuestion, Kind::kInfoFailure}));
         EXPECT_EQ(LastText(), FileError(c.target));
@@ -229,7 +211,7 @@ TEST_F(JobFaultsTest, NoAtThePromptChangesNothing) {
     ui.answers = {false};
     EXPECT_EQ(Convert(), FileOutcome::kSkipped);
     EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::kQuestion});
-    EXPECT_EQ(LastText(), Overwrite(c.existing));
+    EXPECT_EQ(LastText(), OverwriteQuestion(c.existing));
     EXPECT_EQ(ReadText(c.existing), "old");
     EXPECT_EQ(ReadFile(source), Song());
     platform::DeleteFile(c.existing);

@@ -82,4 +82,14 @@ void WaitForChildren() {
   }
 }
 
+std::string OverwriteQuestion(const std::string& path) {
+  return std::string("ファイル ") + path + " は存在します。上書きしますか？";
+}
+
+std::vector<ScriptedUi::Kind> JobRig::Kinds() const {
+  std::vector<ScriptedUi::Kind> kinds;
+  for (const auto& m : ui.messages) kinds.push_back(m.kind);
+  return kinds;
+}
+
 }  // namespace velmora::test

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "job/conversion_job.h"
 #include "job/job_ui.h"
+#include "job/work_dir.h"
+#include "tests/test_support.h"
 
 namespace velmora::test {
 
@@ -76,6 +79,26 @@ bool IsDir(const std::string& path);
 void WritePlayerScript(const std::string& path, const std::string& log);
 // Waits for every child process the test started (the players).
 void WaitForChildren();
+
+// The overwrite question as the job asks it about `path`.
+std::string OverwriteQuestion(const std::string& path);
+
+// A conversion job over a scratch source folder, with a temporary folder
+// (and so a work dir) of its own and the scripted front end.
+struct JobRig {
+  std::vector<ScriptedUi::Kind> Kinds() const;
+
+  ScopedCwd cwd;
+  ScratchDir dir;  // the sources
+  ScratchDir tmp;  // the temporary folder
+  ScopedEnv tmpdir{"TMPDIR", tmp.path()};
+  WorkDir workDir = CreateWorkDir();
+  Settings settings;
+  TrackTable table;
+  Engine engine{settings, table};
+  ScriptedUi ui;
+  ConversionJob job{settings, table, engine, workDir, ui};
+};
 
 }  // namespace velmora::test
 

@@ -21,11 +21,8 @@ Bytes Song(int notes = 2) {
   return Smf(1, {"00 FF 03 03 41 42 43 00 FF 2F 00", body + " 00 FF 2F 00"});
 }
 
-std::string Overwrite(const std::string& path) {
-  return std::string("ファイル ") + path + " は存在します。上書きしますか？";
-}
 
-class JobTest : public ::testing::Test {
+class JobTest : public ::testing::Test, protected JobRig {
  protected:
   void TearDown() override {
     // Every path through the job deletes the temporary files it made.
@@ -39,22 +36,6 @@ class JobTest : public ::testing::Test {
   }
   Bytes Converted(const Bytes& source) { return Convert(source, settings).final; }
   std::string At(const std::string& name) const { return dir.File(name); }
-  std::vector<Kind> Kinds() const {
-    std::vector<Kind> kinds;
-    for (const auto& m : ui.messages) kinds.push_back(m.kind);
-    return kinds;
-  }
-
-  ScopedCwd cwd;
-  ScratchDir dir;  // the sources
-  ScratchDir tmp;  // the temporary folder
-  ScopedEnv tmpdir{"TMPDIR", tmp.path()};
-  WorkDir workDir = CreateWorkDir();
-  Settings settings;
-  TrackTable table;
-  Engine engine{settings, table};
-  ScriptedUi ui;
-  ConversionJob job{settings, table, engine, workDir, ui};
 };
 
 TEST_F(JobTest, InPlaceKeepsTheSourceAsTheBackup) {
@@ -81,7 +62,7 @@ TEST_F(JobTest, ASecondConversionAnsweredNoChangesNothing) {
   EXPECT_EQ(counts.converted, 0);
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].kind, Kind::kQuestion);
-  EXPECT_EQ(ui.messages[0].text, Overwrite(At("A.MI_")));
+  EXPECT_EQ(ui.messages[0].text, OverwriteQuestion(At("A.MI_")));
   EXPECT_EQ(ReadFile(At("A.MID")), once);
   EXPECT_EQ(ReadFile(At("A.MI_")), Song());
   ASSERT_FALSE(ui.progress.empty());
@@ -96,7 +77,7 @@ TEST_F(JobTest, ASecondConversionAnsweredYesReplacesTheBackup) {
   ui.answers = {true};
   EXPECT_EQ(Run(At("A.MID")).converted, 1);
   EXPECT_EQ(Kinds(), (std::vector<Kind>{Kind::kQuestion, Kind::kInfo}));
-  EXPECT_EQ(ui.messages[0].text, Overwrite(At("A.MI_")));
+  EXPECT_EQ(ui.messages[0].text, OverwriteQuestion(At("A.MI_")));
   EXPECT_EQ(ReadFile(At("A.MI_")), once);
   EXPECT_EQ(ReadFile(At("A.MID")), Converted(once));
   EXPECT_EQ(ListDir(dir.path()), (Names{"A.MID", "A.MI_"}));
@@ -138,7 +119,7 @@ TEST_F(JobTest, FixedOutputToAnExistingFileAsksFirst) {
     Run(At("A.MID"));
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_EQ(ui.messages[0].kind, Kind::kQuestion);
-    EXPECT_EQ(ui.messages[0].text, Overwrite(At("OUT.MID")));
+    EXPECT_EQ(ui.messages[0].text, OverwriteQuestion(At("OUT.MID")));
     if (yes) {
       EXPECT_EQ(ReadFile(At("OUT.MID")), Converted(Song()));
       EXPECT_EQ(Kinds(), (std::vector<Kind>{Kind::kQuestion, Kind::kInfo}));
@@ -157,7 +138,7 @@ TEST_F(JobTest, AFixedOutputThatCannotBeWrittenIsAskedAboutThenReported) {
   ui.answers = {true};
   EXPECT_EQ(Run(At("A.MID")).failed, 1);
   EXPECT_EQ(Kinds(), (std::vector<Kind>{Kind::kQuestion, Kind::kInfoFailure}));
-  EXPECT_EQ(ui.messages[0].text, Overwrite(At("missing/OUT.MID")));
+  EXPECT_EQ(ui.messages[0].text, OverwriteQuestion(At("missing/OUT.MID")));
   EXPECT_EQ(ReadFile(At("A.MID")), Song());
 }
 
@@ -195,7 +176,7 @@ TEST_F(JobTest, AWildcardToTheFixedOutputAsksFromTheSecondMatchOn) {
   EXPECT_EQ(counts.matched, 3);
   EXPECT_EQ(counts.converted, 2);
   EXPECT_EQ(Kinds(), (std::vector<Kind>{Kind::kInfo, Kind::kQuestion, Kind::kQuestion, Kind::kInfo}));
-  EXPECT_EQ(ui.Texts(Kind::kQuestion), (Names{Overwrite(At("OUT.MID")), Overwrite(At("OUT.MID"))}));
+  EXPECT_EQ(ui.Texts(Kind::kQuestion), (Names{OverwriteQuestion(At("OUT.MID")), OverwriteQuestion(At("OUT.MID"))}));
   EXPECT_EQ(ReadFile(At("OUT.MID")), Converted(Song(4)));
   EXPECT_EQ(ReadFile(At("B2.MID")), Song(3));
 }
