@@ -29,10 +29,10 @@ void InStream::Close() {
   next_ = limit_ = nullptr;
 }
 
-int InStream::Refill() {
+const unsigned char* InStream::Fill() {
   if (!file_) {
     atEnd_ = true;
-    return -1;
+    return nullptr;
   }
   base_ += limit_ - buffer_;
   std::size_t got = std::fread(buffer_, 1, kStreamBuffer, file_);
@@ -40,14 +40,9 @@ int InStream::Refill() {
   limit_ = buffer_ + got;
   if (got == 0) {
     atEnd_ = true;
-    return -1;
+    return nullptr;
   }
-  return *next_++;
-}
-
-const unsigned char* InStream::Fill() {
-  if (Refill() < 0) return nullptr;
-  return --next_;
+  return next_;
 }
 
 void InStream::Skip(uint64_t count) {
@@ -81,7 +76,6 @@ bool OutStream::Open(const std::string& path) {
   file_ = std::fopen(path.c_str(), "wb+");
   if (!file_) return false;
   std::setvbuf(file_, nullptr, _IONBF, 0);
-  path_ = path;
   buffer_ = new Octet[kStreamBuffer];
   next_ = filled_ = buffer_;
   bufferEnd_ = buffer_ + kStreamBuffer;

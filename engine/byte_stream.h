@@ -41,12 +41,10 @@ class InStream {
   void Seek(int64_t pos);
   int64_t Size() const { return size_; }
 
-  // Refills the buffer and returns the next byte, or -1 at the end.
-  int Refill();
+ private:
   // Refills the buffer and returns its start, or nullptr at the end.
   const unsigned char* Fill();
 
- private:
   std::FILE* file_ = nullptr;
   unsigned char* buffer_ = nullptr;
   const unsigned char* next_ = nullptr;
@@ -97,7 +95,6 @@ class OutStream {
   }
   // The file's content ends at the current position.
   void MarkEnd() { markedEnd_ = Tell(); }
-  bool Failed() const { return failed_; }
 
  private:
   // Flushes the full window and returns the new write position.
@@ -105,7 +102,6 @@ class OutStream {
   void SeekSlow(int64_t pos);
   void Flush();
 
-  std::string path_;
   std::FILE* file_ = nullptr;
   Octet* buffer_ = nullptr;
   Octet* next_ = nullptr;
