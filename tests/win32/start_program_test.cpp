@@ -10,13 +10,20 @@ namespace velmora::test {
 namespace {
 
 // Waits for the player to write its log (the player is a separate
-// process); "" when it never comes.
-std::string AwaitLog(const std::string& log) {
+// process), takes it away for the next start and returns it; "" when it
+// never comes. The log can be seen a moment before it can be opened or
+// deleted: under Wine the player's rename still holds the file open.
+std::string TakeLog(const std::string& log) {
+  std::string text;
   for (int i = 0; i < 600; ++i) {
-    if (platform::FileExists(log)) return ReadText(log);
+    if (text.empty() && platform::FileExists(log)) {
+      std::string read = ReadText(log);
+      if (read != "<missing>") text = read;
+    }
+    if (!text.empty() && platform::DeleteFile(log)) return text;
     Sleep(50);
   }
-  return "";
+  return text;
 }
 
 class StartProgramTest : public testing::Test {
@@ -44,8 +51,7 @@ TEST_F(StartProgramTest, AProgramGetsTheFileAsItsOneArgument) {
     const std::string file = dir_.File(name);
     WriteText(file, "MThd");
     ASSERT_TRUE(platform::StartProgram(player, file)) << name;
-    EXPECT_EQ(AwaitLog(log_), "1\n" + file + "\n") << name;
-    platform::DeleteFile(log_);
+    EXPECT_EQ(TakeLog(log_), "1\n" + file + "\n") << name;
   }
 }
 
@@ -62,8 +68,7 @@ TEST_F(StartProgramTest, ABatchFileGetsTheFileAsItsOneArgument) {
        {"plain.mid", "with blank.mid", "a&b.mid", "a & b.mid", "semi;colon.mid", "曲 名.mid"}) {
     const std::string file = dir_.File(name);
     ASSERT_TRUE(platform::StartProgram(player, file)) << name;
-    EXPECT_EQ(AwaitLog(log_), "\"" + file + "\"\r\n") << name;
-    platform::DeleteFile(log_);
+    EXPECT_EQ(TakeLog(log_), "\"" + file + "\"\r\n") << name;
   }
 }
 
@@ -99,7 +104,7 @@ TEST_F(StartProgramTest, TheAssociatedProgramIsFoundAndGetsTheFile) {
   EXPECT_TRUE(platform::SamePath(program, player)) << program;
   if (!program.empty()) {
     ASSERT_TRUE(platform::StartProgram(program, file));
-    EXPECT_EQ(AwaitLog(log_), "1\n" + file + "\n");
+    EXPECT_EQ(TakeLog(log_), "1\n" + file + "\n");
   }
   RegDeleteTreeA(HKEY_CLASSES_ROOT, "velmtestfile");
   RegDeleteTreeA(HKEY_CLASSES_ROOT, ".velmtest");
