@@ -41,6 +41,13 @@ class InStream {
   void Seek(int64_t pos);
   int64_t Size() const { return size_; }
 
+  // Direct access for a pass that handles a whole event at a time: the
+  // unread bytes of the buffer run from Cursor() to Limit(); SetCursor
+  // moves past what was used.
+  const unsigned char* Cursor() const { return next_; }
+  const unsigned char* Limit() const { return limit_; }
+  void SetCursor(const unsigned char* p) { next_ = p; }
+
  private:
   // Refills the buffer and returns its start, or nullptr at the end.
   const unsigned char* Fill();
@@ -95,6 +102,12 @@ class OutStream {
   }
   // The file's content ends at the current position.
   void MarkEnd() { markedEnd_ = Tell(); }
+
+  // Direct access, as for InStream: room from Cursor() to Limit(). A cursor
+  // set back leaves what stood behind it to be overwritten or cut off.
+  Octet* Cursor() const { return next_; }
+  Octet* Limit() const { return bufferEnd_; }
+  void SetCursor(Octet* p) { next_ = p; }
 
  private:
   // Flushes the full window and returns the new write position.

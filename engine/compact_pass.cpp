@@ -2,6 +2,7 @@
 // delta times carried onto the next event that stays, applies running
 // status and writes every track's new length.
 #include "engine/engine.h"
+#include "engine/event_window.h"
 
 namespace velmora {
 
@@ -9,6 +10,22 @@ namespace {
 
 // Control change, exclusive and meta events always carry their status.
 bool KeepsStatusByte(int status) { return (status & 0xF0) == 0xB0 || status >= 0xF0; }
+
+// What the fast path needs to know of a status byte, looked up: the number
+// of data bytes of a channel message (0 for anything else), plus
+// kControlShape for a control change.
+constexpr unsigned kControlShape = 4;
+
+struct ShapeTable {
+  unsigned char shape[256];
+  constexpr ShapeTable() : shape() {
+    for (unsigned s = 0x80; s < 0xF0; ++s) {
+      unsigned kind = s & 0xF0;
+      shape[s] = kind == 0xC0 || kind == 0xD0 ? 1 : kind == 0xB0 ? 2 | kControlShape : 2;
+    }
+  }
+};
+constexpr ShapeTable kShapes;
 
 }  // namespace
 
@@ -38,6 +55,63 @@ bool Engine::WriteMergedDelta(uint64_t* delta, int64_t* eventStart) {
   return filler;
 }
 
+// Channel events in the middle of both buffers, until anything else comes:
+// no bounds checks, and what a random stream of events would mislead a
+// branch on (a status byte written or not, an event kept or dropped)
+// chosen by selecting values. Stops before the event it leaves to the
+// byte-by-byte loop, progress included.
+void Engine::CompactChannelEvents(int* previousStatus, uint64_t* pendingDelta) {
+  const unsigned char* p = in_.Cursor();
+  const unsigned char* const inLimit = in_.Limit();
+  Octet* q = out_.Cursor();
+  Octet* const outLimit = out_.Limit();
+  unsigned previous = static_cast<unsigned>(*previousStatus);
+  uint32_t pending = static_cast<uint32_t>(*pendingDelta);
+  int counter = progressCounter_;
+  while (inLimit - p >= kEventReach && outLimit - q >= kEventReach && counter != 100) {
+    uint32_t deltaBytes = Load4(p);
+    int length = 1;
+    uint32_t delta = deltaBytes & 0xFF;
+    if (delta >= 0x80) {
+      length = QuantityLength(deltaBytes);
+      if (length == 0) break;
+      delta = QuantityValue(deltaBytes, length);
+    }
+    delta += pending;
+    unsigned s = p[length];
+    unsigned withStatus = s >> 7;
+    unsigned status = withStatus ? s : previous;
+    const unsigned char* d = p + length + withStatus;
+    unsigned data1 = d[0];
+    unsigned shape = kShapes.shape[status];
+    if (shape == 0 || data1 >= 0x80 || delta > kMaxVarLen) break;
+    unsigned dataBytes = shape & 3;
+    unsigned control = (shape & kControlShape) != 0;
+    bool dropped = control & (data1 == 0x4F);
+    int encodedLength;
+    uint32_t encoded = EncodeQuantity(delta, &encodedLength);
+    bool merged = pending != 0;
+    Store4(q, merged ? encoded : deltaBytes);
+    Octet* r = q + (merged ? encodedLength : length);
+    unsigned statusOut = withStatus & ((status != previous) | control);
+    r->value = static_cast<unsigned char>(status);
+    r += statusOut;
+    r[0].value = static_cast<unsigned char>(data1);
+    r[1].value = d[1];
+    r += dataBytes;
+    p = d + dataBytes;
+    q += Select<std::ptrdiff_t>(dropped, 0, r - q);
+    pending = Select(dropped, delta, 0u);
+    previous = Select(dropped, previous, status);
+    ++counter;
+  }
+  in_.SetCursor(p);
+  out_.SetCursor(q);
+  *previousStatus = static_cast<int>(previous);
+  *pendingDelta = pending;
+  progressCounter_ = counter;
+}
+
 PassResult Engine::CompactPass(const std::string& inputPath, const std::string& outputPath) {
   PassResult result = OpenPass(inputPath, outputPath, false);
   if (result != kPassOk) return result;
@@ -57,6 +131,8 @@ PassResult Engine::CompactPass(const std::string& inputPath, const std::string& 
     return value;
   };
   for (;;) {
+    // Counting savings books every event on its own: byte by byte then.
+    if (!countSavings_) CompactChannelEvents(&previousStatus, &pendingDelta);
     int64_t eventStart = out_.Tell();
     Progress(100, 50);
     const int64_t inStart = countSavings_ ? in_.Tell() : 0;

@@ -131,6 +131,7 @@ class Engine {
   // Pass 2.
   void ReportTrack();
   bool WriteMergedDelta(uint64_t* delta, int64_t* eventStart);
+  void CompactChannelEvents(int* previousStatus, uint64_t* pendingDelta);
 
   const Settings& settings_;
   TrackTable& table_;
