@@ -91,6 +91,15 @@ class OutStream {
     next_ = p + 1;
   }
   int64_t Tell() const { return base_ + (next_ - buffer_); }
+  // Moves back over the last `count` bytes written (0 or 1 in practice).
+  void Back(int count) {
+    if (next_ - buffer_ >= count) {
+      if (next_ > filled_) filled_ = next_;
+      next_ -= count;
+    } else {
+      Seek(Tell() - count);
+    }
+  }
   void Seek(int64_t pos) {
     if (next_ > filled_) filled_ = next_;
     int64_t offset = pos - base_;

@@ -37,6 +37,7 @@ void Engine::FilterChannelMessage() {
 void Engine::HoldNoteOff(int c, int kk) {
   ++heldCount_[c];
   heldNotes_[c][heldCount_[c]] = static_cast<uint8_t>(kk);
+  heldKeys_[c][kk >> 6] |= uint64_t{1} << (kk & 63);
   ReplaceByMarker(0xB0 | c, Saving::kP);
 }
 
@@ -66,10 +67,12 @@ void Engine::NoteOn(int c, int kk, int vv) {
     }
   } else if (On(trackRules_.p)) {
     int found = 0;
-    for (int k = 1; k <= heldCount_[c]; ++k) {
-      if (heldNotes_[c][k] == kk) {
-        found = k;
-        break;
+    if ((heldKeys_[c][kk >> 6] >> (kk & 63)) & 1) {
+      for (int k = 1; k <= heldCount_[c]; ++k) {
+        if (heldNotes_[c][k] == kk) {
+          found = k;
+          break;
+        }
       }
     }
     if (found) {
@@ -103,6 +106,7 @@ void Engine::ControlChange(int c, int nn, int vv) {
       if (vv < 64) {
         for (int k = 1; k <= heldCount_[c]; ++k) CopyData({0x00, 0x90 | c, heldNotes_[c][k], 0x00});
         heldCount_[c] = -1;
+        heldKeys_[c][0] = heldKeys_[c][1] = 0;
       } else if (heldCount_[c] == -1) {
         heldCount_[c] = 0;
       }

@@ -82,9 +82,19 @@ class Engine {
   bool SeekNextTrack(InStream& file);
   void EndTrackLength();
   PassResult ClosePass(const std::string& outputPath);
-  void WriteDeletionMarker(int status);
+  void WriteDeletionMarker(int status) {
+    out_.Put(status);
+    out_.Put(0x4F);
+    out_.Put(0x00);
+  }
   // Replaces the event by a marker; `why` is the rule the saving goes to.
-  void ReplaceByMarker(int status, Saving why);
+  void ReplaceByMarker(int status, Saving why) {
+    out_.Back(statusWritten_);
+    resendStatus_ = 0;
+    WriteDeletionMarker(status);
+    eventSaving_ = why;
+    markerBytes_ = 3;
+  }
   // Books the bytes of one event (after its delta time) that pass 1 read and
   // wrote. A marker's bytes are booked against the marker line here and back
   // when pass 2 drops them, so the rule's line shows what the event took.
@@ -120,7 +130,7 @@ class Engine {
   void SourceController79();
   void RestoreHeldBack(int c);
   void Rewrite(std::initializer_list<int> bytes) {
-    if (statusWritten_ == 1) out_.Seek(out_.Tell() - 1);
+    out_.Back(statusWritten_);
     resendStatus_ = 0;
     for (int b : bytes) out_.Put(b);
   }
@@ -172,6 +182,7 @@ class Engine {
   int32_t noteBalance_[kChannels];
   int8_t heldCount_[kChannels];
   uint8_t heldNotes_[kChannels][kMaxHeldNotes + 1];
+  uint64_t heldKeys_[kChannels][2];  // a bit for every key in heldNotes_, maybe more
   uint8_t nrpnMsb_[kChannels] = {};  // 0 at program start, never reset
   uint8_t nrpnLsb_[kChannels] = {};
 };

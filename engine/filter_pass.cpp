@@ -40,6 +40,7 @@ PassResult Engine::FilterPass(const std::string& inputPath, const std::string& o
   std::memset(deferredSet_, 0, sizeof deferredSet_);
   for (auto& balance : noteBalance_) balance = -1;
   for (auto& held : heldCount_) held = -1;
+  std::memset(heldKeys_, 0, sizeof heldKeys_);
 
   savings_ = Savings{};
   PassResult result = OpenPass(inputPath, outputPath, true);

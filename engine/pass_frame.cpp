@@ -150,20 +150,6 @@ bool Engine::SeekNextTrack(InStream& file) {
   }
 }
 
-void Engine::WriteDeletionMarker(int status) {
-  out_.Put(status);
-  out_.Put(0x4F);
-  out_.Put(0x00);
-}
-
-void Engine::ReplaceByMarker(int status, Saving why) {
-  if (statusWritten_ == 1) out_.Seek(out_.Tell() - 1);
-  resendStatus_ = 0;
-  WriteDeletionMarker(status);
-  eventSaving_ = why;
-  markerBytes_ = 3;
-}
-
 const char* SavingName(Saving s) {
   static const char* const kNames[] = {"delcp", "delkp", "p", "delmulti", "innoteoff", "deltext", "useuex",
                                        "delnoteoff", "mac", "running status", "merged delta times",
