@@ -3,6 +3,7 @@
 // which shares nothing with the engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "tests/test_support.h"
@@ -215,9 +216,9 @@ Bytes RichFile() {
 }
 
 Bytes WithMacHeader(const Bytes& smf) {
-  Bytes out(128, 0x5A);
+  Bytes out(128 + smf.size(), 0x5A);
   out[0] = 0x00;
-  out.insert(out.end(), smf.begin(), smf.end());
+  std::copy(smf.begin(), smf.end(), out.begin() + 128);
   return out;
 }
 
@@ -246,7 +247,9 @@ void CutAtEveryLength(const Bytes& file, std::size_t headerOffset) {
         EXPECT_EQ(c.pass1, kNotSmf);
         continue;
       }
-      if (n >= headerOffset + 18) EXPECT_EQ(c.pass1, kPassOk);
+      if (n >= headerOffset + 18) {
+        EXPECT_EQ(c.pass1, kPassOk);
+      }
       if (c.pass1 != kPassOk) {
         EXPECT_EQ(c.pass1, kNotSmf);
         continue;

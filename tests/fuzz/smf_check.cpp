@@ -263,7 +263,7 @@ std::vector<Event> Kept(const Track& track) {
 
 std::string Describe(const Event& e) {
   std::string text = "@" + std::to_string(e.time);
-  char b[4];
+  char b[12];
   std::snprintf(b, sizeof b, " %02X", e.status);
   text += b;
   if (e.type >= 0) {
