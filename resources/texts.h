@@ -54,7 +54,7 @@
 #define TEXT_CANCEL "キャンセル"
 #define TEXT_ABOUT_CAPTION "バージョン情報"
 #define TEXT_ABOUT_PRODUCT "Velmora  Pro V1.10"
-#define TEXT_ABOUT_COPYRIGHT "Copyright (C) 2024 Velmora Project"
+#define TEXT_ABOUT_COPYRIGHT "Copyright (C) 2026 Velmora Pro"
 #define TEXT_ABOUT_CONTACT "velmora@example.jp"
 #define TEXT_PANEL_CONVERT "変換"
 #define TEXT_PANEL_QUIT "終了"
