@@ -1,6 +1,6 @@
 // Times each phase of one conversion (scan, pass 1, pass 2, placing copy)
 // against a plain buffered copy of the same file, best of N runs each.
-//   engine_phases FILE.mid [RUNS]
+//   engine_phases FILE.mid [RUNS] [none]   (none: every rule off)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +38,10 @@ int main(int argc, char** argv) {
   settings.delcp = settings.delkp = settings.p = settings.delmulti = settings.innoteoff = 0;
   settings.deltext = settings.useuex = settings.delnoteoff = 0;
   settings.mac = -1;
+  if (argc > 3 && std::string(argv[3]) == "none") {
+    settings.delcp = settings.delkp = settings.p = settings.delmulti = settings.innoteoff = -1;
+    settings.deltext = settings.useuex = settings.delnoteoff = -1;
+  }
   TrackTable table;
   Engine engine(settings, table);
 
