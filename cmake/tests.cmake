@@ -25,6 +25,7 @@ add_executable(velmora_job_tests
   tests/settings_test.cpp
   tests/contract/settings_contract_test.cpp
   tests/platform_posix_test.cpp
+  tests/contract/platform_contract_test.cpp
   tests/work_dir_test.cpp
   tests/job_test.cpp
 )

@@ -1,4 +1,5 @@
-// The platform contract as the POSIX layer gives it.
+// The platform contract where the POSIX layer goes beyond what both layers
+// share (tests/contract/platform_contract_test.cpp).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -35,26 +36,6 @@ TEST(PlatformFindFiles, WildcardsMatchNamesWithoutRegardToCaseSorted) {
     EXPECT_EQ(platform::FindFiles(dir.path() + "/" + c.pattern), c.expected) << c.pattern;
 }
 
-TEST(PlatformFindFiles, ALiteralNameFindsThatFileAlone) {
-  ScratchDir dir;
-  WriteText(dir.File("a.mid"), "");
-  WriteText(dir.File("a.mid2"), "");
-  EXPECT_EQ(platform::FindFiles(dir.File("a.mid")), Names{"a.mid"});
-  EXPECT_EQ(platform::FindFiles(dir.File("none.mid")), Names{});
-  EXPECT_EQ(platform::FindFiles(dir.File("missing/a.mid")), Names{});
-  EXPECT_EQ(platform::FindFiles(dir.path() + "/"), Names{}) << "a folder path with no name matches nothing";
-}
-
-TEST(PlatformFindFiles, ARelativePatternSearchesTheCurrentDirectory) {
-  ScratchDir dir;
-  ScopedCwd cwd;
-  WriteText(dir.File("r.mid"), "");
-  ASSERT_TRUE(platform::SetCurrentDir(dir.path()));
-  EXPECT_EQ(platform::FindFiles("*.mid"), Names{"r.mid"});
-  EXPECT_EQ(platform::FindFiles("r.mid"), Names{"r.mid"});
-  EXPECT_EQ(platform::GetCurrentDir(), dir.path());
-}
-
 TEST(PlatformPaths, DirectoryOfKeepsTheTrailingSeparator) {
   const struct {
     const char* path;
@@ -63,36 +44,6 @@ TEST(PlatformPaths, DirectoryOfKeepsTheTrailingSeparator) {
       {"/a/b/c.mid", "/a/b/"}, {"c.mid", ""}, {"/c.mid", "/"}, {"a/", "a/"}, {"", ""}, {"a/b/*.mid", "a/b/"},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::DirectoryOf(c.path), c.dir) << c.path;
-}
-
-TEST(PlatformFiles, MoveFailsWhenTheTargetExists) {
-  ScratchDir dir;
-  WriteText(dir.File("from"), "source");
-  WriteText(dir.File("to"), "target");
-  EXPECT_FALSE(platform::MoveFile(dir.File("from"), dir.File("to")));
-  EXPECT_EQ(ReadText(dir.File("from")), "source");
-  EXPECT_EQ(ReadText(dir.File("to")), "target");
-  EXPECT_TRUE(platform::MoveFile(dir.File("from"), dir.File("new")));
-  EXPECT_FALSE(platform::FileExists(dir.File("from")));
-  EXPECT_EQ(ReadText(dir.File("new")), "source");
-  EXPECT_FALSE(platform::MoveFile(dir.File("gone"), dir.File("other")));
-}
-
-TEST(PlatformFiles, CopyHonoursFailIfExists) {
-  ScratchDir dir;
-  const Bytes data = FromHex("00 01 FF 0D 0A 1A");
-  WriteFile(dir.File("from"), data);
-  WriteText(dir.File("to"), "a longer target than the source");
-  EXPECT_FALSE(platform::CopyFile(dir.File("from"), dir.File("to"), true));
-  EXPECT_EQ(ReadText(dir.File("to")), "a longer target than the source");
-  EXPECT_TRUE(platform::CopyFile(dir.File("from"), dir.File("to"), false));
-  EXPECT_EQ(ReadFile(dir.File("to")), data);
-  EXPECT_TRUE(platform::CopyFile(dir.File("from"), dir.File("new"), true));
-  EXPECT_EQ(ReadFile(dir.File("new")), data);
-  EXPECT_EQ(ReadFile(dir.File("from")), data);
-  EXPECT_FALSE(platform::CopyFile(dir.File("none"), dir.File("x"), false));
-  EXPECT_FALSE(platform::FileExists(dir.File("x")));
-  EXPECT_FALSE(platform::CopyFile(dir.File("from"), dir.File("missing/x"), false));
 }
 
 TEST(PlatformFiles, PlaceFilePutsATempFileAtItsTarget) {
@@ -116,15 +67,6 @@ TEST(PlatformFiles, PlaceFilePutsATempFileAtItsTarget) {
   umask(mask);
 }
 
-TEST(PlatformFiles, SizeAndDeletion) {
-  ScratchDir dir;
-  WriteText(dir.File("f"), "12345");
-  EXPECT_EQ(platform::FileSize(dir.File("f")), 5);
-  EXPECT_TRUE(platform::DeleteFile(dir.File("f")));
-  EXPECT_EQ(platform::FileSize(dir.File("f")), -1);
-  EXPECT_FALSE(platform::DeleteFile(dir.File("f")));
-}
-
 TEST(PlatformFiles, TempFilesAreEmptyUniqueAndCarryThePrefix) {
   ScratchDir dir;
   const std::string first = platform::MakeTempFile(dir.path() + "/", "velm");
@@ -139,23 +81,6 @@ TEST(PlatformFiles, TempFilesAreEmptyUniqueAndCarryThePrefix) {
   }
   EXPECT_EQ(ListDir(dir.path()).size(), 2u);
   EXPECT_EQ(platform::MakeTempFile(dir.File("missing/"), "velm"), "");
-}
-
-TEST(PlatformFiles, CreateDirFailsWhenItExists) {
-  ScratchDir dir;
-  EXPECT_TRUE(platform::CreateDir(dir.File("d")));
-  EXPECT_FALSE(platform::CreateDir(dir.File("d")));
-  EXPECT_TRUE(IsDir(dir.File("d")));
-}
-
-TEST(PlatformFiles, RemoveTreeDeletesNestedContents) {
-  ScratchDir dir;
-  ASSERT_TRUE(platform::CreateDir(dir.File("t")));
-  ASSERT_TRUE(platform::CreateDir(dir.File("t/sub")));
-  WriteText(dir.File("t/a"), "a");
-  WriteText(dir.File("t/sub/b"), "b");
-  platform::RemoveTree(dir.File("t"));
-  EXPECT_FALSE(platform::FileExists(dir.File("t")));
 }
 
 // The player gets the converted file as one argument whatever its name.

@@ -1,6 +1,6 @@
-// The platform contract as the Win32 layer gives it, under Wine. The cases
-// follow the POSIX layer's where both have one; where Windows differs (the
-// order of a search, short names, "." and "..") the case says so.
+// The platform contract where the Win32 layer goes beyond what both layers
+// share (tests/contract/platform_contract_test.cpp), under Wine: the order
+// of a search, short names, "." and "..", case, code page 932.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -48,32 +48,13 @@ TEST(PlatformFindFiles, WildcardsMatchWithoutRegardToCaseAndThroughShortNames) {
     EXPECT_EQ(Sorted(platform::FindFiles(dir.File(c.pattern))), c.expected) << c.pattern;
 }
 
-TEST(PlatformFindFiles, ALiteralNameFindsThatFileAlone) {
+TEST(PlatformFindFiles, ALiteralNameComesBackAsTheFolderHoldsIt) {
   ScratchDir dir;
   WriteText(dir.File("a.mid"), "");
-  WriteText(dir.File("a.mid2"), "");
   const std::string cp932 = std::string("\x8B\xC8") + kHyou + ".mid";  // 曲表.mid
   WriteText(dir.File(cp932), "");
-  EXPECT_EQ(platform::FindFiles(dir.File("a.mid")), Names{"a.mid"});
-  EXPECT_EQ(platform::FindFiles(dir.File("A.MID")), Names{"a.mid"}) << "the name as the folder holds it";
+  EXPECT_EQ(platform::FindFiles(dir.File("A.MID")), Names{"a.mid"});
   EXPECT_EQ(platform::FindFiles(dir.File(cp932)), Names{cp932});
-  EXPECT_EQ(platform::FindFiles(dir.File("none.mid")), Names{});
-  EXPECT_EQ(platform::FindFiles(dir.File("missing\\a.mid")), Names{});
-  EXPECT_EQ(platform::FindFiles(dir.path() + "\\"), Names{}) << "a folder path with no name matches nothing";
-}
-
-TEST(PlatformFindFiles, ARelativePatternSearchesTheCurrentDirectory) {
-  ScratchDir dir;
-  const std::string before = platform::GetCurrentDir();
-  WriteText(dir.File("r.mid"), "");
-  ASSERT_TRUE(platform::SetCurrentDir(dir.path()));
-  EXPECT_EQ(platform::FindFiles("*.mid"), Names{"r.mid"});
-  EXPECT_EQ(platform::FindFiles("r.mid"), Names{"r.mid"});
-  EXPECT_EQ(platform::GetCurrentDir(), dir.path());
-  EXPECT_FALSE(platform::SetCurrentDir(dir.File("missing")));
-  EXPECT_FALSE(platform::SetCurrentDir(""));
-  EXPECT_EQ(platform::GetCurrentDir(), dir.path()) << "a failed change leaves the directory";
-  ASSERT_TRUE(platform::SetCurrentDir(before));
 }
 
 TEST(PlatformPaths, DirectoryOfIsTheDriveAndDirectoryWithItsSeparator) {
@@ -134,54 +115,21 @@ TEST(PlatformPaths, SamePathComparesFullPathsWithoutRegardToCase) {
   ASSERT_TRUE(platform::SetCurrentDir(before));
 }
 
-TEST(PlatformFiles, MoveFailsWhenTheTargetExists) {
+TEST(PlatformFiles, MoveComparesNamesWithoutRegardToCase) {
   ScratchDir dir;
   WriteText(dir.File("from"), "source");
   WriteText(dir.File("to"), "target");
-  EXPECT_FALSE(platform::MoveFile(dir.File("from"), dir.File("to")));
-  EXPECT_EQ(ReadText(dir.File("from")), "source");
+  EXPECT_FALSE(platform::MoveFile(dir.File("from"), dir.File("TO")));
   EXPECT_EQ(ReadText(dir.File("to")), "target");
-  EXPECT_FALSE(platform::MoveFile(dir.File("from"), dir.File("TO")))
-      << "names compare without regard to case";
-  EXPECT_TRUE(platform::MoveFile(dir.File("from"), dir.File("new")));
-  EXPECT_FALSE(platform::FileExists(dir.File("from")));
-  EXPECT_EQ(ReadText(dir.File("new")), "source");
-  EXPECT_FALSE(platform::MoveFile(dir.File("gone"), dir.File("other")));
   // The in-place backup: SONG.MID becomes SONG.MI_.
   WriteText(dir.File("SONG.MID"), "song");
   EXPECT_TRUE(platform::MoveFile(dir.File("SONG.MID"), dir.File("SONG.MI_")));
   EXPECT_EQ(ReadText(dir.File("SONG.MI_")), "song");
 }
 
-TEST(PlatformFiles, CopyHonoursFailIfExists) {
+TEST(PlatformFiles, AFolderHasNoFileSize) {
   ScratchDir dir;
-  const std::string data("\x00\x01\xFF\x0D\x0A\x1A", 6);
-  WriteText(dir.File("from"), data);
-  WriteText(dir.File("to"), "a longer target than the source");
-  EXPECT_FALSE(platform::CopyFile(dir.File("from"), dir.File("to"), true));
-  EXPECT_EQ(ReadText(dir.File("to")), "a longer target than the source");
-  EXPECT_TRUE(platform::CopyFile(dir.File("from"), dir.File("to"), false));
-  EXPECT_EQ(ReadText(dir.File("to")), data);
-  EXPECT_TRUE(platform::CopyFile(dir.File("from"), dir.File("new"), true));
-  EXPECT_EQ(ReadText(dir.File("new")), data);
-  EXPECT_EQ(ReadText(dir.File("from")), data);
-  EXPECT_FALSE(platform::CopyFile(dir.File("none"), dir.File("x"), false));
-  EXPECT_FALSE(platform::FileExists(dir.File("x")));
-  EXPECT_FALSE(platform::CopyFile(dir.File("from"), dir.File("missing\\x"), false));
-  EXPECT_FALSE(platform::CopyFile(dir.File("from"), "", true)) << "an empty fixed output file";
-}
-
-TEST(PlatformFiles, SizeExistenceAndDeletion) {
-  ScratchDir dir;
-  WriteText(dir.File("f"), "12345");
-  EXPECT_EQ(platform::FileSize(dir.File("f")), 5);
-  EXPECT_TRUE(platform::FileExists(dir.File("f")));
-  EXPECT_TRUE(platform::FileExists(dir.path())) << "a folder exists too";
   EXPECT_EQ(platform::FileSize(dir.path()), -1) << "a folder cannot be opened as a file";
-  EXPECT_TRUE(platform::DeleteFile(dir.File("f")));
-  EXPECT_EQ(platform::FileSize(dir.File("f")), -1);
-  EXPECT_FALSE(platform::FileExists(dir.File("f")));
-  EXPECT_FALSE(platform::DeleteFile(dir.File("f")));
 }
 
 TEST(PlatformFiles, TempFilesTakeThreeBytesOfThePrefix) {
@@ -203,30 +151,15 @@ TEST(PlatformFiles, TempFilesTakeThreeBytesOfThePrefix) {
   EXPECT_EQ(platform::MakeTempFile(dir.File("missing\\"), "velm"), "");
 }
 
-TEST(PlatformFiles, CreateDirFailsWhenItExists) {
+TEST(PlatformFiles, RemoveTreeTakesAFolderWhoseNameEndsIn5C) {
   ScratchDir dir;
-  EXPECT_TRUE(platform::CreateDir(dir.File("d")));
-  EXPECT_FALSE(platform::CreateDir(dir.File("d")));
-  EXPECT_TRUE(IsDir(dir.File("d")));
-  EXPECT_FALSE(platform::CreateDir(dir.File("missing\\d")));
-  WriteText(dir.File("f"), "");
-  EXPECT_FALSE(platform::CreateDir(dir.File("f"))) << "a file of that name";
-}
-
-TEST(PlatformFiles, RemoveTreeDeletesTheFolderWithWhatIsInIt) {
-  ScratchDir dir;
-  const std::string hyou = dir.File(kHyou);  // a folder whose name ends in 5C
-  for (const std::string& tree : {dir.File("velmtmp0"), hyou}) {
-    ASSERT_TRUE(platform::CreateDir(tree));
-    ASSERT_TRUE(platform::CreateDir(tree + "\\sub"));
-    WriteText(tree + "\\velA1.tmp", "left over");
-    WriteText(tree + "\\sub\\b", "b");
-    platform::RemoveTree(tree);
-    EXPECT_FALSE(platform::FileExists(tree)) << tree;
-  }
-  WriteText(dir.File("keep"), "");
-  platform::RemoveTree(dir.File("missing"));
-  EXPECT_EQ(ListDir(dir.path()), Names{"keep"}) << "removing a missing folder touches nothing";
+  const std::string hyou = dir.File(kHyou);
+  ASSERT_TRUE(platform::CreateDir(hyou));
+  ASSERT_TRUE(platform::CreateDir(hyou + "\\sub"));
+  WriteText(hyou + "\\velA1.tmp", "left over");
+  WriteText(hyou + "\\sub\\b", "b");
+  platform::RemoveTree(hyou);
+  EXPECT_FALSE(platform::FileExists(hyou));
 }
 
 TEST(PlatformFindExecutable, AMidiFileHasNoAssociatedProgramInTheTestPrefix) {
