@@ -13,11 +13,11 @@
 #include "cli/stats_report.h"
 #include "job/conversion_job.h"
 #include "platform/platform.h"
+#include "version.h"
 
 namespace velmora {
 namespace {
 
-constexpr const char* kVersion = "1.10";
 
 constexpr const char* kUsage =
     "Usage: velmora [OPTIONS] FILE|PATTERN...\n"
@@ -217,7 +217,7 @@ int Run(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     } else if (arg == "-V" || arg == "--version") {
-      std::cout << "velmora " << kVersion << '\n';
+      std::cout << "velmora " << VELMORA_VERSION << '\n';
       return 0;
     } else if (arg == "--") {
       for (++i; i < argc; ++i) options.files.push_back(argv[i]);
