@@ -96,10 +96,7 @@ TEST(CompactPass, EveryTrackStartsWithItsStatusAndGetsItsLength) {
 
 TEST(CompactPass, MacBinaryHeaderIsSteppedOver) {
   Bytes body = Smf(0, {"00 90 3C 40 10 B0 4F 00 10 80 3C 40 00 FF 2F 00"});
-  Bytes in(128, 0x41);
-  in[0] = 0x00;
-  in.insert(in.end(), body.begin(), body.end());
-  Compacted r = Compact(in);
+  Compacted r = Compact(WithMacBinaryHeader(body));
   EXPECT_EQ(r.result, kPassOk);
   EXPECT_EQ(Hex(r.final), Hex(Smf(0, {"00 90 3C 40 20 80 3C 40 00 FF 2F 00"})));
 }

@@ -11,14 +11,6 @@ namespace {
 
 std::string Norm(const std::string& hex) { return Hex(FromHex(hex)); }
 
-// The 128 bytes of a MacBinary header: byte 0 is never "M".
-Bytes MacHeader() {
-  Bytes header(128);
-  for (int i = 0; i < 128; ++i) header[i] = static_cast<unsigned char>(i * 7 + 1);
-  header[0] = 0x00;
-  return header;
-}
-
 Bytes Cat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -124,7 +116,7 @@ TEST(VarLen, WriteVarLenOfZeroIsOneByte) {
 
 TEST(PassFrame, MacBinaryHeaderIsKeptOrLeftOutByMac) {
   Bytes smf = Smf(0, {kPlainBody});
-  Bytes withHeader = Cat(MacHeader(), smf);
+  Bytes withHeader = WithMacBinaryHeader(smf);
   Settings keep = NoRules();
   keep.mac = 0;
   Settings drop = NoRules();
@@ -152,7 +144,7 @@ TEST(PassFrame, MacBinaryHeaderIsKeptOrLeftOutByMac) {
 }
 
 TEST(PassFrame, InputsThatAreNotStandardMidiFilesGiveThree) {
-  Bytes noMAt128 = Cat(MacHeader(), FromHex("58 54 68 64 00 00 00 06 00 00 00 01 01 E0"));
+  Bytes noMAt128 = WithMacBinaryHeader(FromHex("58 54 68 64 00 00 00 06 00 00 00 01 01 E0"));
   struct Case {
     const char* name;
     Bytes input;
@@ -161,7 +153,7 @@ TEST(PassFrame, InputsThatAreNotStandardMidiFilesGiveThree) {
       {"empty file", Bytes{}},
       {"one byte M", FromHex("4D")},
       {"no M at 128", noMAt128},
-      {"MacBinary header only", MacHeader()},
+      {"MacBinary header only", MacBinaryHeader()},
       {"header length 5", FromHex("4D 54 68 64 00 00 00 05 00 00 00 01 01 4D 54 72 6B 00 00 00 04 00 FF 2F 00")},
       {"first chunk not MTrk", FromHex("4D 54 68 64 00 00 00 06 00 00 00 01 01 E0 4D 54 72 58 00 00 00 04 00 FF 2F 00")},
   };

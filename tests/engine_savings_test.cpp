@@ -69,9 +69,7 @@ TEST(Savings, RunningStatusAndMergedDeltaHaveLinesOfTheirOwn) {
 }
 
 TEST(Savings, MacBinaryHeaderIsBookedWhicheverPassDropsIt) {
-  Bytes input(128, 0x00);
-  Bytes smf = Smf(0, {"00 90 3C 40 00 80 3C 40 00 FF 2F 00"});
-  input.insert(input.end(), smf.begin(), smf.end());
+  Bytes input = WithMacBinaryHeader(Smf(0, {"00 90 3C 40 00 80 3C 40 00 FF 2F 00"}));
   for (int16_t mac : {-1, 0}) {
     Settings settings = NoRules();
     settings.mac = mac;

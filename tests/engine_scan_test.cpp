@@ -97,9 +97,7 @@ TEST(ScanTracks, LengthBeforeIsTheDeclaredLengthOfWellFormedTracks) {
 
 TEST(ScanTracks, MacBinaryHeaderGivesTheSameTable) {
   Bytes plain = Smf(1, {kNamed, kPlain, "00 FF 03 01 5A 00 FF 2F 00"});
-  Bytes mac(128, 0x20);
-  mac[0] = 0x00;
-  mac.insert(mac.end(), plain.begin(), plain.end());
+  Bytes mac = WithMacBinaryHeader(plain);
   for (int16_t macSetting : {0, -1}) {
     Settings settings = MixedRules();
     settings.mac = macSetting;

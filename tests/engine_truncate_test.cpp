@@ -3,7 +3,6 @@
 // which shares nothing with the engine.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 
 #include "tests/test_support.h"
@@ -215,13 +214,6 @@ Bytes RichFile() {
   });
 }
 
-Bytes WithMacHeader(const Bytes& smf) {
-  Bytes out(128 + smf.size(), 0x5A);
-  out[0] = 0x00;
-  std::copy(smf.begin(), smf.end(), out.begin() + 128);
-  return out;
-}
-
 Settings WithMac(Settings s, int16_t mac) {
   s.mac = mac;
   return s;
@@ -274,7 +266,7 @@ void CutAtEveryLength(const Bytes& file, std::size_t headerOffset) {
 
 TEST(Truncated, RichFileCutAtEveryLength) { CutAtEveryLength(RichFile(), 0); }
 
-TEST(Truncated, RichFileBehindMacBinaryHeaderCutAtEveryLength) { CutAtEveryLength(WithMacHeader(RichFile()), 128); }
+TEST(Truncated, RichFileBehindMacBinaryHeaderCutAtEveryLength) { CutAtEveryLength(WithMacBinaryHeader(RichFile()), 128); }
 
 TEST(Truncated, WholeRichFileKeepsItsEventsWithoutRules) {
   Bytes file = RichFile();

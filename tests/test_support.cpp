@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -52,6 +53,20 @@ Bytes SmfBytes(int format, const std::vector<Bytes>& trackBodies) {
     out.insert(out.end(), body.begin(), body.end());
   }
   return out;
+}
+
+Bytes MacBinaryHeader() {
+  Bytes header(128);
+  for (int i = 0; i < 128; ++i) header[i] = static_cast<unsigned char>(i * 7 + 1);
+  header[0] = 0x00;
+  return header;
+}
+
+Bytes WithMacBinaryHeader(const Bytes& smf) {
+  Bytes file = MacBinaryHeader();
+  file.resize(128 + smf.size());
+  std::copy(smf.begin(), smf.end(), file.begin() + 128);
+  return file;
 }
 
 Bytes Smf(int format, const std::vector<std::string>& trackBodies) {

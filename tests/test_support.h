@@ -20,6 +20,10 @@ std::string Hex(const Bytes& bytes);
 Bytes Smf(int format, const std::vector<std::string>& trackBodies);
 // The same with the track bodies given as bytes.
 Bytes SmfBytes(int format, const std::vector<Bytes>& trackBodies);
+// The 128 bytes of a MacBinary header (byte 0 is never "M"), and a file
+// behind one.
+Bytes MacBinaryHeader();
+Bytes WithMacBinaryHeader(const Bytes& smf);
 
 Bytes ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const Bytes& bytes);
