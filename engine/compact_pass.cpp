@@ -78,14 +78,23 @@ void Engine::CompactChannelEvents(int* previousStatus, uint64_t* pendingDelta) {
       delta = QuantityValue(deltaBytes, length);
     }
     delta += pending;
+    // Where the next event starts is known from branches that a run of
+    // similar events predicts, not from the loads before it.
     unsigned s = p[length];
-    unsigned withStatus = s >> 7;
-    unsigned status = withStatus ? s : previous;
+    unsigned withStatus;
+    unsigned status;
+    if (s >= 0x80) {
+      withStatus = 1;
+      status = s;
+    } else {
+      withStatus = 0;
+      status = previous;
+    }
     const unsigned char* d = p + length + withStatus;
     unsigned data1 = d[0];
     unsigned shape = kShapes.shape[status];
     if (shape == 0 || data1 >= 0x80 || delta > kMaxVarLen) break;
-    unsigned dataBytes = shape & 3;
+    unsigned dataBytes = (status & 0xE0) == 0xC0 ? 1 : 2;
     unsigned control = (shape & kControlShape) != 0;
     bool dropped = control & (data1 == 0x4F);
     int encodedLength;

@@ -47,6 +47,8 @@ PassResult Engine::FilterPass(const std::string& inputPath, const std::string& o
   if (result != kPassOk) return result;
 
   for (;;) {
+    // Counting savings books every event on its own: event by event then.
+    if (!countSavings_) FilterChannelEvents();
     Progress(200, 0);
     int64_t eventStart = out_.Tell();
     int b = in_.Get();

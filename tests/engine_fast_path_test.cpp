@@ -1,10 +1,13 @@
-// Pass 2 takes runs of channel events straight from its buffers, and every
-// other event byte by byte; counting savings keeps it on the byte-by-byte
-// loop throughout. Both ways must give the same file and the same reports.
+// Both passes take runs of channel events straight from their buffers, and
+// every other event byte by byte; counting savings keeps them on the
+// byte-by-byte loop throughout. Both ways must give the same file and the
+// same reports.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
+#include <string>
 
 #include "tests/test_support.h"
 
@@ -30,7 +33,7 @@ Pass2 RunPass2(const std::string& intermediate, bool byteByByte) {
   return run;
 }
 
-void ExpectBothWaysAlike(const std::string& intermediate) {
+void ExpectPass2BothWaysAlike(const std::string& intermediate) {
   Pass2 fast = RunPass2(intermediate, false);
   Pass2 slow = RunPass2(intermediate, true);
   ASSERT_EQ(fast.result, slow.result);
@@ -101,12 +104,136 @@ TEST(FastPath, RandomTracksAcrossBufferEdges) {
   for (uint32_t seed : {1u, 2u, 3u}) {
     SCOPED_TRACE(seed);
     WriteFile(dir.File("mid.tmp"), SmfBytes(1, {RandomTrack(seed, 150000), RandomTrack(seed + 10, 90000)}));
-    ExpectBothWaysAlike(dir.File("mid.tmp"));
+    ExpectPass2BothWaysAlike(dir.File("mid.tmp"));
   }
 }
 
-// What pass 1 makes of every corpus file, by all rules and by none.
-TEST(FastPath, EveryCorpusFileAfterPass1) {
+struct Pass1 {
+  PassResult result;
+  Bytes output;
+  RecordingReport report;
+};
+
+Pass1 RunPass1(const std::string& source, const Settings& settings, bool byteByByte) {
+  ScratchDir dir;
+  TrackTable table;
+  Engine engine(settings, table);
+  Pass1 run;
+  engine.ScanTracks(source);
+  engine.SetReport(&run.report);
+  engine.CountSavings(byteByByte);
+  run.result = engine.FilterPass(source, dir.File("mid.tmp"));
+  if (run.result == kPassOk) run.output = ReadFile(dir.File("mid.tmp"));
+  return run;
+}
+
+void ExpectPass1BothWaysAlike(const std::string& source, const Settings& settings) {
+  Pass1 fast = RunPass1(source, settings, false);
+  Pass1 slow = RunPass1(source, settings, true);
+  ASSERT_EQ(fast.result, slow.result);
+  EXPECT_TRUE(fast.output == slow.output) << "outputs differ";
+  EXPECT_EQ(fast.report.progress, slow.report.progress);
+}
+
+// Settings with just the given rules on.
+Settings Only(std::initializer_list<int16_t Settings::*> rules) {
+  Settings settings = NoRules();
+  for (auto rule : rules) settings.*rule = 0;
+  return settings;
+}
+
+// A source track of what the rules act on, on three channels: notes struck
+// again while the pedal holds them, pedals going up over held notes,
+// silences with controllers and pitch bend to hold back and restore,
+// repeated values, pressure, parameter numbers and data entry, controller
+// 79, running status (also after meta events), bad data bytes and delta
+// times of one to five bytes.
+Bytes RandomSourceTrack(uint32_t seed, std::size_t size) {
+  auto next = [&seed] {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return seed;
+  };
+  auto below = [&next](uint32_t n) { return static_cast<unsigned char>(next() % n); };
+  Bytes t;
+  while (t.size() < size) {
+    uint32_t roll = below(100);
+    uint32_t delta = roll < 70 ? 0 : roll < 95 ? below(200) : roll < 99 ? next() % 100000 : 0x0FFFFFF0;
+    if (roll == 99 && below(2)) {
+      for (int b : {0x80, 0x80, 0x80, 0x80, 0x01}) t.push_back(static_cast<unsigned char>(b));
+    } else {
+      unsigned char bytes[4];
+      int n = 0;
+      bytes[n++] = delta & 0x7F;
+      while (delta >>= 7) bytes[n++] = 0x80 | (delta & 0x7F);
+      while (n) t.push_back(bytes[--n]);
+    }
+    unsigned char c = below(3);
+    unsigned char key = static_cast<unsigned char>(60 + below(6));
+    uint32_t kind = below(100);
+    Bytes event;
+    if (kind < 25) {
+      event = {static_cast<unsigned char>(0x90 | c), key, static_cast<unsigned char>(1 + below(127))};
+    } else if (kind < 40) {
+      event = {static_cast<unsigned char>(0x80 | c), key, static_cast<unsigned char>(below(2) ? 0x40 : 0x00)};
+    } else if (kind < 50) {
+      event = {static_cast<unsigned char>(0x90 | c), key, 0x00};
+    } else if (kind < 60) {
+      event = {static_cast<unsigned char>(0xB0 | c), 0x40, static_cast<unsigned char>(below(2) ? 0x7F : 0x00)};
+    } else if (kind < 72) {
+      const unsigned char controllers[] = {1, 7, 7, 11, 10, 0, 32, 121};
+      event = {static_cast<unsigned char>(0xB0 | c), controllers[below(8)], static_cast<unsigned char>(below(3))};
+    } else if (kind < 80) {
+      event = {static_cast<unsigned char>(0xE0 | c), below(2), 0x40};
+    } else if (kind < 84) {
+      event = {static_cast<unsigned char>(0xD0 | c), below(3)};
+    } else if (kind < 87) {
+      event = {static_cast<unsigned char>(0xA0 | c), key, below(3)};
+    } else if (kind < 89) {
+      event = {static_cast<unsigned char>(0xC0 | c), below(128)};
+    } else if (kind < 92) {
+      const unsigned char numbers[] = {6, 6, 98, 99, 100, 101, 79};
+      event = {static_cast<unsigned char>(0xB0 | c), numbers[below(7)], below(2)};
+    } else if (kind < 94) {
+      event = {0xFF, 0x01, 0x02, 0x61, 0x62};
+    } else if (kind < 95) {
+      event = {0xF0, 0x03, 0x7E, 0x7F, 0xF7};
+    } else if (kind < 96) {
+      event = {static_cast<unsigned char>(0x90 | c), 0x85, 0x40};
+    } else {
+      event = {static_cast<unsigned char>(0xC0 | c), 0x90};  // a status where a data byte belongs
+    }
+    // Running status where the event repeats the status before it.
+    if (event[0] < 0xF0 && !t.empty() && below(3) == 0) event.erase(event.begin());
+    t.insert(t.end(), event.begin(), event.end());
+  }
+  t.insert(t.end(), {0x00, 0xFF, 0x2F, 0x00});
+  return t;
+}
+
+TEST(FastPath, Pass1RandomTracksByEachRuleSet) {
+  ScratchDir dir;
+  const Settings ruleSets[] = {
+      AllRules(),
+      NoRules(),
+      Only({&Settings::p}),
+      Only({&Settings::innoteoff}),
+      Only({&Settings::delmulti, &Settings::delnoteoff}),
+      Only({&Settings::p, &Settings::innoteoff, &Settings::delcp, &Settings::delkp}),
+  };
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    WriteFile(dir.File("in.mid"), SmfBytes(1, {RandomSourceTrack(seed, 120000), RandomSourceTrack(seed + 10, 70000)}));
+    for (std::size_t i = 0; i < std::size(ruleSets); ++i) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", rule set " + std::to_string(i));
+      ExpectPass1BothWaysAlike(dir.File("in.mid"), ruleSets[i]);
+    }
+  }
+}
+
+// Every corpus file through pass 1, and what pass 1 makes of it through pass
+// 2, by all rules and by none.
+TEST(FastPath, EveryCorpusFile) {
   std::filesystem::path corpus(VELMORA_CORPUS_DIR);
   if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
   ScratchDir dir;
@@ -115,11 +242,12 @@ TEST(FastPath, EveryCorpusFileAfterPass1) {
     if (entry.path().extension() != ".mid") continue;
     for (const Settings& settings : {AllRules(), NoRules()}) {
       SCOPED_TRACE(entry.path().filename().string());
+      ExpectPass1BothWaysAlike(entry.path().string(), settings);
       TrackTable table;
       Engine engine(settings, table);
       engine.ScanTracks(entry.path().string());
       if (engine.FilterPass(entry.path().string(), dir.File("mid.tmp")) != kPassOk) continue;
-      ExpectBothWaysAlike(dir.File("mid.tmp"));
+      ExpectPass2BothWaysAlike(dir.File("mid.tmp"));
     }
     ++files;
   }
