@@ -58,8 +58,6 @@ void Engine::FilterChannelEvents() {
       length = QuantityLength(head);
       if (length == 0) break;
     }
-    // Where the next event starts is known from branches that a run of
-    // similar events predicts, not from the loads before it.
     unsigned s = p[length];
     unsigned withStatus;
     unsigned status;

@@ -78,8 +78,6 @@ void Engine::CompactChannelEvents(int* previousStatus, uint64_t* pendingDelta) {
       delta = QuantityValue(deltaBytes, length);
     }
     delta += pending;
-    // Where the next event starts is known from branches that a run of
-    // similar events predicts, not from the loads before it.
     unsigned s = p[length];
     unsigned withStatus;
     unsigned status;
@@ -94,7 +92,11 @@ void Engine::CompactChannelEvents(int* previousStatus, uint64_t* pendingDelta) {
     unsigned data1 = d[0];
     unsigned shape = kShapes.shape[status];
     if (shape == 0 || data1 >= 0x80 || delta > kMaxVarLen) break;
-    unsigned dataBytes = (status & 0xE0) == 0xC0 ? 1 : 2;
+    unsigned dataBytes = 2;
+    if ((status & 0xE0) == 0xC0) {
+      KeepBranch();
+      dataBytes = 1;
+    }
     unsigned control = (shape & kControlShape) != 0;
     bool dropped = control & (data1 == 0x4F);
     int encodedLength;

@@ -20,6 +20,12 @@ constexpr std::ptrdiff_t kEventReach = 16;
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the window reads four bytes as one word");
 
+// Marks the arm of a branch that must stay a branch. Where a cursor walks
+// from event to event, a predicted branch on an event's shape lets the
+// loads of the next event start at once; the select the compiler would
+// make of it instead waits for the loads of this one.
+inline void KeepBranch() { asm(""); }
+
 // Bytes p[0..3], p[0] in the low byte.
 inline uint32_t Load4(const unsigned char* p) {
   uint32_t bytes;

@@ -1,7 +1,48 @@
 // The track scan: reads a file without changing it and rebuilds the table.
 #include "engine/engine.h"
+#include "engine/event_window.h"
 
 namespace velmora {
+
+namespace {
+
+// Steps over the channel events in the middle of the buffer, where no read
+// can run past its end, and stops before anything else.
+const unsigned char* SkipChannelEvents(const unsigned char* p, const unsigned char* limit, int* previousStatus) {
+  unsigned previous = static_cast<unsigned>(*previousStatus);
+  while (limit - p >= 16) {
+    const unsigned char* e = p + 1;
+    if (p[0] >= 0x80) {
+      if (p[1] < 0x80) {
+        e = p + 2;
+      } else if (p[2] < 0x80) {
+        e = p + 3;
+      } else if (p[3] < 0x80) {
+        e = p + 4;
+      } else {
+        break;
+      }
+    }
+    unsigned s = *e;
+    if (s >= 0x80) {
+      if (s >= 0xF0) break;
+      previous = s;
+      ++e;
+    } else if (previous >= 0xF0) {
+      break;
+    }
+    if ((previous & 0xE0) == 0xC0) {
+      KeepBranch();
+      p = e + 1;
+    } else {
+      p = e + 2;
+    }
+  }
+  *previousStatus = static_cast<int>(previous);
+  return p;
+}
+
+}  // namespace
 
 int16_t Engine::ScanTracks(const std::string& path) {
   TrackTable& t = table_;
@@ -38,6 +79,7 @@ int16_t Engine::ScanTracks(const std::string& path) {
   bool walking = true;
   int previousStatus = 0xFF;
   while (walking) {
+    file.SetCursor(SkipChannelEvents(file.Cursor(), file.Limit(), &previousStatus));
     b = file.Get();
     if (b < 0) break;
     ReadVarLen(file, b);

@@ -157,6 +157,7 @@ Bytes RandomSourceTrack(uint32_t seed, std::size_t size) {
   };
   auto below = [&next](uint32_t n) { return static_cast<unsigned char>(next() % n); };
   Bytes t;
+  unsigned char running = 0;  // the channel status a running status repeats
   while (t.size() < size) {
     uint32_t roll = below(100);
     uint32_t delta = roll < 70 ? 0 : roll < 95 ? below(200) : roll < 99 ? next() % 100000 : 0x0FFFFFF0;
@@ -205,7 +206,11 @@ Bytes RandomSourceTrack(uint32_t seed, std::size_t size) {
       event = {static_cast<unsigned char>(0xC0 | c), 0x90};  // a status where a data byte belongs
     }
     // Running status where the event repeats the status before it.
-    if (event[0] < 0xF0 && !t.empty() && below(3) == 0) event.erase(event.begin());
+    if (event[0] == running && below(3) == 0) {
+      event.erase(event.begin());
+    } else if (event[0] < 0xF0) {
+      running = event[0];
+    }
     t.insert(t.end(), event.begin(), event.end());
   }
   t.insert(t.end(), {0x00, 0xFF, 0x2F, 0x00});
@@ -228,6 +233,29 @@ TEST(FastPath, Pass1RandomTracksByEachRuleSet) {
       SCOPED_TRACE("seed " + std::to_string(seed) + ", rule set " + std::to_string(i));
       ExpectPass1BothWaysAlike(dir.File("in.mid"), ruleSets[i]);
     }
+  }
+}
+
+// The scan steps over runs of channel events in its buffer: it must still
+// measure every track and find every name, wherever the buffer ends.
+TEST(FastPath, ScanMeasuresTracksAcrossBufferEdges) {
+  ScratchDir dir;
+  std::vector<Bytes> tracks;
+  for (uint32_t seed : {4u, 5u, 6u, 7u}) {
+    Bytes body = {0x00, 0xFF, 0x03, 0x02, 'T', static_cast<unsigned char>('0' + seed)};
+    Bytes events = RandomSourceTrack(seed, 50000 + 7919 * seed);
+    body.insert(body.end(), events.begin(), events.end());
+    tracks.push_back(body);
+  }
+  WriteFile(dir.File("in.mid"), SmfBytes(1, tracks));
+  Settings settings = NoRules();
+  TrackTable table;
+  Engine engine(settings, table);
+  ASSERT_EQ(engine.ScanTracks(dir.File("in.mid")), kScanOk);
+  ASSERT_EQ(table.trackCount, 4);
+  for (int t = 0; t < 4; ++t) {
+    EXPECT_EQ(table.LengthBeforeOf(t), static_cast<int32_t>(tracks[t].size())) << "track " << t;
+    EXPECT_EQ(table.trackName[t], "T" + std::to_string(4 + t));
   }
 }
 
