@@ -1,6 +1,12 @@
 #include "engine/byte_stream.h"
 
-#include <unistd.h>  // ftruncate: both glibc and mingw-w64 have it
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>  // open, close, ftruncate: both glibc and mingw-w64 have them
+
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
 
 #include <algorithm>
 
@@ -73,8 +79,24 @@ void InStream::Seek(int64_t pos) {
 
 bool OutStream::Open(const std::string& path) {
   Close();
-  file_ = std::fopen(path.c_str(), "wb+");
-  if (!file_) return false;
+  // Not opened with truncation: some file systems (ext4) take a file cut to
+  // nothing on opening for one being replaced, and start writing it to disk
+  // as soon as it is closed, which costs more than the pass. A file already
+  // holding bytes is cut to nothing here instead; an empty one, as a fresh
+  // temporary file is, is left alone.
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_BINARY, 0666);
+  if (fd < 0) return false;
+  file_ = fdopen(fd, "r+b");
+  if (!file_) {
+    close(fd);
+    return false;
+  }
+  struct stat status;
+  if (fstat(fd, &status) != 0 || (status.st_size > 0 && ftruncate(fd, 0) != 0)) {
+    std::fclose(file_);
+    file_ = nullptr;
+    return false;
+  }
   std::setvbuf(file_, nullptr, _IONBF, 0);
   buffer_ = new Octet[kStreamBuffer];
   next_ = filled_ = buffer_;
