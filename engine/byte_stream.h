@@ -117,6 +117,8 @@ class OutStream {
   Octet* Cursor() const { return next_; }
   Octet* Limit() const { return bufferEnd_; }
   void SetCursor(Octet* p) { next_ = p; }
+  // The file position of a byte of the window.
+  int64_t PositionOf(const Octet* p) const { return base_ + (p - buffer_); }
 
  private:
   // Flushes the full window and returns the new write position.

@@ -1,6 +1,8 @@
 // Pass 1 rules for channel messages. On entry the event's delta time has
 // been copied, its status byte written if statusWritten_ is 1, and its first
 // data byte read; each rule writes the rest: a copy, a marker or a rewrite.
+#include <algorithm>
+
 #include "engine/engine.h"
 #include "engine/event_window.h"
 
@@ -38,152 +40,164 @@ constexpr ControllerTable kControllerClass;
 // numbers, controller 79, a bad data byte) ends the run untouched, as does
 // anything that is not a channel event and each progress report.
 void Engine::FilterChannelEvents() {
+  // The rules as bits, so that they take one register.
+  enum : unsigned { kCp = 1, kKp = 2, kPedalRule = 4, kMulti = 8, kSilence = 16, kNoteOff = 32 };
+  const unsigned rules = On(trackRules_.delcp) * kCp | On(trackRules_.delkp) * kKp | On(trackRules_.p) * kPedalRule |
+                         On(trackRules_.delmulti) * kMulti | On(trackRules_.innoteoff) * kSilence |
+                         On(trackRules_.delnoteoff) * kNoteOff;
   const unsigned char* p = in_.Cursor();
-  const unsigned char* const inLimit = in_.Limit();
-  Octet* const start = out_.Cursor();
-  Octet* q = start;
-  Octet* const outLimit = out_.Limit();
-  const int64_t startPos = out_.Tell();
-  const bool delcp = On(trackRules_.delcp), delkp = On(trackRules_.delkp), pedal = On(trackRules_.p);
-  const bool delmulti = On(trackRules_.delmulti), innoteoff = On(trackRules_.innoteoff);
-  const bool delnoteoff = On(trackRules_.delnoteoff);
+  Octet* q = out_.Cursor();
   unsigned lastStatus = static_cast<unsigned>(lastStatus_);
-  bool resend = resendStatus_ == 0;
-  bool after = afterChannelEvent_;
-  int counter = progressCounter_;
-  while (inLimit - p >= kEventReach && outLimit - q >= kEventReach && counter != 200) {
-    uint32_t head = Load4(p);
-    int length = 1;
-    if (head & 0x80) {
-      length = QuantityLength(head);
-      if (length == 0) break;
-    }
-    unsigned s = p[length];
-    unsigned withStatus;
-    unsigned status;
-    if (s >= 0x80) {
-      withStatus = 1;
-      status = s;
-    } else {
-      withStatus = 0;
-      status = lastStatus;
-    }
-    if (status >= 0xF0) break;
-    const unsigned char* d = p + length + withStatus;
-    unsigned kind = status & 0xF0;
-    int c = static_cast<int>(status & 0x0F);
-    bool twoBytes = kind != 0xC0 && kind != 0xD0;
-    unsigned d1 = d[0];
-    unsigned d2 = d[1];
-    const unsigned char* next;
-    if (twoBytes) {
-      if ((d1 | d2) >= 0x80) break;
-      next = d + 2;
-    } else {
-      if (d1 >= 0x80) break;
-      d2 = 0;
-      next = d + 1;
-    }
+  // A status byte is written when the event has one, or the one before
+  // asks for it, or the one before was no channel event.
+  bool resend = resendStatus_ == 0 || !afterChannelEvent_;
+  int left = 200 - progressCounter_;  // events before the next progress report
+  for (;;) {
+    // As many events as surely fit in what is left of both buffers: an
+    // event reads at most 7 bytes and writes at most 8, and both cursors
+    // stay kEventReach before the ends.
+    int planned = static_cast<int>(std::min<std::ptrdiff_t>(
+        {(in_.Limit() - p - kEventReach) / 8, (out_.Limit() - q - kEventReach) / 8, left}));
+    if (planned <= 0) break;
+    int n = planned;
+    while (n > 0) {
+      uint32_t head = Load4(p);
+      int length = 1;
+      if (head & 0x80) {
+        length = QuantityLength(head);
+        if (length == 0) goto stop;
+      }
+      unsigned s = p[length];
+      unsigned withStatus;
+      unsigned status;
+      if (s >= 0x80) {
+        withStatus = 1;
+        status = s;
+      } else {
+        withStatus = 0;
+        status = lastStatus;
+      }
+      if (status >= 0xF0) goto stop;
+      const unsigned char* d = p + length + withStatus;
+      unsigned kind = status & 0xF0;
+      int c = static_cast<int>(status & 0x0F);
+      unsigned d1 = d[0];
+      unsigned d2 = d[1];
+      const unsigned char* next;
+      if (kind != 0xC0 && kind != 0xD0) {
+        if ((d1 | d2) >= 0x80) goto stop;
+        next = d + 2;
+      } else {
+        if (d1 >= 0x80) goto stop;
+        d2 = 0;
+        next = d + 1;
+      }
 
-    bool marker = false;
-    bool rewrite = false;
-    int holdSlot = -1;  // a controller or pitch bend held back
-    bool holdNote = false;
-    switch (kind) {
-      case 0x80:
-        holdNote = pedal && heldCount_[c] >= 0 && heldCount_[c] < kMaxHeldNotes;
-        rewrite = !holdNote && delnoteoff;
-        if (innoteoff) --noteBalance_[c];
-        break;
-      case 0x90:
-        if (d2 == 0) {
-          holdNote = pedal && heldCount_[c] >= 0 && heldCount_[c] < kMaxHeldNotes;
-          if (innoteoff) --noteBalance_[c];
-        } else {
-          if (pedal && ((heldKeys_[c][d1 >> 6] >> (d1 & 63)) & 1)) goto own_rules;
-          if (innoteoff && noteBalance_[c] == -1 && (deferredSet_[c][0] | deferredSet_[c][1] | deferredSet_[c][2]))
-            goto own_rules;
-          if (innoteoff) ++noteBalance_[c];
-        }
-        break;
-      case 0xA0:
-        marker = delkp;
-        break;
-      case 0xB0:
-        switch (kControllerClass.kind[d1]) {
-          case kValueRules:
-            if (delmulti && d2 == lastValue_[c][d1]) {
+      bool marker = false;
+      bool rewrite = false;
+      int holdSlot = -1;  // a controller or pitch bend held back
+      bool holdNote = false;
+      switch (kind) {
+        case 0x80:
+          holdNote = (rules & kPedalRule) && heldCount_[c] >= 0 && heldCount_[c] < kMaxHeldNotes;
+          rewrite = !holdNote && (rules & kNoteOff);
+          if (rules & kSilence) --noteBalance_[c];
+          break;
+        case 0x90:
+          if (d2 == 0) {
+            holdNote = (rules & kPedalRule) && heldCount_[c] >= 0 && heldCount_[c] < kMaxHeldNotes;
+            if (rules & kSilence) --noteBalance_[c];
+          } else {
+            if ((rules & kPedalRule) && ((heldKeys_[c][d1 >> 6] >> (d1 & 63)) & 1)) goto stop;
+            if ((rules & kSilence) && noteBalance_[c] == -1 &&
+                (deferredSet_[c][0] | deferredSet_[c][1] | deferredSet_[c][2]))
+              goto stop;
+            if (rules & kSilence) ++noteBalance_[c];
+          }
+          break;
+        case 0xA0:
+          marker = rules & kKp;
+          break;
+        case 0xB0:
+          switch (kControllerClass.kind[d1]) {
+            case kValueRules:
+              if ((rules & kMulti) && d2 == lastValue_[c][d1]) {
+                marker = true;
+              } else if ((rules & kSilence) && noteBalance_[c] == -1) {
+                holdSlot = static_cast<int>(d1);
+              }
+              break;
+            case kPedal:
+              if (!(rules & kPedalRule)) break;
+              if (d2 < 64) {
+                if (heldCount_[c] > 0) goto stop;
+                heldCount_[c] = -1;
+                heldKeys_[c][0] = heldKeys_[c][1] = 0;
+              } else if (heldCount_[c] == -1) {
+                heldCount_[c] = 0;
+              }
               marker = true;
-            } else if (innoteoff && noteBalance_[c] == -1) {
-              holdSlot = static_cast<int>(d1);
-            }
-            break;
-          case kPedal:
-            if (!pedal) break;
-            if (d2 < 64) {
-              if (heldCount_[c] > 0) goto own_rules;
-              heldCount_[c] = -1;
-              heldKeys_[c][0] = heldKeys_[c][1] = 0;
-            } else if (heldCount_[c] == -1) {
-              heldCount_[c] = 0;
-            }
+              break;
+            case kOwnRules:
+              goto stop;
+            default:
+              break;
+          }
+          lastValue_[c][d1] = static_cast<uint8_t>(d2);
+          break;
+        case 0xC0:
+          break;
+        case 0xD0:
+          marker = rules & kCp;
+          break;
+        default:
+          if ((rules & kMulti) && d1 == lastValue_[c][128] && d2 == lastValue_[c][129]) {
             marker = true;
-            break;
-          case kOwnRules:
-            goto own_rules;
-          default:
-            break;
-        }
-        lastValue_[c][d1] = static_cast<uint8_t>(d2);
-        break;
-      case 0xC0:
-        break;
-      case 0xD0:
-        marker = delcp;
-        break;
-      default:
-        if (delmulti && d1 == lastValue_[c][128] && d2 == lastValue_[c][129]) {
-          marker = true;
-        } else if (innoteoff && noteBalance_[c] == -1) {
-          holdSlot = kPitchBendSlot;
-        }
-        lastValue_[c][128] = static_cast<uint8_t>(d1);
-        lastValue_[c][129] = static_cast<uint8_t>(d2);
-        break;
-    }
+          } else if ((rules & kSilence) && noteBalance_[c] == -1) {
+            holdSlot = kPitchBendSlot;
+          }
+          lastValue_[c][128] = static_cast<uint8_t>(d1);
+          lastValue_[c][129] = static_cast<uint8_t>(d2);
+          break;
+      }
 
-    Store4(q, head);
-    Octet* r = q + length;
-    if (holdNote) {
-      int n = ++heldCount_[c];
-      heldNotes_[c][n] = static_cast<uint8_t>(d1);
-      heldKeys_[c][d1 >> 6] |= uint64_t{1} << (d1 & 63);
-      marker = true;
-    } else if (holdSlot >= 0) {
-      deferredPos_[c][holdSlot] = startPos + (r - start);
-      deferredSet_[c][holdSlot >> 6] |= uint64_t{1} << (holdSlot & 63);
-      marker = true;
+      Store4(q, head);
+      Octet* r = q + length;
+      if (holdNote) {
+        int held = ++heldCount_[c];
+        heldNotes_[c][held] = static_cast<uint8_t>(d1);
+        heldKeys_[c][d1 >> 6] |= uint64_t{1} << (d1 & 63);
+        marker = true;
+      } else if (holdSlot >= 0) {
+        deferredPos_[c][holdSlot] = out_.PositionOf(r);
+        deferredSet_[c][holdSlot >> 6] |= uint64_t{1} << (holdSlot & 63);
+        marker = true;
+      }
+      // A copy, or three bytes in place of the event: chosen by selecting.
+      unsigned statusOut = withStatus | resend;
+      uint32_t copy = (status | d1 << 8 | d2 << 16) >> (8 * (statusOut ^ 1));
+      uint32_t replaced = Select<uint32_t>(marker, 0xB0 | c | 0x4F << 8, 0x90 | c | d1 << 8);
+      resend = marker | rewrite;
+      Store4(r, Select(resend, replaced, copy));
+      q = r + Select<std::ptrdiff_t>(resend, 3, statusOut + (next - d));
+      lastStatus = status;
+      p = next;
+      --n;
     }
-    // A copy, or three bytes in place of the event: chosen by selecting.
-    unsigned statusOut = withStatus | resend | !after;
-    uint32_t copy = (status | d1 << 8 | d2 << 16) >> (8 * (statusOut ^ 1));
-    uint32_t replaced = Select<uint32_t>(marker, 0xB0 | c | 0x4F << 8, 0x90 | c | d1 << 8);
-    resend = marker | rewrite;
-    Store4(r, Select(resend, replaced, copy));
-    r += Select(resend, 3u, statusOut + 1 + twoBytes);
-    after = true;
-    lastStatus = status;
-    p = next;
-    q = r;
-    ++counter;
+    left -= planned;
+    continue;
+  stop:
+    left -= planned - n;
+    break;
   }
-own_rules:
-  in_.SetCursor(p);
-  out_.SetCursor(q);
-  lastStatus_ = static_cast<int>(lastStatus);
-  resendStatus_ = resend ? 0 : -1;
-  afterChannelEvent_ = after;
-  progressCounter_ = counter;
+  if (p != in_.Cursor()) {
+    in_.SetCursor(p);
+    out_.SetCursor(q);
+    lastStatus_ = static_cast<int>(lastStatus);
+    resendStatus_ = resend ? 0 : -1;
+    afterChannelEvent_ = true;
+    progressCounter_ = 200 - left;
+  }
 }
 
 void Engine::FilterChannelMessage() {
