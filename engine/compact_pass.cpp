@@ -1,6 +1,8 @@
 // Pass 2: drops the deletion markers (every control change 79) with their
 // delta times carried onto the next event that stays, applies running
 // status and writes every track's new length.
+#include <algorithm>
+
 #include "engine/engine.h"
 #include "engine/event_window.h"
 
@@ -62,65 +64,75 @@ bool Engine::WriteMergedDelta(uint64_t* delta, int64_t* eventStart) {
 // byte-by-byte loop, progress included.
 void Engine::CompactChannelEvents(int* previousStatus, uint64_t* pendingDelta) {
   const unsigned char* p = in_.Cursor();
-  const unsigned char* const inLimit = in_.Limit();
   Octet* q = out_.Cursor();
-  Octet* const outLimit = out_.Limit();
   unsigned previous = static_cast<unsigned>(*previousStatus);
   uint32_t pending = static_cast<uint32_t>(*pendingDelta);
-  int counter = progressCounter_;
-  while (inLimit - p >= kEventReach && outLimit - q >= kEventReach && counter != 100) {
-    uint32_t deltaBytes = Load4(p);
-    int length = 1;
-    uint32_t delta = deltaBytes & 0xFF;
-    if (delta >= 0x80) {
-      length = QuantityLength(deltaBytes);
-      if (length == 0) break;
-      delta = QuantityValue(deltaBytes, length);
+  int left = 100 - progressCounter_;  // events before the next progress report
+  for (;;) {
+    // As many events as surely fit in what is left of both buffers: an
+    // event reads at most 7 bytes and writes at most 8.
+    int planned = static_cast<int>(std::min<std::ptrdiff_t>(
+        {(in_.Limit() - p - kEventReach) / 8, (out_.Limit() - q - kEventReach) / 8, left}));
+    if (planned <= 0) break;
+    int n = planned;
+    for (; n > 0; --n) {
+      uint32_t deltaBytes = Load4(p);
+      int length = 1;
+      uint32_t delta = deltaBytes & 0xFF;
+      if (delta >= 0x80) {
+        length = QuantityLength(deltaBytes);
+        if (length == 0) goto stop;
+        delta = QuantityValue(deltaBytes, length);
+      }
+      delta += pending;
+      unsigned s = p[length];
+      unsigned withStatus;
+      unsigned status;
+      if (s >= 0x80) {
+        withStatus = 1;
+        status = s;
+      } else {
+        withStatus = 0;
+        status = previous;
+      }
+      const unsigned char* d = p + length + withStatus;
+      unsigned data1 = d[0];
+      unsigned shape = kShapes.shape[status];
+      if (shape == 0 || data1 >= 0x80 || delta > kMaxVarLen) goto stop;
+      unsigned dataBytes = 2;
+      if ((status & 0xE0) == 0xC0) {
+        KeepBranch();
+        dataBytes = 1;
+      }
+      unsigned control = (shape & kControlShape) != 0;
+      bool dropped = control & (data1 == 0x4F);
+      int encodedLength;
+      uint32_t encoded = EncodeQuantity(delta, &encodedLength);
+      bool merged = pending != 0;
+      Store4(q, merged ? encoded : deltaBytes);
+      Octet* r = q + (merged ? encodedLength : length);
+      unsigned statusOut = withStatus & ((status != previous) | control);
+      r->value = static_cast<unsigned char>(status);
+      r += statusOut;
+      r[0].value = static_cast<unsigned char>(data1);
+      r[1].value = d[1];
+      r += dataBytes;
+      p = d + dataBytes;
+      q += Select<std::ptrdiff_t>(dropped, 0, r - q);
+      pending = Select(dropped, delta, 0u);
+      previous = Select(dropped, previous, status);
     }
-    delta += pending;
-    unsigned s = p[length];
-    unsigned withStatus;
-    unsigned status;
-    if (s >= 0x80) {
-      withStatus = 1;
-      status = s;
-    } else {
-      withStatus = 0;
-      status = previous;
-    }
-    const unsigned char* d = p + length + withStatus;
-    unsigned data1 = d[0];
-    unsigned shape = kShapes.shape[status];
-    if (shape == 0 || data1 >= 0x80 || delta > kMaxVarLen) break;
-    unsigned dataBytes = 2;
-    if ((status & 0xE0) == 0xC0) {
-      KeepBranch();
-      dataBytes = 1;
-    }
-    unsigned control = (shape & kControlShape) != 0;
-    bool dropped = control & (data1 == 0x4F);
-    int encodedLength;
-    uint32_t encoded = EncodeQuantity(delta, &encodedLength);
-    bool merged = pending != 0;
-    Store4(q, merged ? encoded : deltaBytes);
-    Octet* r = q + (merged ? encodedLength : length);
-    unsigned statusOut = withStatus & ((status != previous) | control);
-    r->value = static_cast<unsigned char>(status);
-    r += statusOut;
-    r[0].value = static_cast<unsigned char>(data1);
-    r[1].value = d[1];
-    r += dataBytes;
-    p = d + dataBytes;
-    q += Select<std::ptrdiff_t>(dropped, 0, r - q);
-    pending = Select(dropped, delta, 0u);
-    previous = Select(dropped, previous, status);
-    ++counter;
+    left -= planned;
+    continue;
+  stop:
+    left -= planned - n;
+    break;
   }
   in_.SetCursor(p);
   out_.SetCursor(q);
   *previousStatus = static_cast<int>(previous);
   *pendingDelta = pending;
-  progressCounter_ = counter;
+  progressCounter_ = 100 - left;
 }
 
 PassResult Engine::CompactPass(const std::string& inputPath, const std::string& outputPath) {
