@@ -1,6 +1,7 @@
 // libFuzzer target: the scan and both passes on any input must end, stay
-// inside their buffers and produce a well-formed SMF; with no rules the
-// events must come through unchanged (tests/fuzz/smf_check.cpp).
+// inside their buffers and produce a well-formed SMF, the same whether the
+// passes take runs of events from their buffers or go event by event; with
+// no rules the events must come through unchanged (tests/fuzz/smf_check.cpp).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,7 +15,7 @@ namespace {
 std::string scratch;
 
 void RemoveScratch() {
-  for (const char* name : {"/in.mid", "/mid.tmp", "/out.tmp"}) std::remove((scratch + name).c_str());
+  for (const char* name : {"/in.mid", "/mid.tmp", "/out.tmp", "/mid2.tmp", "/out2.tmp"}) std::remove((scratch + name).c_str());
   std::remove(scratch.c_str());
 }
 

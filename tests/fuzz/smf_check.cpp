@@ -349,6 +349,18 @@ std::string CheckConversion(const Bytes& input, Rules rules, const std::string& 
   PassResult pass2 = engine.CompactPass(mid, fin);
   if (pass2 != kPassOk) return "pass 2 gave " + std::to_string(pass2);
 
+  // Counting savings keeps both passes on their event-by-event loops: the
+  // runs they take straight from their buffers must give the same bytes.
+  const std::string slowMid = dir + "/mid2.tmp", slowFin = dir + "/out2.tmp";
+  TrackTable slowTable;
+  Engine slow(settings, slowTable);
+  slow.CountSavings(true);
+  slow.ScanTracks(source);
+  if (slow.FilterPass(source, slowMid) != kPassOk || slow.CompactPass(slowMid, slowFin) != kPassOk)
+    return "the event-by-event passes failed";
+  if (ReadAll(slowMid) != ReadAll(mid)) return "pass 1: the fast path and the event-by-event loop differ";
+  if (ReadAll(slowFin) != ReadAll(fin)) return "pass 2: the fast path and the event-by-event loop differ";
+
   std::vector<Track> tracks;
   const Bytes final = ReadAll(fin);  // the tracks' events point into it
   std::string fault = ReadFinal(final, src, &tracks);
