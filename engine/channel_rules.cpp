@@ -1,8 +1,6 @@
 // Pass 1 rules for channel messages. On entry the event's delta time has
 // been copied, its status byte written if statusWritten_ is 1, and its first
 // data byte read; each rule writes the rest: a copy, a marker or a rewrite.
-#include <algorithm>
-
 #include "engine/engine.h"
 #include "engine/event_window.h"
 
@@ -53,11 +51,7 @@ void Engine::FilterChannelEvents() {
   bool resend = resendStatus_ == 0 || !afterChannelEvent_;
   int left = 200 - progressCounter_;  // events before the next progress report
   for (;;) {
-    // As many events as surely fit in what is left of both buffers: an
-    // event reads at most 7 bytes and writes at most 8, and both cursors
-    // stay kEventReach before the ends.
-    int planned = static_cast<int>(std::min<std::ptrdiff_t>(
-        {(in_.Limit() - p - kEventReach) / 8, (out_.Limit() - q - kEventReach) / 8, left}));
+    int planned = EventsThatFit(p, in_.Limit(), q, out_.Limit(), left);
     if (planned <= 0) break;
     int n = planned;
     while (n > 0) {
@@ -67,16 +61,8 @@ void Engine::FilterChannelEvents() {
         length = QuantityLength(head);
         if (length == 0) goto stop;
       }
-      unsigned s = p[length];
       unsigned withStatus;
-      unsigned status;
-      if (s >= 0x80) {
-        withStatus = 1;
-        status = s;
-      } else {
-        withStatus = 0;
-        status = lastStatus;
-      }
+      unsigned status = EventStatus(p[length], lastStatus, &withStatus);
       if (status >= 0xF0) goto stop;
       const unsigned char* d = p + length + withStatus;
       unsigned kind = status & 0xF0;

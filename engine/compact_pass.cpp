@@ -1,8 +1,6 @@
 // Pass 2: drops the deletion markers (every control change 79) with their
 // delta times carried onto the next event that stays, applies running
 // status and writes every track's new length.
-#include <algorithm>
-
 #include "engine/engine.h"
 #include "engine/event_window.h"
 
@@ -69,10 +67,7 @@ void Engine::CompactChannelEvents(int* previousStatus, uint64_t* pendingDelta) {
   uint32_t pending = static_cast<uint32_t>(*pendingDelta);
   int left = 100 - progressCounter_;  // events before the next progress report
   for (;;) {
-    // As many events as surely fit in what is left of both buffers: an
-    // event reads at most 7 bytes and writes at most 8.
-    int planned = static_cast<int>(std::min<std::ptrdiff_t>(
-        {(in_.Limit() - p - kEventReach) / 8, (out_.Limit() - q - kEventReach) / 8, left}));
+    int planned = EventsThatFit(p, in_.Limit(), q, out_.Limit(), left);
     if (planned <= 0) break;
     int n = planned;
     for (; n > 0; --n) {
@@ -85,16 +80,8 @@ void Engine::CompactChannelEvents(int* previousStatus, uint64_t* pendingDelta) {
         delta = QuantityValue(deltaBytes, length);
       }
       delta += pending;
-      unsigned s = p[length];
       unsigned withStatus;
-      unsigned status;
-      if (s >= 0x80) {
-        withStatus = 1;
-        status = s;
-      } else {
-        withStatus = 0;
-        status = previous;
-      }
+      unsigned status = EventStatus(p[length], previous, &withStatus);
       const unsigned char* d = p + length + withStatus;
       unsigned data1 = d[0];
       unsigned shape = kShapes.shape[status];

@@ -5,6 +5,7 @@
 #ifndef VELMORA_ENGINE_EVENT_WINDOW_H
 #define VELMORA_ENGINE_EVENT_WINDOW_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +19,15 @@ namespace velmora {
 // from the cursors; the fast paths run while both buffers hold that much.
 constexpr std::ptrdiff_t kEventReach = 16;
 
+// How many events surely fit in what is left of both buffers, at most
+// `most`: an event reads at most 7 bytes and writes at most 8, and both
+// cursors stay kEventReach before the ends.
+inline int EventsThatFit(const unsigned char* in, const unsigned char* inLimit, const Octet* out,
+                         const Octet* outLimit, int most) {
+  std::ptrdiff_t fit = std::min((inLimit - in - kEventReach) / 8, (outLimit - out - kEventReach) / 8);
+  return static_cast<int>(std::min<std::ptrdiff_t>(fit, most));
+}
+
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the window reads four bytes as one word");
 
 // Marks the arm of a branch that must stay a branch. Where a cursor walks
@@ -25,6 +35,18 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the window reads four 
 // loads of the next event start at once; the select the compiler would
 // make of it instead waits for the loads of this one.
 inline void KeepBranch() { asm(""); }
+
+// The status of an event whose byte after the delta time is `s`: `s`
+// itself (*withStatus 1), or the running status (*withStatus 0).
+inline unsigned EventStatus(unsigned s, unsigned running, unsigned* withStatus) {
+  if (s >= 0x80) {
+    *withStatus = 1;
+    return s;
+  }
+  KeepBranch();
+  *withStatus = 0;
+  return running;
+}
 
 // Bytes p[0..3], p[0] in the low byte.
 inline uint32_t Load4(const unsigned char* p) {

@@ -44,29 +44,41 @@ void ExpectPass2BothWaysAlike(const std::string& intermediate) {
     EXPECT_EQ(fast.report.tracks[i].newLength, slow.report.tracks[i].newLength) << "track " << i;
 }
 
+// The random numbers of the generated tracks, from a seed.
+struct XorShift {
+  uint32_t state;
+  uint32_t operator()() {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  }
+};
+
+// A delta time in its shortest form, or a value of 1 in five bytes (no
+// valid SMF has one).
+void AppendDelta(Bytes& t, uint32_t delta, bool fiveBytes) {
+  if (fiveBytes) {
+    t.insert(t.end(), {0x80, 0x80, 0x80, 0x80, 0x01});
+    return;
+  }
+  unsigned char bytes[4];
+  int n = 0;
+  bytes[n++] = delta & 0x7F;
+  while (delta >>= 7) bytes[n++] = 0x80 | (delta & 0x7F);
+  while (n) t.push_back(bytes[--n]);
+}
+
 // A track of random channel events, markers among them, with delta times
 // of one to five bytes, so that events straddle the buffers' edges, merged
 // times grow to several bytes and now and then pass what a quantity holds.
 Bytes RandomTrack(uint32_t seed, std::size_t size) {
-  auto next = [&seed] {
-    seed ^= seed << 13;
-    seed ^= seed >> 17;
-    seed ^= seed << 5;
-    return seed;
-  };
+  XorShift next{seed};
   Bytes t;
   while (t.size() < size) {
     uint32_t roll = next() % 100;
     uint32_t delta = roll < 60 ? 0 : roll < 85 ? next() % 200 : roll < 98 ? next() % 100000 : 0x0FFFFFF0;
-    if (roll == 99) {
-      for (int b : {0x80, 0x80, 0x80, 0x80, 0x01}) t.push_back(static_cast<unsigned char>(b));  // five bytes
-    } else {
-      unsigned char bytes[4];
-      int n = 0;
-      bytes[n++] = delta & 0x7F;
-      while (delta >>= 7) bytes[n++] = 0x80 | (delta & 0x7F);
-      while (n) t.push_back(bytes[--n]);
-    }
+    AppendDelta(t, delta, roll == 99);
     int c = static_cast<int>(next() % 3);
     int kind = static_cast<int>(next() % 8);
     bool running = next() % 3 == 0 && !t.empty();
@@ -149,27 +161,14 @@ Settings Only(std::initializer_list<int16_t Settings::*> rules) {
 // 79, running status (also after meta events), bad data bytes and delta
 // times of one to five bytes.
 Bytes RandomSourceTrack(uint32_t seed, std::size_t size) {
-  auto next = [&seed] {
-    seed ^= seed << 13;
-    seed ^= seed >> 17;
-    seed ^= seed << 5;
-    return seed;
-  };
+  XorShift next{seed};
   auto below = [&next](uint32_t n) { return static_cast<unsigned char>(next() % n); };
   Bytes t;
   unsigned char running = 0;  // the channel status a running status repeats
   while (t.size() < size) {
     uint32_t roll = below(100);
     uint32_t delta = roll < 70 ? 0 : roll < 95 ? below(200) : roll < 99 ? next() % 100000 : 0x0FFFFFF0;
-    if (roll == 99 && below(2)) {
-      for (int b : {0x80, 0x80, 0x80, 0x80, 0x01}) t.push_back(static_cast<unsigned char>(b));
-    } else {
-      unsigned char bytes[4];
-      int n = 0;
-      bytes[n++] = delta & 0x7F;
-      while (delta >>= 7) bytes[n++] = 0x80 | (delta & 0x7F);
-      while (n) t.push_back(bytes[--n]);
-    }
+    AppendDelta(t, delta, roll == 99 && below(2));
     unsigned char c = below(3);
     unsigned char key = static_cast<unsigned char>(60 + below(6));
     uint32_t kind = below(100);
