@@ -1,6 +1,8 @@
-// Pass 1 rules for channel messages. On entry the event's delta time has
-// been copied, its status byte written if statusWritten_ is 1, and its first
-// data byte read; each rule writes the rest: a copy, a marker or a rewrite.
+// Pass 1 rules for channel messages: event by event, and for runs of channel
+// events taken straight from the buffers (FilterChannelEvents). On entry to
+// FilterChannelMessage the event's delta time has been copied, its status
+// byte written if statusWritten_ is 1, and its first data byte read; each
+// rule writes the rest: a copy, a marker or a rewrite.
 #include "engine/engine.h"
 #include "engine/event_window.h"
 
@@ -19,8 +21,8 @@ struct ControllerTable {
   unsigned char kind[kControllers];
   constexpr ControllerTable() : kind() {
     for (int nn = 0; nn < kControllers; ++nn) {
-      kind[nn] = nn == 0 || nn == 32 || nn >= 102 ? kCopied
-                 : nn == 64                      ? kPedal
+      kind[nn] = nn == 0 || nn == 32 || nn >= 102                 ? kCopied
+                 : nn == 64                                       ? kPedal
                  : nn == 6 || nn == 79 || (nn >= 98 && nn <= 101) ? kOwnRules
                                                                   : kValueRules;
     }
@@ -40,9 +42,9 @@ constexpr ControllerTable kControllerClass;
 void Engine::FilterChannelEvents() {
   // The rules as bits, so that they take one register.
   enum : unsigned { kCp = 1, kKp = 2, kPedalRule = 4, kMulti = 8, kSilence = 16, kNoteOff = 32 };
-  const unsigned rules = On(trackRules_.delcp) * kCp | On(trackRules_.delkp) * kKp | On(trackRules_.p) * kPedalRule |
-                         On(trackRules_.delmulti) * kMulti | On(trackRules_.innoteoff) * kSilence |
-                         On(trackRules_.delnoteoff) * kNoteOff;
+  const unsigned rules = On(trackRules_.delcp) * kCp | On(trackRules_.delkp) * kKp |
+                         On(trackRules_.p) * kPedalRule | On(trackRules_.delmulti) * kMulti |
+                         On(trackRules_.innoteoff) * kSilence | On(trackRules_.delnoteoff) * kNoteOff;
   const unsigned char* p = in_.Cursor();
   Octet* q = out_.Cursor();
   unsigned lastStatus = static_cast<unsigned>(lastStatus_);

@@ -34,7 +34,9 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the window reads four 
 // from event to event, a predicted branch on an event's shape lets the
 // loads of the next event start at once; the select the compiler would
 // make of it instead waits for the loads of this one.
-inline void KeepBranch() { asm(""); }
+inline void KeepBranch() {
+  asm("");
+}
 
 // The status of an event whose byte after the delta time is `s`: `s`
 // itself (*withStatus 1), or the running status (*withStatus 0).

@@ -8,7 +8,8 @@ namespace {
 
 // Steps over the channel events in the middle of the buffer, where no read
 // can run past its end, and stops before anything else.
-const unsigned char* SkipChannelEvents(const unsigned char* p, const unsigned char* limit, int* previousStatus) {
+const unsigned char* SkipChannelEvents(const unsigned char* p, const unsigned char* limit,
+                                       int* previousStatus) {
   unsigned previous = static_cast<unsigned>(*previousStatus);
   while (limit - p >= 16) {
     const unsigned char* e = p + 1;

@@ -180,10 +180,12 @@ Bytes RandomSourceTrack(uint32_t seed, std::size_t size) {
     } else if (kind < 50) {
       event = {static_cast<unsigned char>(0x90 | c), key, 0x00};
     } else if (kind < 60) {
-      event = {static_cast<unsigned char>(0xB0 | c), 0x40, static_cast<unsigned char>(below(2) ? 0x7F : 0x00)};
+      event = {static_cast<unsigned char>(0xB0 | c), 0x40,
+               static_cast<unsigned char>(below(2) ? 0x7F : 0x00)};
     } else if (kind < 72) {
       const unsigned char controllers[] = {1, 7, 7, 11, 10, 0, 32, 121};
-      event = {static_cast<unsigned char>(0xB0 | c), controllers[below(8)], static_cast<unsigned char>(below(3))};
+      event = {static_cast<unsigned char>(0xB0 | c), controllers[below(8)],
+               static_cast<unsigned char>(below(3))};
     } else if (kind < 80) {
       event = {static_cast<unsigned char>(0xE0 | c), below(2), 0x40};
     } else if (kind < 84) {
@@ -227,7 +229,8 @@ TEST(FastPath, Pass1RandomTracksByEachRuleSet) {
       Only({&Settings::p, &Settings::innoteoff, &Settings::delcp, &Settings::delkp}),
   };
   for (uint32_t seed : {1u, 2u, 3u}) {
-    WriteFile(dir.File("in.mid"), SmfBytes(1, {RandomSourceTrack(seed, 120000), RandomSourceTrack(seed + 10, 70000)}));
+    WriteFile(dir.File("in.mid"),
+              SmfBytes(1, {RandomSourceTrack(seed, 120000), RandomSourceTrack(seed + 10, 70000)}));
     for (std::size_t i = 0; i < std::size(ruleSets); ++i) {
       SCOPED_TRACE("seed " + std::to_string(seed) + ", rule set " + std::to_string(i));
       ExpectPass1BothWaysAlike(dir.File("in.mid"), ruleSets[i]);

@@ -15,7 +15,8 @@ namespace {
 std::string scratch;
 
 void RemoveScratch() {
-  for (const char* name : {"/in.mid", "/mid.tmp", "/out.tmp", "/mid2.tmp", "/out2.tmp"}) std::remove((scratch + name).c_str());
+  for (const char* name : {"/in.mid", "/mid.tmp", "/out.tmp", "/mid2.tmp", "/out2.tmp"})
+    std::remove((scratch + name).c_str());
   std::remove(scratch.c_str());
 }
 
