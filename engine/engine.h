@@ -40,7 +40,6 @@ class EngineReport {
 constexpr int kChannels = 16;
 constexpr int kControllers = 128;
 constexpr int kPitchBendSlot = 128;  // deferredPos / lastValue slot of pitch bend
-constexpr int kSpareSlot = 130;      // lastValue slot that takes a store nobody reads
 constexpr int kMaxHeldNotes = 127;   // held-back note-offs per channel and press
 constexpr uint32_t kMaxVarLen = 0x0FFFFFFF;
 
@@ -178,7 +177,7 @@ class Engine {
   int64_t bookedAtOpen_ = 0;  // savings_.Total() when the pass opened
 
   // Pass 1 per-channel state.
-  uint8_t lastValue_[kChannels][kSpareSlot + 1];
+  uint8_t lastValue_[kChannels][kControllers + 2];
   int64_t deferredPos_[kChannels][kControllers + 1];
   uint64_t deferredSet_[kChannels][3];  // bit per deferredPos_ slot that is not -1
   int32_t noteBalance_[kChannels];

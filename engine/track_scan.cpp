@@ -11,7 +11,7 @@ namespace {
 const unsigned char* SkipChannelEvents(const unsigned char* p, const unsigned char* limit,
                                        int* previousStatus) {
   unsigned previous = static_cast<unsigned>(*previousStatus);
-  while (limit - p >= 16) {
+  while (limit - p >= kEventReach) {
     const unsigned char* e = p + 1;
     if (p[0] >= 0x80) {
       if (p[1] < 0x80) {
