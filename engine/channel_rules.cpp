@@ -30,7 +30,20 @@ struct ControllerTable {
 };
 constexpr ControllerTable kControllerClass;
 
+// The rules as bits, so that the run of channel events keeps them in one register.
+enum : unsigned { kCp = 1, kKp = 2, kPedalRule = 4, kMulti = 8, kSilence = 16, kNoteOff = 32 };
+
 }  // namespace
+
+void Engine::SetChannelRules() {
+  for (int c = 0; c < kChannels; ++c) {
+    TrackOptions& r = channelRules_[c];
+    r = trackRules_;
+    if ((table_.sharedChannels >> c) & 1) r.p = r.delmulti = r.innoteoff = -1;
+    channelRuleBits_[c] = On(r.delcp) * kCp | On(r.delkp) * kKp | On(r.p) * kPedalRule |
+                          On(r.delmulti) * kMulti | On(r.innoteoff) * kSilence | On(r.delnoteoff) * kNoteOff;
+  }
+}
 
 // The same rules as FilterChannelMessage and the functions it calls, for a
 // run of channel events in the middle of both buffers: no bounds checks, the
@@ -40,11 +53,6 @@ constexpr ControllerTable kControllerClass;
 // numbers, controller 79, a bad data byte) ends the run untouched, as does
 // anything that is not a channel event and each progress report.
 void Engine::FilterChannelEvents() {
-  // The rules as bits, so that they take one register.
-  enum : unsigned { kCp = 1, kKp = 2, kPedalRule = 4, kMulti = 8, kSilence = 16, kNoteOff = 32 };
-  const unsigned rules = On(trackRules_.delcp) * kCp | On(trackRules_.delkp) * kKp |
-                         On(trackRules_.p) * kPedalRule | On(trackRules_.delmulti) * kMulti |
-                         On(trackRules_.innoteoff) * kSilence | On(trackRules_.delnoteoff) * kNoteOff;
   const unsigned char* p = in_.Cursor();
   Octet* q = out_.Cursor();
   unsigned lastStatus = static_cast<unsigned>(lastStatus_);
@@ -69,6 +77,7 @@ void Engine::FilterChannelEvents() {
       const unsigned char* d = p + length + withStatus;
       unsigned kind = status & 0xF0;
       int c = static_cast<int>(status & 0x0F);
+      const unsigned rules = channelRuleBits_[c];
       unsigned d1 = d[0];
       unsigned d2 = d[1];
       const unsigned char* next;
@@ -89,18 +98,21 @@ void Engine::FilterChannelEvents() {
         case 0x80:
           holdNote = (rules & kPedalRule) && heldCount_[c] >= 0 && heldCount_[c] < kMaxHeldNotes;
           rewrite = !holdNote && (rules & kNoteOff);
-          if (rules & kSilence) --noteBalance_[c];
+          if (rules & kSilence) KeyUp(c, static_cast<int>(d1));
           break;
         case 0x90:
           if (d2 == 0) {
             holdNote = (rules & kPedalRule) && heldCount_[c] >= 0 && heldCount_[c] < kMaxHeldNotes;
-            if (rules & kSilence) --noteBalance_[c];
+            if (rules & kSilence) KeyUp(c, static_cast<int>(d1));
           } else {
             if ((rules & kPedalRule) && ((heldKeys_[c][d1 >> 6] >> (d1 & 63)) & 1)) goto stop;
             if ((rules & kSilence) && noteBalance_[c] == -1 &&
                 (deferredSet_[c][0] | deferredSet_[c][1] | deferredSet_[c][2]))
               goto stop;
-            if (rules & kSilence) ++noteBalance_[c];
+            if (rules & kSilence) {
+              ++soundingKeys_[c][d1];
+              ++noteBalance_[c];
+            }
           }
           break;
         case 0xA0:
@@ -111,7 +123,7 @@ void Engine::FilterChannelEvents() {
             case kValueRules:
               if ((rules & kMulti) && d2 == lastValue_[c][d1]) {
                 marker = true;
-              } else if ((rules & kSilence) && noteBalance_[c] == -1) {
+              } else if ((rules & kSilence) && Silent(c)) {
                 holdSlot = static_cast<int>(d1);
               }
               break;
@@ -141,7 +153,7 @@ void Engine::FilterChannelEvents() {
         default:
           if ((rules & kMulti) && d1 == lastValue_[c][128] && d2 == lastValue_[c][129]) {
             marker = true;
-          } else if ((rules & kSilence) && noteBalance_[c] == -1) {
+          } else if ((rules & kSilence) && Silent(c)) {
             holdSlot = kPitchBendSlot;
           }
           lastValue_[c][128] = static_cast<uint8_t>(d1);
@@ -205,10 +217,10 @@ void Engine::FilterChannelMessage() {
   switch (kind) {
     case 0x80: NoteOff(c, data1_, data2); break;
     case 0x90: NoteOn(c, data1_, data2); break;
-    case 0xA0: On(trackRules_.delkp) ? ReplaceByMarker(0xB0 | c, Saving::kDelkp) : CopyData({data1_, data2}); break;
+    case 0xA0: On(channelRules_[c].delkp) ? ReplaceByMarker(0xB0 | c, Saving::kDelkp) : CopyData({data1_, data2}); break;
     case 0xB0: ControlChange(c, data1_, data2); break;
     case 0xC0: CopyData({data1_}); break;
-    case 0xD0: On(trackRules_.delcp) ? ReplaceByMarker(0xB0 | c, Saving::kDelcp) : CopyData({data1_}); break;
+    case 0xD0: On(channelRules_[c].delcp) ? ReplaceByMarker(0xB0 | c, Saving::kDelcp) : CopyData({data1_}); break;
     default: PitchBend(c, data1_, data2); break;
   }
 }
@@ -222,63 +234,63 @@ void Engine::HoldNoteOff(int c, int kk) {
 
 bool Engine::PedalHolds(int c) const {
   // Past kMaxHeldNotes a note-off is written at once instead of held.
-  return On(trackRules_.p) && heldCount_[c] >= 0 && heldCount_[c] < kMaxHeldNotes;
+  return On(channelRules_[c].p) && heldCount_[c] >= 0 && heldCount_[c] < kMaxHeldNotes;
 }
 
 void Engine::NoteOff(int c, int kk, int vv) {
   if (PedalHolds(c)) {
     HoldNoteOff(c, kk);
-  } else if (On(trackRules_.delnoteoff)) {
+  } else if (On(channelRules_[c].delnoteoff)) {
     Rewrite({0x90 | c, kk, 0x00});
     eventSaving_ = Saving::kDelnoteoff;
   } else {
     CopyData({kk, vv});
   }
-  if (On(trackRules_.innoteoff)) --noteBalance_[c];
+  if (On(channelRules_[c].innoteoff)) KeyUp(c, kk);
 }
 
 void Engine::NoteOn(int c, int kk, int vv) {
-  if (On(trackRules_.p) && vv == 0) {
+  if (On(channelRules_[c].p) && vv == 0) {
     if (PedalHolds(c)) {
       HoldNoteOff(c, kk);
     } else {
       CopyData({kk, 0x00});
     }
-  } else if (On(trackRules_.p)) {
-    int found = 0;
+  } else if (On(channelRules_[c].p)) {
+    // Struck again while the pedal holds it: end the held note now, strike
+    // it 0 ticks later under running status, and forget every note-off held
+    // for the key (a doubled one would end the new note at the release).
+    int kept = heldCount_[c];
     if ((heldKeys_[c][kk >> 6] >> (kk & 63)) & 1) {
+      kept = 0;
       for (int k = 1; k <= heldCount_[c]; ++k) {
-        if (heldNotes_[c][k] == kk) {
-          found = k;
-          break;
-        }
+        if (heldNotes_[c][k] != kk) heldNotes_[c][++kept] = heldNotes_[c][k];
       }
+      heldKeys_[c][kk >> 6] &= ~(uint64_t{1} << (kk & 63));
     }
-    if (found) {
-      // Struck again while the pedal holds it: end the held note now, and
-      // strike it 0 ticks later under running status.
+    if (kept < heldCount_[c]) {
       CopyData({kk, 0x00, 0x00, kk, vv});
       eventSaving_ = Saving::kP;
-      for (int k = found; k < heldCount_[c]; ++k) heldNotes_[c][k] = heldNotes_[c][k + 1];
-      --heldCount_[c];
+      heldCount_[c] = static_cast<int8_t>(kept);
     } else {
       CopyData({kk, vv});
     }
   } else {
     CopyData({kk, vv});
   }
-  if (On(trackRules_.innoteoff)) {
+  if (On(channelRules_[c].innoteoff)) {
     if (vv == 0) {
-      --noteBalance_[c];
-    } else if (++noteBalance_[c] == 0) {
-      RestoreHeldBack(c);
+      KeyUp(c, kk);
+    } else {
+      ++soundingKeys_[c][kk];
+      if (++noteBalance_[c] == 0) RestoreHeldBack(c);
     }
   }
 }
 
 void Engine::ControlChange(int c, int nn, int vv) {
   if (nn == 64) {
-    if (!On(trackRules_.p)) {
+    if (!On(channelRules_[c].p)) {
       CopyData({nn, vv});
     } else {
       ReplaceByMarker(0xB0 | c, Saving::kP);
@@ -302,16 +314,16 @@ void Engine::ControlChange(int c, int nn, int vv) {
     }
     CopyData({nn, vv});
   } else if (nn == 6) {
-    if (On(trackRules_.delmulti) && vv == lastValue_[c][6] && nrpnMsb_[c] != 0xFF && nrpnLsb_[c] != 0xFF) {
+    if (On(channelRules_[c].delmulti) && vv == lastValue_[c][6] && nrpnMsb_[c] != 0xFF && nrpnLsb_[c] != 0xFF) {
       ReplaceByMarker(0xB0 | c, Saving::kDelmulti);
     } else {
       CopyData({nn, vv});
     }
   } else if (nn == 0 || nn == 32 || nn >= 102) {
     CopyData({nn, vv});
-  } else if (On(trackRules_.delmulti) && vv == lastValue_[c][nn]) {
+  } else if (On(channelRules_[c].delmulti) && vv == lastValue_[c][nn]) {
     ReplaceByMarker(0xB0 | c, Saving::kDelmulti);
-  } else if (On(trackRules_.innoteoff) && noteBalance_[c] == -1) {
+  } else if (On(channelRules_[c].innoteoff) && Silent(c)) {
     HoldBack(c, nn);
   } else {
     CopyData({nn, vv});
@@ -329,9 +341,9 @@ void Engine::SourceController79() {
 }
 
 void Engine::PitchBend(int c, int ll, int mm) {
-  if (On(trackRules_.delmulti) && ll == lastValue_[c][128] && mm == lastValue_[c][129]) {
+  if (On(channelRules_[c].delmulti) && ll == lastValue_[c][128] && mm == lastValue_[c][129]) {
     ReplaceByMarker(0xB0 | c, Saving::kDelmulti);
-  } else if (On(trackRules_.innoteoff) && noteBalance_[c] == -1) {
+  } else if (On(channelRules_[c].innoteoff) && Silent(c)) {
     HoldBack(c, kPitchBendSlot);
   } else {
     CopyData({ll, mm});

@@ -122,6 +122,14 @@ class Engine {
   void WriteHeldNoteOffs();
   void EndCutTrack(int64_t eventStart);
   bool PedalHolds(int c) const;
+  bool PedalDown(int c) const { return lastValue_[c][64] >= 64 && lastValue_[c][64] < 0x80; }
+  bool Silent(int c) const { return noteBalance_[c] == -1 && !PedalDown(c); }
+  void KeyUp(int c, int kk) {
+    if (soundingKeys_[c][kk] > 0) {
+      --soundingKeys_[c][kk];
+      --noteBalance_[c];
+    }
+  }
   void HoldNoteOff(int c, int kk);
   void NoteOff(int c, int kk, int vv);
   void NoteOn(int c, int kk, int vv);
@@ -159,6 +167,12 @@ class Engine {
   std::vector<int32_t> newLength_;     // -1, 0 once opened, then the new length
   int64_t declaredEnd_ = 0;            // input position where the current chunk says it ends
   TrackOptions trackRules_;     // options of trackIndex_, read at each track start
+  // trackRules_ as they act on each channel: a channel that several tracks
+  // share keeps p, delmulti and innoteoff off, because their state follows
+  // the file's order and only within one track is that the music's order.
+  TrackOptions channelRules_[kChannels];
+  unsigned channelRuleBits_[kChannels];  // the same as bits, for the runs of pass 1
+  void SetChannelRules();
 
   // Pass 1 status bookkeeping.
   int16_t statusWritten_ = 0;   // 1: this event's status byte is in the output
@@ -180,7 +194,8 @@ class Engine {
   uint8_t lastValue_[kChannels][kControllers + 2];
   int64_t deferredPos_[kChannels][kControllers + 1];
   uint64_t deferredSet_[kChannels][3];  // bit per deferredPos_ slot that is not -1
-  int32_t noteBalance_[kChannels];
+  int32_t noteBalance_[kChannels];  // sounding keys minus one; never below -1
+  int32_t soundingKeys_[kChannels][128];  // note-ons not yet ended, per key
   int8_t heldCount_[kChannels];
   uint8_t heldNotes_[kChannels][kMaxHeldNotes + 1];
   uint64_t heldKeys_[kChannels][2];  // a bit for every key in heldNotes_, maybe more

@@ -39,6 +39,7 @@ PassResult Engine::FilterPass(const std::string& inputPath, const std::string& o
     for (auto& pos : row) pos = -1;
   std::memset(deferredSet_, 0, sizeof deferredSet_);
   for (auto& balance : noteBalance_) balance = -1;
+  std::memset(soundingKeys_, 0, sizeof soundingKeys_);
   for (auto& held : heldCount_) held = -1;
   std::memset(heldKeys_, 0, sizeof heldKeys_);
 

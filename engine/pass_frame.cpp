@@ -103,6 +103,7 @@ bool Engine::CopyTrackHeader(int index) {
     trackRules_ = {settings_.delcp, settings_.delkp, settings_.p,
                    settings_.delmulti, settings_.innoteoff, settings_.delnoteoff};
   }
+  SetChannelRules();
   lastStatus_ = 0xFF;  // the end-of-track event before this track
   afterChannelEvent_ = false;
   trackOpen_ = true;

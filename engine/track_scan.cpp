@@ -7,10 +7,12 @@ namespace velmora {
 namespace {
 
 // Steps over the channel events in the middle of the buffer, where no read
-// can run past its end, and stops before anything else.
+// can run past its end, and stops before anything else; adds a bit for the
+// channel of each to *channels.
 const unsigned char* SkipChannelEvents(const unsigned char* p, const unsigned char* limit,
-                                       int* previousStatus) {
+                                       int* previousStatus, unsigned* channels) {
   unsigned previous = static_cast<unsigned>(*previousStatus);
+  unsigned seen = *channels;
   while (limit - p >= kEventReach) {
     const unsigned char* e = p + 1;
     if (p[0] >= 0x80) {
@@ -32,6 +34,7 @@ const unsigned char* SkipChannelEvents(const unsigned char* p, const unsigned ch
     } else if (previous >= 0xF0) {
       break;
     }
+    seen |= 1u << (previous & 0x0F);
     if ((previous & 0xE0) == 0xC0) {
       KeepBranch();
       p = e + 1;
@@ -40,6 +43,7 @@ const unsigned char* SkipChannelEvents(const unsigned char* p, const unsigned ch
     }
   }
   *previousStatus = static_cast<int>(previous);
+  *channels = seen;
   return p;
 }
 
@@ -52,6 +56,7 @@ int16_t Engine::ScanTracks(const std::string& path) {
   t.lengthBefore.clear();
   t.options.clear();
   t.lengthFieldPos.clear();
+  t.sharedChannels = 0;
 
   InStream file;
   if (!file.Open(path)) return kCannotOpenInput;
@@ -79,8 +84,15 @@ int16_t Engine::ScanTracks(const std::string& path) {
   }
   bool walking = true;
   int previousStatus = 0xFF;
+  unsigned trackChannels = 0;  // channels of this track's channel messages
+  unsigned fileChannels = 0;   // of the tracks before it
+  auto endChannels = [&] {
+    t.sharedChannels |= static_cast<uint16_t>(trackChannels & fileChannels);
+    fileChannels |= trackChannels;
+    trackChannels = 0;
+  };
   while (walking) {
-    file.SetCursor(SkipChannelEvents(file.Cursor(), file.Limit(), &previousStatus));
+    file.SetCursor(SkipChannelEvents(file.Cursor(), file.Limit(), &previousStatus, &trackChannels));
     b = file.Get();
     if (b < 0) break;
     ReadVarLen(file, b);
@@ -104,6 +116,7 @@ int16_t Engine::ScanTracks(const std::string& path) {
         ++t.trackCount;
         t.trackName.resize(t.trackCount + 1);
         previousStatus = 0xFF;
+        endChannels();
         walking = SeekNextTrack(file) && SkipTrackHeader(file);
       } else {
         uint32_t length = ReadVarLen(file, file.Get());
@@ -122,10 +135,12 @@ int16_t Engine::ScanTracks(const std::string& path) {
       }
     } else if (status == 0xF0 || status == 0xF7) {
       file.Skip(ReadVarLen(file, data1));
-    } else if (status < 0xC0 || (status >= 0xE0 && status < 0xF0)) {
-      file.Get();
+    } else if (status < 0xF0) {
+      trackChannels |= 1u << (status & 0x0F);
+      if (status < 0xC0 || status >= 0xE0) file.Get();
     }
   }
+  endChannels();
   t.trackName.resize(t.trackCount + 1);
   t.options.assign(t.trackCount, TrackOptions{});
   for (int i = t.firstTrack; i < t.trackCount; ++i) {

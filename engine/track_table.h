@@ -29,6 +29,9 @@ struct TrackTable {
   std::vector<int32_t> lengthBefore;      // measured chunk data length
   std::vector<TrackOptions> options;      // rules of each track
   std::vector<int64_t> lengthFieldPos;    // scan only: where each length field is
+  // A bit for each channel whose channel messages stand in more than one
+  // track chunk; pass 1 leaves p, delmulti and innoteoff off on those.
+  uint16_t sharedChannels = 0;
 
   TrackOptions OptionsOf(int track) const {
     if (track >= 0 && static_cast<std::size_t>(track) < options.size()) return options[track];

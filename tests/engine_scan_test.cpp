@@ -174,6 +174,27 @@ TEST(ScanTracks, RunningStatusIsTheLastChannelStatus) {
   for (int t = 0; t < 2; ++t) EXPECT_EQ(s.table.LengthBeforeOf(t), static_cast<int32_t>(FromHex(bodies[t]).size()));
 }
 
+TEST(ScanTracks, SharedChannelsAreThoseOfMoreThanOneTrack) {
+  const std::string notes = Repeat("00 90 3C 40 00 3C 00", 20);  // long enough for the scan's run
+  const struct {
+    const char* name;
+    std::vector<std::string> bodies;
+    uint16_t shared;
+  } cases[] = {
+      {"channels of their own", {notes + " 00 FF 2F 00", "00 91 3C 40 00 81 3C 00 00 FF 2F 00"}, 0},
+      {"running status after a meta event", {notes + " 00 FF 2F 00", "00 90 3C 40 00 FF 01 00 00 3C 00 00 FF 2F 00"},
+       1},
+      {"a program change alone", {"00 C5 05 00 FF 2F 00", notes + " 00 C5 06 00 FF 2F 00"}, 1 << 5},
+      {"the conductor track counts", {"00 B2 07 64 00 FF 2F 00", "00 92 3C 40 00 FF 2F 00", notes + " 00 FF 2F 00"},
+       1 << 2},
+      {"a last track cut off", {"00 93 3C 40 00 FF 2F 00", "00 93 3C 40"}, 1 << 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ScanBytes(Smf(1, c.bodies)).table.sharedChannels, c.shared);
+  }
+}
+
 TEST(ScanTracks, NoStatusAtTrackStartIsAMetaEvent) {
   // Each track starts with the status of the end-of-track event before it.
   Scan s = ScanBytes(Smf(0, {"00 90 3C 40 00 FF 2F 00", "00 03 02 41 42 00 FF 2F 00"}));
