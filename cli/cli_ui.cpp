@@ -95,6 +95,7 @@ void CliUi::FileConverted(const std::string& source, const std::string& output, 
   report.output = output;
   report.sourceSize = sourceSize;
   report.newSize = newSize;
+  report.sharedChannels = table_->sharedChannels;
   if (engine_) report.savings = engine_->savings();
   if (!verifyRules_) return;
   // In place, the original is now the backup whose last character is '_'.

@@ -33,6 +33,7 @@ struct FileReport {
   bool matched = true;  // false: the pattern matched no file
   std::optional<VerifyResult> verify;  // with --verify, once converted
   std::optional<Savings> savings;      // with --stats, once converted
+  uint16_t sharedChannels = 0;         // channels several tracks share, once converted
 };
 
 class CliUi : public JobUi {

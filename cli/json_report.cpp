@@ -72,7 +72,8 @@ std::string ConvertJson(const std::vector<FileReport>& reports) {
     out += "{\"source\":" + Quote(r.source) + ",\"status\":\"" + status + "\"";
     if (r.newSize >= 0) {
       out += ",\"output\":" + Quote(r.output) + ",\"before\":" + Number(r.sourceSize) + ",\"after\":" +
-             Number(r.newSize) + ",\"saved\":" + Number(r.sourceSize - r.newSize);
+             Number(r.newSize) + ",\"saved\":" + Number(r.sourceSize - r.newSize) + ",\"sharedChannels\":[" +
+             ChannelNumbers(r.sharedChannels, ",") + "]";
     }
     if (r.verify) out += ",\"verify\":" + VerifyJson(*r.verify);
     if (r.savings) out += ",\"stats\":" + StatsJson(*r.savings, r.sourceSize, r.newSize);

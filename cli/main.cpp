@@ -274,7 +274,7 @@ int Run(int argc, char** argv) {
     JobCounts counts = job.ConvertMatchingFiles(kCommandConvert);
     for (std::size_t r = reported; r < ui.reports().size(); ++r) {
       const FileReport& report = ui.reports()[r];
-      if (report.savings && !options.json) std::cout << StatsText(report.source, *report.savings, report.sourceSize, report.newSize);
+      if (report.savings && !options.json) std::cout << StatsText(report.source, *report.savings, report.sourceSize, report.newSize, report.sharedChannels);
       if (report.verify && !ShowVerify(*report.verify, options)) status = 1;
     }
     if (counts.matched == 0) {

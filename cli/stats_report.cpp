@@ -14,7 +14,18 @@ bool Shown(Saving s, const Savings& savings) {
 
 }  // namespace
 
-std::string StatsText(const std::string& file, const Savings& savings, long long sourceSize, long long newSize) {
+std::string ChannelNumbers(uint16_t channels, const char* separator) {
+  std::string out;
+  for (int c = 0; c < 16; ++c) {
+    if (!((channels >> c) & 1)) continue;
+    if (!out.empty()) out += separator;
+    out += std::to_string(c + 1);
+  }
+  return out;
+}
+
+std::string StatsText(const std::string& file, const Savings& savings, long long sourceSize, long long newSize,
+                      uint16_t sharedChannels) {
   std::string out = "savings of " + file + " (bytes):\n";
   char line[96];
   for (int i = 0; i < static_cast<int>(Saving::kCount); ++i) {
@@ -25,7 +36,12 @@ std::string StatsText(const std::string& file, const Savings& savings, long long
   }
   std::snprintf(line, sizeof line, "  %-20s %10lld = %lld - %lld\n", "total", static_cast<long long>(savings.Total()),
                 sourceSize, newSize);
-  return out + line;
+  out += line;
+  if (sharedChannels) {
+    out += "  channels shared by several tracks, left alone by p, delmulti and innoteoff: " +
+           ChannelNumbers(sharedChannels, ", ") + "\n";
+  }
+  return out;
 }
 
 std::string StatsJson(const Savings& savings, long long sourceSize, long long newSize) {

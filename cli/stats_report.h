@@ -2,13 +2,19 @@
 #ifndef VELMORA_CLI_STATS_REPORT_H
 #define VELMORA_CLI_STATS_REPORT_H
 
+#include <cstdint>
 #include <string>
 
 #include "engine/savings.h"
 
 namespace velmora {
 
-std::string StatsText(const std::string& file, const Savings& savings, long long sourceSize, long long newSize);
+// `sharedChannels`: a bit for each channel that several tracks share, which
+// p, delmulti and innoteoff leave alone.
+std::string StatsText(const std::string& file, const Savings& savings, long long sourceSize, long long newSize,
+                      uint16_t sharedChannels);
+// The channels of `channels`, numbered from 1: "1,10".
+std::string ChannelNumbers(uint16_t channels, const char* separator);
 std::string StatsJson(const Savings& savings, long long sourceSize, long long newSize);
 
 }  // namespace velmora
