@@ -1,0 +1,248 @@
+#!/usr/bin/python3
+"""A real synthesizer as the referee: files of the shared corpus converted
+with a few rules, then the source and the result rendered with FluidSynth
+and the two sounds compared sample by sample.
+
+The renders are deterministic (no reverb, no chorus, one synthesis thread,
+the player timed by the sample clock, no configuration file), so a
+conversion that keeps the music renders to the very same samples. The
+cases marked "identical" must do so; the others are approximations by
+design (a re-struck key under the pedal, a controller moved while no note
+sounds) and only report how far they are from the source: the
+signal-to-difference ratio 10*log10(sum(s^2) / sum((s - r)^2)) in dB and
+the time of the first sample that differs.
+
+The first case renders a plain copy of its source: if that differs, the
+renderer itself is not deterministic and no other line means anything.
+
+Usage: /usr/bin/python3 tests/e2e/render_check.py [PATH/TO/velmora]
+Exit status 1 when a case that must be identical is not, or when a
+conversion or a render fails. Without ../shared/corpus, FluidSynth or its
+GM soundfont the check is skipped (exit 0), unless CI is "true" (exit 1).
+"""
+import array
+import concurrent.futures
+import glob
+import math
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import wave
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+CORPUS = os.path.normpath(os.path.join(ROOT, "..", "shared", "corpus"))
+CONVERT_TIMEOUT = 30
+RENDER_TIMEOUT = 240
+RATE = 22050
+BLOCK = 1 << 16  # frames compared at a time
+
+IDENTICAL, APPROX = "identical", "approximation"
+
+# (corpus file, rules, what the result must be). Rules None: the result is a
+# copy of the source, which checks that the renders are reproducible.
+CASES = [
+    ("wellformed/tj_bach846.mid", None, IDENTICAL),
+    # The pedal and the controller rules on files whose channels several
+    # tracks share, where nothing may change what the synthesizer hears.
+    ("wellformed/tj_bach846.mid", "p", IDENTICAL),
+    ("wellformed/tj_clairdelune.mid", "p", IDENTICAL),
+    ("wellformed/avg_homage_20trk.mid", "innoteoff", IDENTICAL),
+    ("wellformed/mg_balance4_72trk.mid", "delmulti", IDENTICAL),
+    ("wellformed/tj_bartok_36trk.mid", "delmulti", IDENTICAL),
+    # Repeated values and note-offs as note-ons: note-offs with running
+    # status, RPNs and dense pitch bends, CC64 and bends over 20 tracks.
+    ("wellformed/fd_dm27_rs8n.mid", "delmulti,delnoteoff", IDENTICAL),
+    ("wellformed/dwm_carulli_rs8n.mid", "delmulti,delnoteoff", IDENTICAL),
+    ("wellformed/jz_rpn_pbrange.mid", "delmulti,delnoteoff", IDENTICAL),
+    ("wellformed/dwm_sm_mol_20trk.mid", "delmulti,delnoteoff", IDENTICAL),
+    # Running status alone: GS SysEx between channel events, NRPNs, 27 tracks.
+    ("wellformed/dwm_comemai_gsvol.mid", "none", IDENTICAL),
+    ("wellformed/tj_tchaik_gsvol.mid", "none", IDENTICAL),
+    ("wellformed/hp_itis_27trk.mid", "none", IDENTICAL),
+    ("wellformed/ml_sandstorm.mid", "none", IDENTICAL),
+    # Approximations: reported, never failed on.
+    ("wellformed/gm_chopin_op10_perf.mid", "p", APPROX),  # keys re-struck under the pedal
+    ("wellformed/dmp_standchen.mid", "innoteoff", APPROX),
+    ("wellformed/mt_maestro6_perf.mid", "innoteoff", APPROX),
+]
+
+
+def skip(reason):
+    """Skipped where the tools or the corpus are missing; a failure on CI."""
+    if os.environ.get("CI") == "true":
+        print("render_check: FAILED, %s (CI is true, so this is not skipped)" % reason)
+        return 1
+    print("render_check: skipped, %s" % reason)
+    return 0
+
+
+def find_soundfont():
+    """The .sf2 of the timgm6mb-soundfont package, or None."""
+    try:
+        proc = subprocess.run(["dpkg", "-L", "timgm6mb-soundfont"], capture_output=True, text=True, timeout=30)
+    except (OSError, subprocess.TimeoutExpired):
+        proc = None
+    listed = proc.stdout.split() if proc and proc.returncode == 0 else []
+    listed += glob.glob("/usr/share/sounds/sf2/TimGM6mb.sf2")
+    for path in listed:
+        if path.lower().endswith(".sf2") and os.path.isfile(path):
+            return path
+    return None
+
+
+def convert(velmora, rules, src, out, workdir):
+    """Returns None, or what went wrong."""
+    env = dict(os.environ, TMPDIR=workdir, LC_ALL="C.UTF-8")
+    env.setdefault("ASAN_OPTIONS", "exitcode=86")
+    env.setdefault("UBSAN_OPTIONS", "exitcode=87:print_stacktrace=1")
+    try:
+        proc = subprocess.run([velmora, "-y", "-e", rules, "-o", out, src], stdin=subprocess.DEVNULL,
+                              capture_output=True, env=env, timeout=CONVERT_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        return "velmora timed out after %d s" % CONVERT_TIMEOUT
+    if proc.returncode != 0 or not os.path.isfile(out):
+        err = (proc.stdout + proc.stderr).decode("utf-8", "replace").strip().replace("\n", " / ")
+        return "velmora exit %d: %s" % (proc.returncode, err)
+    return None
+
+
+def render(soundfont, mid, wav):
+    """Renders `mid` into `wav`; returns (seconds taken, None or what went wrong)."""
+    cmd = ["fluidsynth", "-f", os.devnull, "-q", "-ni", "-R", "0", "-C", "0", "-r", str(RATE),
+           "-o", "synth.cpu-cores=1", "-o", "player.timing-source=sample",
+           "-F", wav, soundfont, mid]
+    start = time.monotonic()
+    try:
+        proc = subprocess.run(cmd, stdin=subprocess.DEVNULL, capture_output=True, timeout=RENDER_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        return time.monotonic() - start, "fluidsynth timed out after %d s" % RENDER_TIMEOUT
+    took = time.monotonic() - start
+    if proc.returncode != 0 or not os.path.isfile(wav) or os.path.getsize(wav) <= 44:
+        err = proc.stderr.decode("utf-8", "replace").strip().splitlines()
+        return took, "fluidsynth exit %d: %s" % (proc.returncode, err[-1] if err else "no sound written")
+    return took, None
+
+
+def samples(data):
+    a = array.array("h")
+    a.frombytes(data)
+    if sys.byteorder == "big":
+        a.byteswap()  # WAV holds little-endian samples
+    return a
+
+
+def compare(src_wav, out_wav):
+    """Compares the sample data of two 16-bit WAVs. Returns a dict:
+    identical, ratio (dB; None where nothing differs), first (seconds of the
+    first differing frame), frames of each, or problem."""
+    with wave.open(src_wav, "rb") as s, wave.open(out_wav, "rb") as r:
+        params = [(w.getnchannels(), w.getsampwidth(), w.getframerate()) for w in (s, r)]
+        if params[0] != params[1] or params[0][1] != 2:
+            return {"problem": "cannot compare renders of (channels, width, rate) %s and %s" % tuple(params)}
+        channels, _, rate = params[0]
+        frames = s.getnframes(), r.getnframes()
+        energy = diff = 0
+        first = None
+        pos = 0  # frames compared so far
+        while True:
+            a, b = s.readframes(BLOCK), r.readframes(BLOCK)
+            if not a and not b:
+                break
+            x = samples(a)
+            if a != b:
+                y = samples(b)
+                shorter = min(len(x), len(y))
+                if len(x) != len(y):  # one render is longer: the other is silent there
+                    n = max(len(x), len(y))
+                    x.extend([0] * (n - len(x)))
+                    y.extend([0] * (n - len(y)))
+                d = array.array("q", map(int.__sub__, x, y))
+                diff += sum(map(int.__mul__, d, d))
+                if first is None:
+                    i = next((k for k, v in enumerate(d) if v), shorter)
+                    first = (pos + i // channels) / rate
+            energy += sum(map(int.__mul__, x, x))
+            pos += max(len(a), len(b)) // (2 * channels)
+    if first is None:
+        return {"identical": True, "frames": frames, "rate": rate}
+    # Nothing differs but the length of silence: no ratio.
+    ratio = None if diff == 0 else 10 * math.log10(energy / diff) if energy else -math.inf
+    return {"identical": False, "ratio": ratio, "first": first, "frames": frames, "rate": rate}
+
+
+def run_case(velmora, soundfont, name, rules):
+    """Converts and renders one case; returns (result of compare or
+    problem, seconds of the source render, seconds of the result render)."""
+    with tempfile.TemporaryDirectory(prefix="velmora-render-") as tmp:
+        src = os.path.join(tmp, os.path.basename(name))
+        shutil.copyfile(os.path.join(CORPUS, name), src)
+        os.chmod(src, 0o644)
+        out = os.path.join(tmp, "out.mid")
+        if rules is None:
+            shutil.copyfile(src, out)
+        else:
+            problem = convert(velmora, rules, src, out, tmp)
+            if problem:
+                return {"problem": problem}, 0.0, 0.0
+        src_wav, out_wav = os.path.join(tmp, "source.wav"), os.path.join(tmp, "result.wav")
+        t_src, problem = render(soundfont, src, src_wav)
+        if problem:
+            return {"problem": "source: " + problem}, t_src, 0.0
+        t_out, problem = render(soundfont, out, out_wav)
+        if problem:
+            return {"problem": "result: " + problem}, t_src, t_out
+        return compare(src_wav, out_wav), t_src, t_out
+
+
+def describe(result):
+    if "problem" in result:
+        return result["problem"]
+    if result["identical"]:
+        return "identical"
+    ratio = result["ratio"]
+    text = ("same samples" if ratio is None else "%.1f dB" % ratio) + ", first difference at %.3f s" % result["first"]
+    a, b = result["frames"]
+    if a != b:
+        text += ", the result lasts %.3f s, the source %.3f s" % (b / result["rate"], a / result["rate"])
+    return text
+
+
+def main():
+    velmora = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "native", "velmora"))
+    if not os.access(velmora, os.X_OK):
+        print("render_check: %s is not built" % velmora)
+        return 1
+    if not os.path.isdir(CORPUS):
+        return skip("no corpus at %s" % CORPUS)
+    if not shutil.which("fluidsynth"):
+        return skip("fluidsynth is not installed")
+    soundfont = find_soundfont()
+    if not soundfont:
+        return skip("no .sf2 of timgm6mb-soundfont found")
+    missing = [name for name, _, _ in CASES if not os.path.isfile(os.path.join(CORPUS, name))]
+    if missing:
+        print("render_check: not in the corpus: %s" % ", ".join(missing))
+        return 1
+
+    start = time.monotonic()
+    failed = 0
+    with concurrent.futures.ProcessPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
+        # The longest renders first, so that they do not finish last alone.
+        order = sorted(range(len(CASES)), key=lambda i: -os.path.getsize(os.path.join(CORPUS, CASES[i][0])))
+        futures = {i: pool.submit(run_case, velmora, soundfont, CASES[i][0], CASES[i][1]) for i in order}
+        for i, (name, rules, want) in enumerate(CASES):
+            result, t_src, t_out = futures[i].result()
+            bad = "problem" in result or (want == IDENTICAL and not result["identical"])
+            mark = "FAIL" if bad else ("ok" if want == IDENTICAL else "~")
+            failed += bad
+            print("%-4s %-36s %-22s %-13s %s (renders %.1f + %.1f s)"
+                  % (mark, name, "copy" if rules is None else "-e " + rules, want, describe(result), t_src, t_out))
+    print("render_check: %d cases, %d failed, %.0f s" % (len(CASES), failed, time.monotonic() - start))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
