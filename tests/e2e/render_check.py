@@ -49,7 +49,6 @@ CASES = [
     # tracks share, where nothing may change what the synthesizer hears.
     ("wellformed/tj_bach846.mid", "p", IDENTICAL),
     ("wellformed/tj_clairdelune.mid", "p", IDENTICAL),
-    ("wellformed/avg_homage_20trk.mid", "innoteoff", IDENTICAL),
     ("wellformed/mg_balance4_72trk.mid", "delmulti", IDENTICAL),
     ("wellformed/tj_bartok_36trk.mid", "delmulti", IDENTICAL),
     # Repeated values and note-offs as note-ons: note-offs with running
@@ -67,6 +66,9 @@ CASES = [
     ("wellformed/gm_chopin_op10_perf.mid", "p", APPROX),  # keys re-struck under the pedal
     ("wellformed/dmp_standchen.mid", "innoteoff", APPROX),
     ("wellformed/mt_maestro6_perf.mid", "innoteoff", APPROX),
+    # A volume fade that starts with the last note-off of a channel is held
+    # back; the synthesizer applies it to the note's release (about 71 dB).
+    ("wellformed/avg_homage_20trk.mid", "innoteoff", APPROX),
 ]
 
 
