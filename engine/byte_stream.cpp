@@ -9,6 +9,7 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
 
 namespace velmora {
 
@@ -21,7 +22,8 @@ bool InStream::Open(const std::string& path) {
   if (size_ < 0) size_ = 0;
   std::fseek(file_, 0, SEEK_SET);
   buffer_ = new unsigned char[kStreamBuffer];
-  next_ = limit_ = buffer_;
+  next_ = limit_ = end_ = buffer_;
+  fence_ = kNoFence;
   base_ = 0;
   atEnd_ = false;
   return true;
@@ -32,18 +34,50 @@ void InStream::Close() {
   file_ = nullptr;
   delete[] buffer_;
   buffer_ = nullptr;
-  next_ = limit_ = nullptr;
+  next_ = limit_ = end_ = nullptr;
+}
+
+void InStream::FenceLimit() {
+  limit_ = end_;
+  if (fence_ - base_ < end_ - buffer_) limit_ = buffer_ + std::max<int64_t>(fence_ - base_, next_ - buffer_);
+}
+
+void InStream::SetFence(int64_t pos) {
+  fence_ = pos;
+  FenceLimit();
+}
+
+void InStream::LiftFence() {
+  fence_ = kNoFence;
+  limit_ = end_;
+  atEnd_ = false;
+}
+
+bool InStream::ChunkTagAt(int64_t pos) {
+  unsigned char tag[4];
+  if (pos >= base_ && pos + 4 <= base_ + (end_ - buffer_)) {
+    std::memcpy(tag, buffer_ + (pos - base_), 4);
+  } else {
+    if (!file_ || std::fseek(file_, static_cast<long>(pos), SEEK_SET) != 0) return false;
+    std::size_t got = std::fread(tag, 1, 4, file_);
+    std::fseek(file_, static_cast<long>(base_ + (end_ - buffer_)), SEEK_SET);
+    if (got != 4) return false;
+  }
+  for (unsigned char b : tag)
+    if (b < 0x20 || b >= 0x7F) return false;
+  return true;
 }
 
 const unsigned char* InStream::Fill() {
-  if (!file_) {
+  if (!file_ || base_ + (next_ - buffer_) >= fence_) {
     atEnd_ = true;
     return nullptr;
   }
-  base_ += limit_ - buffer_;
+  base_ += end_ - buffer_;
   std::size_t got = std::fread(buffer_, 1, kStreamBuffer, file_);
   next_ = buffer_;
-  limit_ = buffer_ + got;
+  end_ = buffer_ + got;
+  FenceLimit();
   if (got == 0) {
     atEnd_ = true;
     return nullptr;
@@ -57,9 +91,10 @@ void InStream::Skip(uint64_t count) {
     next_ += count;
     return;
   }
+  int64_t end = std::min(size_, fence_);
   int64_t target = Tell() + static_cast<int64_t>(std::min<uint64_t>(count, size_ + 1));
-  if (target > size_) {
-    Seek(size_);
+  if (target > end) {
+    Seek(end);
     atEnd_ = true;
     return;
   }
@@ -68,13 +103,14 @@ void InStream::Skip(uint64_t count) {
 
 void InStream::Seek(int64_t pos) {
   atEnd_ = false;
-  if (pos >= base_ && pos <= base_ + (limit_ - buffer_)) {
+  if (pos >= base_ && pos <= base_ + (end_ - buffer_)) {
     next_ = buffer_ + (pos - base_);
+    FenceLimit();
     return;
   }
   if (file_) std::fseek(file_, static_cast<long>(pos), SEEK_SET);
   base_ = pos;
-  next_ = limit_ = buffer_;
+  next_ = limit_ = end_ = buffer_;
 }
 
 bool OutStream::Open(const std::string& path) {

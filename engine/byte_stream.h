@@ -12,7 +12,8 @@ namespace velmora {
 constexpr std::size_t kStreamBuffer = 1 << 16;
 
 // Sequential reader. Get() returns 0..255, or -1 once the input has ended;
-// the end is sticky (AtEnd) so a caller may test once per event.
+// the end is sticky (AtEnd) so a caller may test once per event. A fence
+// makes the input end early, at a position of the file, until it is lifted.
 class InStream {
  public:
   InStream() = default;
@@ -41,6 +42,15 @@ class InStream {
   void Seek(int64_t pos);
   int64_t Size() const { return size_; }
 
+  // The input ends at `pos` (at or after the current position) until
+  // LiftFence; AtFence tells such an end from the file's own.
+  void SetFence(int64_t pos);
+  void LiftFence();
+  bool AtFence() const { return atEnd_ && fence_ < size_ && Tell() == fence_; }
+  // Whether the four bytes at `pos` could start a chunk (letters or other
+  // printable characters), read without moving the position.
+  bool ChunkTagAt(int64_t pos);
+
   // Direct access for a pass that handles a whole event at a time: the
   // unread bytes of the buffer run from Cursor() to Limit(); SetCursor
   // moves past what was used.
@@ -51,11 +61,16 @@ class InStream {
  private:
   // Refills the buffer and returns its start, or nullptr at the end.
   const unsigned char* Fill();
+  void FenceLimit();
+
+  static constexpr int64_t kNoFence = INT64_MAX;
 
   std::FILE* file_ = nullptr;
   unsigned char* buffer_ = nullptr;
   const unsigned char* next_ = nullptr;
-  const unsigned char* limit_ = nullptr;
+  const unsigned char* limit_ = nullptr;  // end_, or the fence where it is nearer
+  const unsigned char* end_ = nullptr;    // end of the bytes read into the buffer
+  int64_t fence_ = kNoFence;
   int64_t base_ = 0;  // file offset of buffer_[0]
   int64_t size_ = 0;
   bool atEnd_ = false;

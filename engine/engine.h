@@ -80,6 +80,7 @@ class Engine {
   bool CopyTrackHeader(int index);
   bool SkipTrackHeader(InStream& file);
   bool SeekNextTrack(InStream& file);
+  void FenceTrack(InStream& file);
   void EndTrackLength();
   PassResult ClosePass(const std::string& outputPath);
   void WriteDeletionMarker(int status) {
@@ -121,6 +122,8 @@ class Engine {
   bool HasHeldNotes() const;
   void WriteHeldNoteOffs();
   void EndCutTrack(int64_t eventStart);
+  bool CutTrack(int64_t eventStart);
+  void DropStrayBytes();
   bool PedalHolds(int c) const;
   bool PedalDown(int c) const { return lastValue_[c][64] >= 64 && lastValue_[c][64] < 0x80; }
   bool Silent(int c) const { return noteBalance_[c] == -1 && !PedalDown(c); }
@@ -166,6 +169,8 @@ class Engine {
   std::vector<int64_t> outLengthPos_;  // output position of each length field
   std::vector<int32_t> newLength_;     // -1, 0 once opened, then the new length
   int64_t declaredEnd_ = 0;            // input position where the current chunk says it ends
+  bool fenceTracks_ = false;           // pass 1: a track may end at its chunk's end
+  int64_t trackCountPos_ = -1;         // output position of the header's track count
   TrackOptions trackRules_;     // options of trackIndex_, read at each track start
   // trackRules_ as they act on each channel: a channel that several tracks
   // share keeps p, delmulti and innoteoff off, because their state follows

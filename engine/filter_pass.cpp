@@ -54,11 +54,12 @@ PassResult Engine::FilterPass(const std::string& inputPath, const std::string& o
     int64_t eventStart = out_.Tell();
     int b = in_.Get();
     if (b < 0) {
-      if (trackOpen_) EndCutTrack(eventStart);
+      if (CutTrack(eventStart)) continue;
       break;
     }
     out_.Put(b);
     CopyVarLen(b);
+    if (lastStatus_ == 0xFF) DropStrayBytes();
 
     const int64_t inStart = countSavings_ ? in_.Tell() : 0;
     const int64_t outStart = countSavings_ ? out_.Tell() : 0;
@@ -107,7 +108,7 @@ PassResult Engine::FilterPass(const std::string& inputPath, const std::string& o
     BookEvent(inStart, outStart);
     if (in_.AtEnd()) {
       // Cut off inside an event: drop the partial event and end the track.
-      if (trackOpen_) EndCutTrack(eventStart);
+      if (CutTrack(eventStart)) continue;
       break;
     }
   }
@@ -186,6 +187,27 @@ void Engine::WriteHeldNoteOffs() {
     }
     if (heldCount_[c] > 0) heldCount_[c] = 0;
   }
+}
+
+// Data bytes where the track has had no channel status yet belong to no
+// event: they go, up to the next status byte or the end of the input.
+void Engine::DropStrayBytes() {
+  int64_t start = in_.Tell();
+  int b;
+  while ((b = in_.Get()) >= 0 && b < 0x80) {
+  }
+  if (b >= 0) in_.Seek(in_.Tell() - 1);
+  savings_[Saving::kStray] += in_.Tell() - start;
+}
+
+// The input ended inside the track, before or within the event that starts
+// at eventStart in the output: the track ends there. True when that was the
+// end of the track's own chunk and the walk goes on with the next track.
+bool Engine::CutTrack(int64_t eventStart) {
+  if (!trackOpen_) return false;
+  bool fenced = in_.AtFence();
+  EndCutTrack(eventStart);
+  return fenced && SeekNextTrack(in_) && CopyTrackHeader(trackIndex_);
 }
 
 void Engine::EndCutTrack(int64_t eventStart) {

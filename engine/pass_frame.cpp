@@ -1,5 +1,6 @@
 // What both passes share: variable-length quantities, track headers, the
 // deletion marker, opening and closing a pass, and progress.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/engine.h"
@@ -96,6 +97,7 @@ bool Engine::CopyTrackHeader(int index) {
     declared = (declared << 8) | (b & 0xFF);
   }
   declaredEnd_ = in_.Tell() + declared;
+  if (fenceTracks_) FenceTrack(in_);
   trackRules_ = table_.OptionsOf(index);
   if (index >= table_.firstTrack && static_cast<std::size_t>(index) >= table_.options.size()) {
     // A track the scan did not finish (the input ends inside it) is not
@@ -117,7 +119,18 @@ bool Engine::SkipTrackHeader(InStream& file) {
   uint32_t declared = 0;
   for (int i = 0; i < 4; ++i) declared = (declared << 8) | (file.Get() & 0xFF);
   declaredEnd_ = file.Tell() + declared;
+  FenceTrack(file);
   return true;
+}
+
+// A track that lacks its end-of-track event ends where its chunk says it
+// does, if the file ends or another chunk starts there; a length that
+// points anywhere else is not trusted, and the track reads on.
+void Engine::FenceTrack(InStream& file) {
+  int64_t end = declaredEnd_;
+  if (end == file.Size() || (end > file.Tell() && end + 8 <= file.Size() && file.ChunkTagAt(end))) {
+    file.SetFence(end);
+  }
 }
 
 // After a track's end-of-track event: moves to the next track chunk, which
@@ -127,6 +140,7 @@ bool Engine::SkipTrackHeader(InStream& file) {
 // lost. A second header chunk (two files joined), anything that is no
 // chunk, or the end of the input ends the walk.
 bool Engine::SeekNextTrack(InStream& file) {
+  file.LiftFence();
   auto trackHere = [&file] {
     int64_t at = file.Tell();
     bool track = ReadTag(file, "MTrk", nullptr);
@@ -154,7 +168,7 @@ bool Engine::SeekNextTrack(InStream& file) {
 const char* SavingName(Saving s) {
   static const char* const kNames[] = {"delcp", "delkp", "p", "delmulti", "innoteoff", "deltext", "useuex",
                                        "delnoteoff", "mac", "running status", "merged delta times",
-                                       "controller 79", "markers", "repairs"};
+                                       "controller 79", "markers", "stray data bytes", "repairs"};
   return kNames[static_cast<int>(s)];
 }
 
@@ -166,6 +180,8 @@ void Engine::EndTrackLength() {
 PassResult Engine::OpenPass(const std::string& inputPath, const std::string& outputPath,
                             bool firstPass) {
   bookedAtOpen_ = savings_.Total();
+  fenceTracks_ = firstPass;
+  trackCountPos_ = -1;
   trackIndex_ = 0;
   progressCounter_ = 0;
   trackOpen_ = false;
@@ -214,6 +230,7 @@ PassResult Engine::OpenPass(const std::string& inputPath, const std::string& out
     headerLength = (headerLength << 8) | (v & 0xFF);
   }
   if (headerLength < 6) return notSmf();
+  trackCountPos_ = out_.Tell() + 2;
   CopyBytes(headerLength);
   if (in_.AtEnd()) return notSmf();
   bool noChunk = false;
@@ -236,6 +253,14 @@ PassResult Engine::ClosePass(const std::string& outputPath) {
     savings_[Saving::kOther] += shrink - (savings_.Total() - bookedAtOpen_);
   }
   in_.Close();
+  // The header counts the track chunks the output holds: the source's
+  // count, unless the source's header was wrong or a track was lost.
+  if (trackCountPos_ >= 0) {
+    out_.Seek(trackCountPos_);
+    int count = std::min(trackIndex_, 0xFFFF);
+    out_.Put(count >> 8);
+    out_.Put(count & 0xFF);
+  }
   for (int j = 0; j < trackIndex_; ++j) {
     if (newLength_[j] < 0) continue;
     out_.Seek(outLengthPos_[j]);

@@ -22,6 +22,7 @@ enum class Saving {
   kMergedDelta,    // delta times folded together; may be negative
   kController79,   // controller 79 events of the source, which never stay
   kMarker,         // deletion markers: written by pass 1, dropped by pass 2; nets to 0
+  kStray,          // data bytes with no status to belong to, before a track's first channel event
   kOther,          // repairs of a damaged file (cut-off tracks, stray bytes)
   kCount
 };

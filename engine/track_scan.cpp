@@ -91,12 +91,32 @@ int16_t Engine::ScanTracks(const std::string& path) {
     fileChannels |= trackChannels;
     trackChannels = 0;
   };
+  // The track ends where the file stands: behind its end-of-track event,
+  // or at the end of its chunk.
+  auto endTrack = [&] {
+    int n = t.trackCount;
+    t.lengthBefore.resize(n + 1);
+    t.lengthBefore[n] = static_cast<int32_t>(file.Tell() - (t.lengthFieldPos[n] + 4));
+    ++t.trackCount;
+    t.trackName.resize(t.trackCount + 1);
+    previousStatus = 0xFF;
+    endChannels();
+    walking = SeekNextTrack(file) && SkipTrackHeader(file);
+  };
   while (walking) {
     file.SetCursor(SkipChannelEvents(file.Cursor(), file.Limit(), &previousStatus, &trackChannels));
     b = file.Get();
-    if (b < 0) break;
+    if (b < 0) {
+      if (!file.AtFence()) break;
+      endTrack();
+      continue;
+    }
     ReadVarLen(file, b);
     int status = file.Get();
+    // Data bytes before the track's first channel status belong to no event.
+    if (previousStatus == 0xFF) {
+      while (status >= 0 && status < 0x80) status = file.Get();
+    }
     int data1;
     if (status < 0x80) {
       data1 = status;
@@ -109,15 +129,8 @@ int16_t Engine::ScanTracks(const std::string& path) {
     if (status == 0xFF) {
       if (data1 == 0x2F) {
         file.Get();
-        if (file.AtEnd()) break;
-        int n = t.trackCount;
-        t.lengthBefore.resize(n + 1);
-        t.lengthBefore[n] = static_cast<int32_t>(file.Tell() - (t.lengthFieldPos[n] + 4));
-        ++t.trackCount;
-        t.trackName.resize(t.trackCount + 1);
-        previousStatus = 0xFF;
-        endChannels();
-        walking = SeekNextTrack(file) && SkipTrackHeader(file);
+        if (file.AtEnd() && !file.AtFence()) break;
+        endTrack();
       } else {
         uint32_t length = ReadVarLen(file, file.Get());
         if (data1 == 0x03) {

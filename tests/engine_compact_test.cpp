@@ -139,7 +139,7 @@ TEST(CompactPass, HeaderWithoutTracksGivesTheHeaderAlone) {
   Bytes header = FromHex("4D 54 68 64 00 00 00 06 00 00 00 01 01 E0");
   Compacted r = Compact(header);
   EXPECT_EQ(r.result, kPassOk);
-  EXPECT_EQ(Hex(r.final), Hex(header));
+  EXPECT_EQ(Hex(r.final), "4D 54 68 64 00 00 00 06 00 00 00 00 01 E0");  // and it counts no track
   EXPECT_TRUE(r.report.tracks.empty());
 }
 
@@ -198,12 +198,12 @@ TEST(CompactPass, MergedDeltaAboveTheLargestQuantityStaysValid) {
   EXPECT_EQ(events, expected);
 }
 
-TEST(CompactPass, TrackCountInTheHeaderIsNotChanged) {
+TEST(CompactPass, TheHeaderCountsTheTracksTheFileHolds) {
   // The header says 5 tracks; the file holds 1.
-  Bytes in = FromHex("4D 54 68 64 00 00 00 06 00 01 00 05 00 60 4D 54 72 6B 00 00 00 08 00 90 3C 40 00 FF 2F 00");
-  Compacted r = Compact(in);
+  const char* track = "4D 54 72 6B 00 00 00 08 00 90 3C 40 00 FF 2F 00";
+  Compacted r = Compact(FromHex(std::string("4D 54 68 64 00 00 00 06 00 01 00 05 00 60 ") + track));
   EXPECT_EQ(r.result, kPassOk);
-  EXPECT_EQ(Hex(r.final), Hex(in));
+  EXPECT_EQ(Hex(r.final), Hex(FromHex(std::string("4D 54 68 64 00 00 00 06 00 01 00 01 00 60 ") + track)));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Where the next track chunk does not stand right behind an end-of-track
 // event, the walk finds it by the chunk's declared length and steps over
-// foreign chunks, so that no track behind them is lost.
+// foreign chunks, so that no track behind them is lost; a track that lacks
+// its end-of-track event ends where its chunk does, if a chunk or the end
+// of the file stands there; data bytes before a track's first status go.
 #include <gtest/gtest.h>
 
 #include "tests/test_support.h"
@@ -62,7 +64,57 @@ TEST(NextTrack, TheWalkStillEndsAtAJoinedFileGarbageOrAWrongLength) {
     SCOPED_TRACE(c.name);
     Conversion conv = Convert(c.file, NoRules());
     ASSERT_EQ(conv.pass2, kPassOk);
-    EXPECT_EQ(Hex(conv.final), Hex(Join({kHeader, Chunk("MTrk", kFirst)})));
+    Bytes oneTrack = kHeader;
+    oneTrack[11] = 1;  // the header counts the track the result holds
+    EXPECT_EQ(Hex(conv.final), Hex(Join({oneTrack, Chunk("MTrk", kFirst)})));
+  }
+}
+
+TEST(TrackEnd, ATrackWithoutItsEndOfTrackEndsWhereItsChunkDoes) {
+  const std::string noEnd = "00 90 3C 40 10 80 3C 40";
+  const std::string ended = "00 90 3C 40 10 3C 00 00 FF 2F 00";  // track 0 of format 1 takes every rule
+  Bytes shortLength = Chunk("MTrk", kSecond);
+  shortLength[7] = 4;  // points into its own events, where no chunk starts
+  struct Case {
+    const char* name;
+    Bytes file;
+    Bytes final;
+  } cases[] = {
+      {"a track chunk follows", Join({kHeader, Chunk("MTrk", noEnd), Chunk("MTrk", kSecond)}),
+       Join({kHeader, Chunk("MTrk", ended), Chunk("MTrk", kSecond)})},
+      {"a foreign chunk follows", Join({kHeader, Chunk("MTrk", noEnd), Chunk("XFKM", "01 02"), Chunk("MTrk", kSecond)}),
+       Join({kHeader, Chunk("MTrk", ended), Chunk("MTrk", kSecond)})},
+      {"an event runs past the chunk's end", Join({kHeader, Chunk("MTrk", noEnd + " 00 FF 01 7F 41"), Chunk("MTrk", kSecond)}),
+       Join({kHeader, Chunk("MTrk", ended), Chunk("MTrk", kSecond)})},
+      {"the end-of-track event's last byte is missing", Join({kHeader, Chunk("MTrk", noEnd + " 00 FF 2F"), Chunk("MTrk", kSecond)}),
+       Join({kHeader, Chunk("MTrk", ended), Chunk("MTrk", kSecond)})},
+      {"a length with no chunk behind it is not trusted", Join({kHeader, shortLength, Chunk("MTrk", kFirst)}),
+       Join({kHeader, Chunk("MTrk", ended), Chunk("MTrk", kFirst)})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Conversion conv = Convert(c.file, NoRules());
+    ASSERT_EQ(conv.pass2, kPassOk);
+    EXPECT_EQ(Hex(conv.final), Hex(c.final));
+    EXPECT_EQ(conv.report.tracks.size(), 2u);  // the scan lists both
+  }
+}
+
+TEST(TrackEnd, DataBytesBeforeATracksFirstChannelStatusAreDropped) {
+  struct Case {
+    const char* name;
+    std::string track, final;
+  } cases[] = {
+      {"at the start", "00 3C 40 00 90 3C 40 10 3C 00 00 FF 2F 00", "00 90 3C 40 10 3C 00 00 FF 2F 00"},
+      {"after a meta event", "00 FF 51 03 07 A1 20 00 3C 40 90 3C 40 10 3C 00 00 FF 2F 00",
+       "00 FF 51 03 07 A1 20 00 90 3C 40 10 3C 00 00 FF 2F 00"},
+      {"up to the end of the track", "00 FF 51 03 07 A1 20 10 3C 40 00 FF 2F 00", "00 FF 51 03 07 A1 20 10 FF 2F 00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Conversion conv = Convert(Join({kHeader, Chunk("MTrk", c.track), Chunk("MTrk", kSecond)}), NoRules());
+    ASSERT_EQ(conv.pass2, kPassOk);
+    EXPECT_EQ(Hex(conv.final), Hex(Join({kHeader, Chunk("MTrk", c.final), Chunk("MTrk", kSecond)})));
   }
 }
 

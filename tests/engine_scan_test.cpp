@@ -195,11 +195,13 @@ TEST(ScanTracks, SharedChannelsAreThoseOfMoreThanOneTrack) {
   }
 }
 
-TEST(ScanTracks, NoStatusAtTrackStartIsAMetaEvent) {
-  // Each track starts with the status of the end-of-track event before it.
+TEST(ScanTracks, DataBytesBeforeATracksFirstChannelStatusBelongToNoEvent) {
+  // Read as running status they would make a name event "AB" of the second
+  // track; they are stray bytes up to the end-of-track event.
   Scan s = ScanBytes(Smf(0, {"00 90 3C 40 00 FF 2F 00", "00 03 02 41 42 00 FF 2F 00"}));
   ASSERT_EQ(s.table.trackCount, 2);
-  EXPECT_EQ(s.table.NameOf(1), "AB");
+  EXPECT_EQ(s.table.NameOf(1), "");
+  EXPECT_EQ(s.table.LengthBeforeOf(1), 9);
 }
 
 TEST(ScanTracks, StatusesWithoutAPlaceInATrackTakeOneByte) {

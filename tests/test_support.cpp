@@ -43,8 +43,9 @@ std::string Hex(const Bytes& bytes) {
 }
 
 Bytes SmfBytes(int format, const std::vector<Bytes>& trackBodies) {
-  Bytes out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<unsigned char>(format), 0,
-               static_cast<unsigned char>(trackBodies.size()), 0x01, 0xE0};
+  Bytes out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<unsigned char>(format),
+               static_cast<unsigned char>(trackBodies.size() >> 8), static_cast<unsigned char>(trackBodies.size()),
+               0x01, 0xE0};
   for (const Bytes& body : trackBodies) {
     std::size_t n = body.size();
     Bytes head = {'M', 'T', 'r', 'k', static_cast<unsigned char>(n >> 24), static_cast<unsigned char>(n >> 16),

@@ -31,6 +31,7 @@ struct Event {
 struct Track {
   std::vector<Event> events;
   bool complete = false;      // its end-of-track event was read
+  bool fenced = false;        // it lacks one and ended where its chunk ends, with more file behind
   bool longQuantity = false;  // a quantity took more than four bytes
 };
 
@@ -79,8 +80,9 @@ uint32_t VarLen(Cursor& c, int first, bool* tooLong) {
 
 // Walks one track's events up to its end-of-track event or the end of the
 // cursor. Channel running status carries across meta and exclusive events
-// and starts as FF (meta) in every track; F1-FE statuses take one byte.
-// An event cut off by the end is not kept.
+// and starts as FF (meta) in every track; data bytes before the track's
+// first channel status are dropped; F1-FE statuses take one byte. An event
+// cut off by the end is not kept.
 Track WalkTrack(Cursor& c) {
   Track track;
   int last = 0xFF;
@@ -91,6 +93,9 @@ Track WalkTrack(Cursor& c) {
     bool tooLong = false;
     uint32_t delta = VarLen(c, b, &tooLong);
     int s = c.Get();
+    if (last == 0xFF) {
+      while (s >= 0 && s < 0x80) s = c.Get();
+    }
     int status, data1;
     std::size_t dataStart;
     if (s >= 0x80) {
@@ -177,7 +182,8 @@ std::size_t NextTrack(const Bytes& d, std::size_t pos, uint64_t declaredEnd) {
 
 // The source as the engine is meant to take it: a MacBinary header when
 // byte 0 is not "M", a header chunk of at least 6 bytes, then track chunks
-// read event by event, each up to its end-of-track event, until no track
+// read event by event, each up to its end-of-track event, or up to the end
+// of its chunk where the file ends or a chunk starts there, until no track
 // chunk follows (NextTrack) or a track is cut off by the end of the input.
 Source ReadSource(const Bytes& d) {
   Source src;
@@ -195,12 +201,15 @@ Source ReadSource(const Bytes& d) {
     return src;
   }
   for (;;) {
-    Cursor c(d, chunk + 4, d.size());
-    uint32_t declared = 0;
-    for (int i = 0; i < 4; ++i) declared = (declared << 8) | (c.Get() & 0xFF);
-    uint64_t declaredEnd = uint64_t{chunk} + 8 + declared;
+    uint64_t declaredEnd = uint64_t{chunk} + 8 + (chunk + 8 <= d.size() ? Be32(d, chunk + 4) : 0);
+    bool chunkAtEnd = declaredEnd > chunk + 8 && declaredEnd + 8 <= d.size();
+    for (int i = 0; chunkAtEnd && i < 4; ++i) chunkAtEnd = d[declaredEnd + i] >= 0x20 && d[declaredEnd + i] < 0x7F;
+    bool fence = declaredEnd == d.size() || chunkAtEnd;
+    Cursor c(d, std::min(chunk + 8, d.size()), fence ? static_cast<std::size_t>(declaredEnd) : d.size());
     src.tracks.push_back(WalkTrack(c));
-    if (!src.tracks.back().complete) return src;
+    Track& track = src.tracks.back();
+    track.fenced = !track.complete && fence && declaredEnd < d.size();
+    if (!track.complete && !track.fenced) return src;
     std::size_t pos = NextTrack(d, c.pos(), declaredEnd);
     if (pos == d.size()) return src;
     chunk = pos;
@@ -211,7 +220,10 @@ Source ReadSource(const Bytes& d) {
 // then MTrk chunks whose lengths match their bytes up to the end of the
 // file, each ending with exactly one FF 2F 00 at its end.
 std::string ReadFinal(const Bytes& d, const Source& src, std::vector<Track>* tracks) {
-  if (d.size() < src.header.size() || !std::equal(src.header.begin(), src.header.end(), d.begin()))
+  // The track count (bytes 10 and 11) may differ: it is checked below.
+  Bytes header(d.begin(), d.begin() + std::min(d.size(), src.header.size()));
+  if (header.size() < src.header.size() || !std::equal(header.begin(), header.begin() + 10, src.header.begin()) ||
+      !std::equal(header.begin() + 12, header.end(), src.header.begin() + 12))
     return "final header differs from the source's";
   std::size_t pos = src.header.size();
   while (pos < d.size()) {
@@ -235,6 +247,9 @@ std::string ReadFinal(const Bytes& d, const Source& src, std::vector<Track>* tra
     }
     pos = end;
   }
+  if (((header[10] << 8) | header[11]) != static_cast<int>(std::min<std::size_t>(tracks->size(), 0xFFFF)))
+    return "the header counts " + std::to_string((header[10] << 8) | header[11]) + " tracks, the file holds " +
+           std::to_string(tracks->size());
   return "";
 }
 
@@ -368,7 +383,9 @@ std::string CheckConversion(const Bytes& input, Rules rules, const std::string& 
   if (tracks.size() != src.tracks.size())
     return "track count: source " + std::to_string(src.tracks.size()) + ", final " + std::to_string(tracks.size());
   if (!order.ordered || order.next != static_cast<int>(tracks.size())) return "track reports out of order";
-  std::size_t complete = src.tracks.empty() || src.tracks.back().complete ? src.tracks.size() : src.tracks.size() - 1;
+  std::size_t complete = src.tracks.empty() || src.tracks.back().complete || src.tracks.back().fenced
+                             ? src.tracks.size()
+                             : src.tracks.size() - 1;
   if (table.trackCount != static_cast<int>(complete)) return "scan counted " + std::to_string(table.trackCount) + " tracks";
   if (rules != Rules::kNone) return "";
 
