@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/verify.h"
 #include "job/job_ui.h"
+#include "verify/verify.h"
 
 namespace velmora {
 

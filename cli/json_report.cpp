@@ -29,23 +29,32 @@ std::string Quote(const std::string& text) {
 std::string Number(long long value) { return std::to_string(value); }
 
 std::string CountsJson(const VerifyCounts& c) {
-  std::string out = "\"notes\":" + Number(c.notes) + ",\"notesLost\":" + Number(c.notesLost) +
-                    ",\"notesMoved\":" + Number(c.notesMoved) + ",\"notesAdded\":" + Number(c.notesAdded) +
-                    ",\"endsMoved\":" + Number(c.endsMoved) + ",\"endsShortened\":" + Number(c.endsShortened) + ",\"noteOffsAsNoteOn\":" + Number(c.offsAsNoteOn) +
-                    ",\"dropped\":{";
-  for (int k = 0; k < kDropKinds; ++k) {
-    out += std::string(k ? "," : "") + Quote(DropKindName(k)) + ":{";
-    bool first = true;
-    for (int r : ReasonsFor(k)) {
-      out += std::string(first ? "" : ",") + Quote(DropReasonName(r)) + ":" + Number(c.dropped[k][r]);
-      first = false;
-    }
-    out += "}";
-  }
-  out += "},\"sysexRewritten\":" + Number(c.sysexRewritten) + ",\"unexplained\":" + Number(c.unexplained) +
-         ",\"details\":[";
-  for (std::size_t i = 0; i < c.details.size(); ++i) out += (i ? "," : "") + Quote(c.details[i]);
-  return out + "]";
+  const std::pair<const char*, long> counts[] = {
+      {"notes", c.notes},
+      {"notesLost", c.notesLost},
+      {"notesAdded", c.notesAdded},
+      {"notesMoved", c.notesMoved},
+      {"spans", c.spans},
+      {"stateAtNoteOn", c.stateAtNoteOn},
+      {"changesWhileSounding", c.changes},
+      {"tempo", c.tempo},
+      {"other", c.other},
+  };
+  const std::pair<const char*, long> allowed[] = {
+      {"controllersGone", c.controllersGone},
+      {"channelPressureGone", c.channelPressureGone},
+      {"keyPressureGone", c.keyPressureGone},
+      {"sustainGone", c.sustainGone},
+      {"textsGone", c.textsGone},
+      {"sysexRewritten", c.sysexRewritten},
+      {"noteOffsAsNoteOn", c.noteOffsAsNoteOn},
+  };
+  std::string out;
+  for (const auto& count : counts) out += Quote(count.first) + ":" + Number(count.second) + ",";
+  out += "\"allowed\":{";
+  for (const auto& count : allowed) out += Quote(count.first) + ":" + Number(count.second) + ",";
+  out.back() = '}';
+  return out;
 }
 
 }  // namespace
@@ -98,12 +107,14 @@ std::string ConvertJson(const std::vector<FileReport>& reports) {
 std::string VerifyJson(const VerifyResult& v) {
   std::string out = "{\"source\":" + Quote(v.source) + ",\"result\":" + Quote(v.result) +
                     ",\"ok\":" + (v.Failed() ? "false" : "true") +
-                    ",\"error\":" + (v.error.empty() ? "null" : Quote(v.error)) + "," + CountsJson(v.total) +
-                    ",\"tracks\":[";
-  for (std::size_t i = 0; i < v.tracks.size(); ++i) {
-    const TrackVerify& t = v.tracks[i];
-    out += std::string(i ? "," : "") + "{\"index\":" + Number(t.index) +
-           ",\"allRules\":" + (t.allRules ? "true" : "false") + "," + CountsJson(t.counts) + "}";
+                    ",\"error\":" + (v.error.empty() ? "null" : Quote(v.error)) + "," + CountsJson(v.counts) +
+                    ",\"differences\":[";
+  for (std::size_t i = 0; i < v.differences.size(); ++i) {
+    const VerifyDifference& d = v.differences[i];
+    out += std::string(i ? "," : "") + "{\"tick\":" + Number(static_cast<long long>(d.tick));
+    if (d.channel) out += ",\"channel\":" + Number(d.channel);
+    if (d.key >= 0) out += ",\"key\":" + Number(d.key);
+    out += ",\"text\":" + Quote(d.text) + "}";
   }
   return out + "]}";
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""velmora --verify and --verify-only: the comparison of a source and its
-converted file in musical terms.
+"""velmora --verify and --verify-only: the source and its converted file
+compared as a player hears them, all tracks merged in time, channel by
+channel.
 
 Run as: /usr/bin/python3 tests/verify_test.py PATH/TO/velmora
 """
@@ -18,6 +19,8 @@ VELMORA = os.environ.get("VELMORA", "build/native/velmora")
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WELLFORMED = os.path.join(REPO, "..", "shared", "corpus", "wellformed")
 
+END = 480  # where every generated track ends, past all its events
+
 
 def varlen(value):
     out = [value & 0x7F]
@@ -28,58 +31,192 @@ def varlen(value):
     return bytes(out)
 
 
-def track(events, end=0):
+def track(events, end=END):
     """A track body from (absolute time, hex bytes) pairs, taken in time
-    order; (time, None) sets the time of the end-of-track event."""
+    order (events of one time in the order given), ending at `end`."""
     body, now = b"", 0
     for time, hexbytes in sorted(events, key=lambda e: e[0]):
-        if hexbytes is None:
-            end = time
-            continue
         body += varlen(time - now) + bytes.fromhex(hexbytes)
         now = time
     return body + varlen(max(end, now) - now) + bytes.fromhex("FF 2F 00")
 
 
-def smf(*tracks):
-    out = b"MThd" + struct.pack(">IHHH", 6, 1, len(tracks), 96)
-    for body in tracks:
+def smf(*tracks, fmt=1, division=96):
+    """A file of format `fmt` from track bodies; each of `tracks` is a body
+    or a list of events."""
+    bodies = [t if isinstance(t, bytes) else track(t) for t in tracks]
+    out = b"MThd" + struct.pack(">IHHH", 6, fmt, len(bodies), division)
+    for body in bodies:
         out += b"MTrk" + struct.pack(">I", len(body)) + body
     return out
 
 
-# Track 0, the conductor track, is converted with every channel rule on.
-CONDUCTOR = [(0, "FF 51 03 07 A1 20"), (0, "B1 07 64"), (10, "B1 07 64")]
-MELODY = [(0, "C0 05"), (0, "B0 0A 40"), (0, "90 3C 64"), (96, "80 3C 40"), (96, "B0 0A 40"),
-          (96, "90 3E 64"), (192, "80 3E 40")]
+# Track 0 of a format 1 file is converted with every channel rule on: the
+# music of the cases stands in tracks 1 and 2.
+CONDUCTOR = [(0, "FF 51 03 07 A1 20")]
+NOTE = [(0, "90 3C 64"), (96, "80 3C 40")]
 
 
-def without(events, index):
-    return events[:index] + events[index + 1:]
+def without(events, *removed):
+    return [e for e in events if e not in removed]
 
 
-def replaced(events, index, event):
-    return events[:index] + [event] + events[index + 1:]
+# Faults an earlier converter made that the track-by-track check let pass:
+# (name, -e rules, source tracks, the bad result's tracks, a good result's
+# tracks, (tick, channel, key) of the difference, the count that shows it).
+# Channels are counted from 1 in the reports.
+PEDAL_TRACK = [(0, "B0 40 7F"), (384, "B0 40 00")]
+MELODY = [(0, "90 3C 64"), (96, "80 3C 40"), (96, "90 3E 64"), (192, "80 3E 40")]
+SETUP = [(0, "B0 07 64"), (200, "B0 07 64"), (300, "90 3C 64"), (396, "80 3C 40")]
+RESTRIKE = [(0, "B0 40 7F"), (0, "90 3C 64"), (100, "80 3C 40"), (150, "80 3C 40"), (200, "90 3C 64"),
+            (250, "B0 40 00"), (300, "80 3C 40")]
+BENT = [(0, "80 3C 40"), (100, "90 3C 64"), (150, "E0 00 50"), (200, "80 3C 40")]
+FADE = [(0, "B0 40 7F"), (0, "90 3C 64"), (100, "80 3C 40"), (120, "B0 0B 64"), (140, "B0 0B 50"),
+        (160, "B0 0B 3C"), (200, "B0 40 00"), (300, "90 3E 64"), (400, "80 3E 40")]
+FAULTS = [
+    ("a pedal in another track on the same channel", "p",
+     [CONDUCTOR, MELODY, PEDAL_TRACK],
+     [CONDUCTOR, MELODY, []],
+     [CONDUCTOR, [(0, "90 3C 64"), (96, "90 3E 64"), (384, "90 3C 00"), (384, "90 3E 00")], []],
+     (0, 1, 60), "spans"),
+    ("a repeat across tracks on a shared channel", "delmulti",
+     [CONDUCTOR, SETUP, [(100, "B0 07 32")]],
+     [CONDUCTOR, without(SETUP, (200, "B0 07 64")), [(100, "B0 07 32")]],
+     [CONDUCTOR, SETUP, [(100, "B0 07 32")]],
+     (300, 1, 60), "stateAtNoteOn"),
+    ("a controller set in a setup track while the channel is silent", "innoteoff",
+     [CONDUCTOR, [(0, "C0 05"), (0, "B0 0A 20")], [(96, "90 3C 64"), (192, "80 3C 40")]],
+     [CONDUCTOR, [(0, "C0 05")], [(96, "90 3C 64"), (192, "80 3C 40")]],
+     [CONDUCTOR, [(0, "C0 05"), (0, "B0 0A 20")], [(96, "90 3C 64"), (192, "80 3C 40")]],
+     (96, 1, 60), "stateAtNoteOn"),
+    ("a doubled note-off, then the key struck again under the pedal", "p",
+     [CONDUCTOR, RESTRIKE],
+     [CONDUCTOR, [(0, "90 3C 64"), (200, "90 3C 00"), (200, "90 3C 64"), (250, "90 3C 00"), (300, "80 3C 40")]],
+     [CONDUCTOR, [(0, "90 3C 64"), (200, "90 3C 00"), (200, "90 3C 64"), (300, "80 3C 40")]],
+     (200, 1, 60), "spans"),
+    ("an unmatched note-off before a bent note", "innoteoff",
+     [CONDUCTOR, BENT],
+     [CONDUCTOR, without(BENT, (150, "E0 00 50"))],
+     [CONDUCTOR, BENT],
+     (150, 1, None), "changesWhileSounding"),
+    ("a fade while the pedal holds the released notes", "innoteoff",
+     [CONDUCTOR, FADE],
+     [CONDUCTOR, [(0, "B0 40 7F"), (0, "90 3C 64"), (100, "80 3C 40"), (200, "B0 40 00"), (300, "B0 0B 3C"),
+                  (300, "90 3E 64"), (400, "80 3E 40")]],
+     [CONDUCTOR, FADE],
+     (120, 1, None), "changesWhileSounding"),
+    ("data entry for a new parameter dropped as a repeat", "delmulti",
+     [CONDUCTOR, [(0, "B0 63 01"), (0, "B0 62 20"), (0, "B0 06 75"), (0, "B0 26 18"), (10, "B0 63 01"),
+                  (10, "B0 62 21"), (10, "B0 06 75"), (10, "B0 26 18"), (20, "90 3C 64"), (100, "80 3C 40")]],
+     [CONDUCTOR, [(0, "B0 63 01"), (0, "B0 62 20"), (0, "B0 06 75"), (0, "B0 26 18"), (10, "B0 62 21"),
+                  (20, "90 3C 64"), (100, "80 3C 40")]],
+     [CONDUCTOR, [(0, "B0 63 01"), (0, "B0 62 20"), (0, "B0 06 75"), (0, "B0 26 18"), (10, "B0 62 21"),
+                  (10, "B0 06 75"), (10, "B0 26 18"), (20, "90 3C 64"), (100, "80 3C 40")]],
+     (20, 1, 60), "stateAtNoteOn"),
+]
 
+GS_VOLUME = "F0 0A 41 10 42 12 40 00 04 64 58 F7"
+XG_VOLUME = "F0 08 43 10 4C 00 00 04 64 F7"
+UNIVERSAL_VOLUME = "F0 07 7F 7F 04 01 00 64 F7"
+TEXT = "FF 01 04 74 65 78 74"
+NAME = "FF 03 04 6E 61 6D 65"
+PRESSED = NOTE + [(50, "D0 40"), (60, "A0 3C 40")]
+PEDALLED = [(0, "B0 40 7F"), (0, "90 3C 64"), (96, "80 3C 40"), (192, "B0 40 00")]
+HELD_OFF = [(0, "90 3C 64"), (192, "90 3C 00")]
 
-# (name, -e rules, melody track of the result, exit status, {field: value} of the totals)
+# What the rules promise, and what they do not: (name, -e rules, source
+# tracks, result tracks, exit status, {count: value}; a count of "allowed"
+# is looked up there).
+ALLOWANCES = [
+    ("channel and key pressure gone with delcp and delkp", "delcp,delkp",
+     [CONDUCTOR, PRESSED], [CONDUCTOR, NOTE], 0, {"channelPressureGone": 1, "keyPressureGone": 1}),
+    ("channel pressure gone without delcp", "delkp",
+     [CONDUCTOR, PRESSED], [CONDUCTOR, without(PRESSED, (50, "D0 40"))], 1, {"changesWhileSounding": 1}),
+    ("key pressure gone without delkp", "delcp",
+     [CONDUCTOR, PRESSED], [CONDUCTOR, without(PRESSED, (60, "A0 3C 40"))], 1, {"changesWhileSounding": 1}),
+    ("pressure of track 0 gone under no rule: it takes every rule", "none",
+     [CONDUCTOR + PRESSED, []], [CONDUCTOR + NOTE, []], 0, {"channelPressureGone": 1}),
+    ("sustain turned into delayed note-offs by p", "p",
+     [CONDUCTOR, PEDALLED], [CONDUCTOR, HELD_OFF], 0, {"sustainGone": 2, "spans": 0}),
+    ("sustain turned into delayed note-offs without p", "none",
+     [CONDUCTOR, PEDALLED], [CONDUCTOR, HELD_OFF], 1, {"other": 2, "spans": 0}),
+    ("sustain gone, its notes cut short", "p",
+     [CONDUCTOR, PEDALLED], [CONDUCTOR, NOTE], 1, {"spans": 1}),
+    ("a text gone with deltext", "deltext",
+     [CONDUCTOR + [(0, NAME)], [(0, TEXT)] + NOTE], [CONDUCTOR + [(0, NAME)], NOTE], 0, {"textsGone": 1}),
+    ("a text gone without deltext", "none",
+     [CONDUCTOR, [(0, TEXT)] + NOTE], [CONDUCTOR, NOTE], 1, {"other": 1}),
+    ("the name of track 0 gone with deltext", "deltext",
+     [CONDUCTOR + [(0, NAME)], NOTE], [CONDUCTOR, NOTE], 1, {"other": 1}),
+    ("GS master volume as Universal with useuex", "useuex",
+     [CONDUCTOR, [(0, GS_VOLUME)] + NOTE], [CONDUCTOR, [(0, UNIVERSAL_VOLUME)] + NOTE], 0, {"sysexRewritten": 1}),
+    ("XG master volume as Universal with useuex", "useuex",
+     [CONDUCTOR, [(0, XG_VOLUME)] + NOTE], [CONDUCTOR, [(0, UNIVERSAL_VOLUME)] + NOTE], 0, {"sysexRewritten": 1}),
+    ("GS master volume as Universal without useuex", "none",
+     [CONDUCTOR, [(0, GS_VOLUME)] + NOTE], [CONDUCTOR, [(0, UNIVERSAL_VOLUME)] + NOTE], 1, {"other": 2}),
+    ("master volume as Universal with another volume", "useuex",
+     [CONDUCTOR, [(0, GS_VOLUME)] + NOTE], [CONDUCTOR, [(0, "F0 07 7F 7F 04 01 00 65 F7")] + NOTE], 1,
+     {"other": 2}),
+    ("note-offs as note-on velocity 0", "none",
+     [CONDUCTOR, NOTE], [CONDUCTOR, [(0, "90 3C 64"), (96, "90 3C 00")]], 0, {"noteOffsAsNoteOn": 1}),
+    ("a repeat removed on a channel of one track", "delmulti",
+     [CONDUCTOR, [(0, "B0 07 64"), (50, "B0 07 64")] + NOTE], [CONDUCTOR, [(0, "B0 07 64")] + NOTE], 0,
+     {"controllersGone": 1}),
+    ("a controller held back in silence to the next note-on", "innoteoff",
+     [CONDUCTOR, NOTE + [(120, "B0 07 40"), (140, "B0 07 30"), (200, "90 3E 64"), (300, "80 3E 40")]],
+     [CONDUCTOR, NOTE + [(140, "B0 07 30"), (200, "90 3E 64"), (300, "80 3E 40")]], 0, {"controllersGone": 1}),
+    ("the converter's controller 79 marker gone", "none",
+     [CONDUCTOR, [(10, "B0 4F 00")] + NOTE], [CONDUCTOR, NOTE], 0, {"controllersGone": 1}),
+    ("controller 79 of another value gone", "none",
+     [CONDUCTOR, [(0, "B0 4F 05")] + NOTE], [CONDUCTOR, NOTE], 1, {"stateAtNoteOn": 1}),
+]
+
+# The sound model's own rules: (name, -e rules, source, result, exit status,
+# {count: value}, and "first": the first difference where it matters).
+MODEL = [
+    ("all sound off ends a note the pedal holds", "p",
+     [CONDUCTOR, [(0, "B0 40 7F"), (0, "90 3C 64"), (50, "B0 78 00"), (96, "80 3C 40"), (200, "B0 40 00")]],
+     [CONDUCTOR, [(0, "90 3C 64"), (50, "B0 78 00"), (50, "90 3C 00")]], 0, {"spans": 0}),
+    ("all notes off lets the pedal hold the note, as a note-off does", "none",
+     [CONDUCTOR, [(0, "B0 40 7F"), (0, "90 3C 64"), (50, "B0 7B 00"), (200, "B0 40 00")]],
+     [CONDUCTOR, [(0, "B0 40 7F"), (0, "90 3C 64"), (50, "80 3C 40"), (200, "B0 40 00")]], 0, {"spans": 0}),
+    ("all sound off in place of all notes off", "none",
+     [CONDUCTOR, [(0, "B0 40 7F"), (0, "90 3C 64"), (50, "B0 7B 00"), (200, "B0 40 00")]],
+     [CONDUCTOR, [(0, "B0 40 7F"), (0, "90 3C 64"), (50, "B0 78 00"), (200, "B0 40 00")]], 1, {"spans": 1}),
+    ("reset all controllers dropped", "none",
+     [CONDUCTOR, [(0, "B0 01 32"), (10, "B0 79 00")] + [(20, "90 3C 64"), (100, "80 3C 40")]],
+     [CONDUCTOR, [(0, "B0 01 32"), (20, "90 3C 64"), (100, "80 3C 40")]], 1, {"stateAtNoteOn": 1}),
+    ("a key struck twice: its first note-off ends the oldest note", "none",
+     [CONDUCTOR, [(0, "90 3C 64"), (10, "90 3C 50"), (50, "80 3C 40"), (90, "80 3C 40")]],
+     [CONDUCTOR, [(0, "90 3C 64"), (10, "90 3C 50"), (50, "80 3C 40"), (70, "80 3C 40")]], 1,
+     {"spans": 1, "first": {"tick": 10, "channel": 1, "key": 60, "text": "sounds until tick 70 instead of 90"}}),
+    ("a note-on after a change at the same tick hears it", "none",
+     [CONDUCTOR, [(0, "B0 07 64"), (96, "B0 07 20"), (96, "90 3C 64"), (192, "80 3C 40")]],
+     [CONDUCTOR, [(0, "B0 07 64"), (96, "90 3C 64"), (96, "B0 07 20"), (192, "80 3C 40")]], 1,
+     {"stateAtNoteOn": 1, "changesWhileSounding": 1}),
+    ("of several values at one tick only the last counts", "none",
+     [CONDUCTOR, NOTE + [(50, "B0 07 20"), (50, "B0 07 30")]], [CONDUCTOR, NOTE + [(50, "B0 07 30")]], 0, {}),
+    ("a tempo equal to the one in effect is no change", "none",
+     [CONDUCTOR + [(96, "FF 51 03 07 A1 20")], NOTE], [CONDUCTOR, NOTE], 0, {"other": 0}),
+    ("a tempo change gone", "none",
+     [CONDUCTOR + [(96, "FF 51 03 0F 42 40")], NOTE], [CONDUCTOR, NOTE], 1, {"tempo": 1}),
+]
+
+# Damage of any kind: (name, result tracks in place of [CONDUCTOR, MELODY],
+# {count: value}), each with no rule on.
 DAMAGE = [
-    ("identical", "none", MELODY, 0, {"notes": 2, "unexplained": 0}),
-    ("a note-on removed with its note-off", "none", without(without(MELODY, 3), 2), 1, {"notesLost": 1}),
-    ("a note-on removed, its note-off kept", "all", without(MELODY, 2), 1, {"notesLost": 1, "unexplained": 1}),
-    ("a note-on started later", "all", replaced(MELODY, 2, (10, "90 3C 64")), 1, {"notesMoved": 1}),
-    ("a note-on with another velocity", "none", replaced(MELODY, 2, (0, "90 3C 65")), 1, {"notesMoved": 1}),
-    ("a note added", "all", MELODY + [(300, "90 40 64"), (310, "80 40 40")], 1, {"notesAdded": 1}),
-    ("a program change dropped", "all", without(MELODY, 0), 1, {"unexplained": 1}),
-    ("a repeat dropped without delmulti", "none", without(MELODY, 4), 1, {"unexplained": 1}),
-    ("a repeat dropped by delmulti", "delmulti", without(MELODY, 4), 0, {"unexplained": 0}),
-    ("a note end moved without p", "delnoteoff", replaced(MELODY, 3, (150, "80 3C 40")), 1, {"unexplained": 1}),
-    ("a note end moved later by p", "p", replaced(MELODY, 3, (150, "90 3C 00")), 0,
-     {"endsMoved": 1, "noteOffsAsNoteOn": 1}),
-    ("a note-off as note-on without a rule", "none", replaced(MELODY, 3, (96, "90 3C 00")), 1, {"unexplained": 1}),
-    ("a note-off as note-on by delnoteoff", "delnoteoff", replaced(MELODY, 3, (96, "90 3C 00")), 0,
-     {"noteOffsAsNoteOn": 1}),
-    ("a track end moved", "all", MELODY + [(400, None)], 1, {"unexplained": 1}),
+    ("a note-on removed with its note-off", [CONDUCTOR, without(MELODY, (0, "90 3C 64"), (96, "80 3C 40"))],
+     {"notesLost": 1}),
+    ("a note-on removed, its note-off kept", [CONDUCTOR, without(MELODY, (0, "90 3C 64"))], {"notesLost": 1}),
+    ("a note-on started later", [CONDUCTOR, [(10, "90 3C 64")] + without(MELODY, (0, "90 3C 64"))],
+     {"notesMoved": 1}),
+    ("a note-on with another velocity", [CONDUCTOR, [(0, "90 3C 65")] + without(MELODY, (0, "90 3C 64"))],
+     {"notesMoved": 1}),
+    ("a note added", [CONDUCTOR, MELODY + [(300, "90 40 64"), (310, "80 40 40")]], {"notesAdded": 1}),
+    ("a note-off moved", [CONDUCTOR, [(150, "80 3C 40")] + without(MELODY, (96, "80 3C 40"))], {"spans": 1}),
+    ("a program change added", [CONDUCTOR, [(0, "C0 05")] + MELODY], {"stateAtNoteOn": 2}),
+    ("a track end moved", [CONDUCTOR, track(MELODY, end=END + 1)], {"other": 1}),
+    ("a track missing", [CONDUCTOR], {"other": 2, "notesLost": 2}),
 ]
 
 
@@ -103,68 +240,83 @@ class VerifyTest(unittest.TestCase):
                               env=self.env, timeout=600)
         return proc.returncode, proc.stdout.decode("utf-8"), proc.stderr.decode("utf-8")
 
-    def test_the_wellformed_corpus_converts_with_every_rule_without_a_fault(self):
-        names = sorted(glob.glob(os.path.join(WELLFORMED, "*.mid")))
-        self.assertTrue(names, "no corpus at " + WELLFORMED)
-        copies = []
-        for name in names:
-            copies.append(os.path.join(self.dir, os.path.basename(name)))
-            shutil.copyfile(name, copies[-1])
-        rc, out, err = self.run_cli("-e", "all", "-y", "--verify", "--json", *copies)
-        report = json.loads(out)
-        faults = {f["source"]: f["messages"] + [d for t in f.get("verify", {}).get("tracks", []) for d in t["details"]]
-                  for f in report["files"] if f["status"] != "converted" or not f["verify"]["ok"]}
-        self.assertEqual(faults, {})
-        self.assertEqual((rc, err), (0, ""))
-        for f in report["files"]:
-            verify = f["verify"]
-            self.assertEqual(verify["source"], f["source"][:-1] + "_", "in place the backup is the original")
-            self.assertEqual(verify["result"], f["source"])
-            self.assertEqual([verify[k] for k in ("notesLost", "notesMoved", "notesAdded", "unexplained")],
-                             [0, 0, 0, 0])
-        totals = lambda kind, reason: sum(f["verify"]["dropped"][kind][reason] for f in report["files"])
-        # The corpus has repeats, silences, pedals and texts: each rule shows up.
-        for kind, reason in [("controllers", "delmulti"), ("controllers", "innoteoff"), ("controllers", "p"),
-                             ("metas", "deltext")]:
-            self.assertGreater(totals(kind, reason), 0, kind + " " + reason)
+    def verify(self, rules, source_tracks, result_tracks):
+        """--verify-only --json of two generated files: (exit status, report)."""
+        source = self.write("source.mid", smf(*source_tracks))
+        result = self.write("result.mid", smf(*result_tracks))
+        rc, out, _ = self.run_cli("-e", rules, "--json", "--verify-only", source, result)
+        return rc, json.loads(out)
+
+    def assertCounts(self, report, expected):
+        counts = {k: (report[k] if k in report else report["allowed"][k]) for k in expected}
+        self.assertEqual(counts, expected, report["differences"])
+
+    def test_faults_of_an_earlier_converter_fail_and_their_mends_pass(self):
+        for name, rules, source, bad, good, (tick, channel, key), count in FAULTS:
+            with self.subTest(name):
+                rc, report = self.verify(rules, source, bad)
+                self.assertEqual((rc, report["ok"]), (1, False), report)
+                self.assertGreater(report[count], 0, report)
+                spot = {"tick": tick, "channel": channel}
+                if key is not None:
+                    spot["key"] = key
+                named = [{k: d.get(k) for k in ("tick", "channel", "key") if k in d} for d in report["differences"]]
+                self.assertIn(spot, named, report["differences"])
+                rc, report = self.verify(rules, source, good)
+                self.assertEqual((rc, report["ok"], report["differences"]), (0, True, []), report)
+
+    def test_what_the_rules_allow_and_what_they_do_not(self):
+        for name, rules, source, result, status, expected in ALLOWANCES:
+            with self.subTest(name):
+                rc, report = self.verify(rules, source, result)
+                self.assertEqual((rc, report["ok"]), (status, status == 0), report["differences"])
+                self.assertCounts(report, expected)
+
+    def test_the_sound_model(self):
+        for name, rules, source, result, status, expected in MODEL:
+            with self.subTest(name):
+                rc, report = self.verify(rules, source, result)
+                self.assertEqual((rc, report["ok"]), (status, status == 0), report["differences"])
+                counts = dict(expected)
+                if "first" in counts:
+                    self.assertEqual(report["differences"][0], counts.pop("first"))
+                self.assertCounts(report, counts)
 
     def test_damaged_results(self):
-        source = self.write("source.mid", smf(track(CONDUCTOR), track(MELODY)))
-        for name, rules, melody, status, expected in DAMAGE:
+        for name, result, expected in DAMAGE:
             with self.subTest(name):
-                result = self.write("result.mid", smf(track(CONDUCTOR), track(melody, end=192)))
-                rc, out, _ = self.run_cli("-e", rules, "--json", "--verify-only", source, result)
-                verify = json.loads(out)
-                self.assertEqual(rc, status, out)
-                self.assertEqual(verify["ok"], status == 0)
-                self.assertEqual({k: verify[k] for k in expected}, expected)
+                rc, report = self.verify("none", [CONDUCTOR, MELODY], result)
+                self.assertEqual((rc, report["ok"]), (1, False), report)
+                self.assertCounts(report, expected)
+                self.assertEqual(report["differences"],
+                                 sorted(report["differences"], key=lambda d: (d["tick"], d.get("channel", 0))))
 
-    def test_the_conductor_track_is_judged_with_every_rule_on(self):
-        # The repeat of track 0 is dropped even when no rule is chosen.
-        source = self.write("source.mid", smf(track(CONDUCTOR), track(MELODY)))
-        result = self.write("result.mid", smf(track(without(CONDUCTOR, 2), end=10), track(MELODY)))
-        rc, out, _ = self.run_cli("-e", "none", "--json", "--verify-only", source, result)
-        verify = json.loads(out)
-        self.assertEqual(rc, 0, out)
-        self.assertEqual([t["allRules"] for t in verify["tracks"]], [True, False])
-        self.assertEqual(verify["tracks"][0]["dropped"]["controllers"]["delmulti"], 1)
+    def test_the_first_differences_in_time_order(self):
+        # 30 notes each cut short: the first 20 are spelt out, earliest first.
+        notes = [e for n in range(30) for e in [(n * 10, "90 3C 64"), (n * 10 + 5, "80 3C 40")]]
+        cut = [e for n in range(30) for e in [(n * 10, "90 3C 64"), (n * 10 + 2, "80 3C 40")]]
+        rc, report = self.verify("none", [CONDUCTOR, notes], [CONDUCTOR, cut])
+        self.assertEqual((rc, report["spans"]), (1, 30))
+        self.assertEqual([d["tick"] for d in report["differences"]], list(range(0, 200, 10)))
+        self.assertEqual(report["differences"][1],
+                         {"tick": 10, "channel": 1, "key": 60, "text": "sounds until tick 12 instead of 15"})
 
-    def test_a_lost_note_is_spelt_out_in_the_text_report(self):
-        source = self.write("source.mid", smf(track(CONDUCTOR), track(MELODY)))
-        result = self.write("result.mid", smf(track(CONDUCTOR), track(without(without(MELODY, 3), 2), end=192)))
-        rc, out, _ = self.run_cli("--verify-only", source, result)
+    def test_the_text_report_names_the_difference(self):
+        source = self.write("source.mid", smf(CONDUCTOR, SETUP, [(100, "B0 07 32")]))
+        result = self.write("result.mid", smf(CONDUCTOR, without(SETUP, (200, "B0 07 64")), [(100, "B0 07 32")]))
+        rc, out, _ = self.run_cli("-e", "delmulti", "--verify-only", source, result)
         self.assertEqual(rc, 1)
         self.assertTrue(out.startswith("verify %s -> %s: FAILED\n" % (source, result)), out)
-        self.assertIn("1 lost", out)
-        self.assertIn("tick 0: note 60 on channel 1 gone or moved", out)
+        self.assertIn("  1 notes, 1 starting with another controller state\n", out)
+        self.assertIn("    ! tick 300, channel 1, key 60: note-on hears controller 7 = 50 instead of 100\n", out)
 
     def test_with_an_output_file_the_source_is_the_original(self):
-        source = self.write("song.mid", smf(track(CONDUCTOR), track(MELODY)))
+        source = self.write("song.mid", smf(CONDUCTOR, [(0, TEXT), (0, "B0 07 64"), (50, "B0 07 64")] + PEDALLED))
         output = os.path.join(self.dir, "out.mid")
         rc, out, _ = self.run_cli("-e", "all", "-o", output, "--verify", source)
         self.assertEqual(rc, 0, out)
         self.assertIn("verify %s -> %s: ok\n" % (source, output), out)
-        self.assertIn("controllers dropped: delmulti 2", out)
+        self.assertIn("allowed: 1 controller events fewer, 2 sustain events gone, 1 texts gone", out)
 
     def test_usage(self):
         for args in (["--verify-only"], ["--verify-only", "a.mid"], ["--verify-only", "a.mid", "b.mid", "c.mid"]):
@@ -174,6 +326,29 @@ class VerifyTest(unittest.TestCase):
         self.assertEqual(rc, 1)
         self.assertIn("FAILED (missing.mid: cannot be read)", out)
         self.assertIn("--verify-only SOURCE RESULT", self.run_cli("--help")[1])
+
+    def test_the_wellformed_corpus_converts_with_every_rule_as_it_sounds(self):
+        names = sorted(glob.glob(os.path.join(WELLFORMED, "*.mid")))
+        self.assertTrue(names, "no corpus at " + WELLFORMED)
+        copies = []
+        for name in names:
+            copies.append(os.path.join(self.dir, os.path.basename(name)))
+            shutil.copyfile(name, copies[-1])
+        rc, out, err = self.run_cli("-e", "all", "-y", "--verify", "--json", *copies)
+        report = json.loads(out)
+        # Each file that fails: why it was not converted, or the first difference.
+        faults = {os.path.basename(f["source"]): f["messages"] if f["status"] != "converted" else
+                  [f["verify"]["differences"][0] if f["verify"]["differences"] else f["verify"]["error"]]
+                  for f in report["files"] if f["status"] != "converted" or not f["verify"]["ok"]}
+        self.maxDiff = None
+        self.assertEqual(faults, {})
+        self.assertEqual((rc, err), (0, ""))
+        for f in report["files"]:
+            self.assertEqual(f["verify"]["source"], f["source"][:-1] + "_", "in place the backup is the original")
+            self.assertEqual(f["verify"]["result"], f["source"])
+        # The corpus has repeats, silences, pedals and texts: each rule shows up.
+        for count in ("controllersGone", "sustainGone", "textsGone", "noteOffsAsNoteOn"):
+            self.assertGreater(sum(f["verify"]["allowed"][count] for f in report["files"]), 0, count)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,77 @@
+// The verification of a conversion: the source and the converted file are
+// both read by a reader of their own and turned into what a player hears,
+// in time order across all tracks, channel by channel: every note with its
+// span and the controller state it starts with, every change made while a
+// channel sounds, the tempo map, and the events that are not sound (system
+// exclusive, meta events, track ends). Any difference fails the check unless
+// a rule that was on promises exactly that change.
+#ifndef VELMORA_VERIFY_VERIFY_H
+#define VELMORA_VERIFY_VERIFY_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+// The rules the conversion ran with (true = on). Tracks below the first
+// listed one (format 1: track 0; format 2: tracks 0 and 1) are converted with
+// all six channel rules on whatever these say; the check knows that.
+struct VerifyRules {
+  bool delcp = false, delkp = false, p = false, delmulti = false, innoteoff = false, delnoteoff = false;
+  bool deltext = false, useuex = false;
+};
+
+struct VerifyCounts {
+  long notes = 0;          // notes of the source
+  long notesLost = 0;      // in the source only
+  long notesAdded = 0;     // in the result only
+  long notesMoved = 0;     // lost on a key where one was added: counted once, as moved
+  long spans = 0;          // notes that sound until another time
+  long stateAtNoteOn = 0;  // notes that start with another controller state
+  long changes = 0;        // changes made while a channel sounds, missing, added or with another value
+  long tempo = 0;          // tempo map changes, and a header with another format or division
+  long other = 0;          // exclusive and meta events, sustain events, tracks and their ends
+
+  // What the rules changed that is allowed, as seen in the files.
+  long controllersGone = 0;  // controller and pitch bend events fewer (delmulti, innoteoff, controller 79)
+  long channelPressureGone = 0;  // delcp
+  long keyPressureGone = 0;      // delkp
+  long sustainGone = 0;          // p
+  long textsGone = 0;            // deltext
+  long sysexRewritten = 0;       // useuex
+  long noteOffsAsNoteOn = 0;     // note-on velocity 0 more (delnoteoff, p)
+
+  long Differences() const {
+    return notesLost + notesAdded + notesMoved + spans + stateAtNoteOn + changes + tempo + other;
+  }
+};
+
+// One difference: where it is heard, and what it is.
+struct VerifyDifference {
+  uint64_t tick;
+  int channel;  // 1-16, or 0 where it has none
+  int key;      // 0-127, or -1 where it has none
+  std::string text;
+};
+
+struct VerifyResult {
+  std::string source;
+  std::string result;
+  std::string error;  // empty when both files were read
+  VerifyCounts counts;
+  std::vector<VerifyDifference> differences;  // the first ones, in time order
+  bool Failed() const { return !error.empty() || counts.Differences() > 0; }
+};
+
+VerifyResult VerifyConversion(const std::string& source, const std::string& result, const VerifyRules& rules);
+
+// One difference as a line: "tick 1200, channel 1, key 60: ...".
+std::string VerifyDifferenceLine(const VerifyDifference& difference);
+
+// The text block of one file.
+std::string VerifyText(const VerifyResult& verify);
+
+}  // namespace velmora
+
+#endif
