@@ -301,7 +301,7 @@ class Listener {
     if (n >= 124) ReleaseAll(c);
     Set(c, n, v);
     if (n == 6 || n == 38) DataEntry(c, n == 6, v);
-    if (n >= 98 && n <= 101) selection_[c] = n >= 100 ? 0 : kNrpn;
+    if (n >= 98 && n <= 101) chosen_[c] = n >= 100 ? Chosen::kRpn : Chosen::kNrpn;
   }
 
   void Set(int c, uint32_t param, int value) {
@@ -312,8 +312,8 @@ class Listener {
   // The data entry parameter that CC 101/100 (RPN) or 99/98 (NRPN) chose
   // last; a part never set counts as 0. None before any, or for RPN 127/127.
   bool Selected(int c, uint32_t* param) const {
-    if (selection_[c] < 0) return false;
-    bool nrpn = selection_[c] == static_cast<int>(kNrpn);
+    if (chosen_[c] == Chosen::kNone) return false;
+    bool nrpn = chosen_[c] == Chosen::kNrpn;
     int msb = std::max(0, state_[c].Get(nrpn ? 99 : 101));
     int lsb = std::max(0, state_[c].Get(nrpn ? 98 : 100));
     if (!nrpn && msb == 127 && lsb == 127) return false;
@@ -428,7 +428,8 @@ class Listener {
   uint64_t tick_ = 0;
   uint32_t order_ = 0;
   ChannelState state_[16];
-  int selection_[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};  // -1, 0 RPN, kNrpn
+  enum class Chosen : uint8_t { kNone, kRpn, kNrpn };
+  Chosen chosen_[16] = {};  // the kind of parameter data entry applies to
   bool pedal_[16] = {};
   long down_[16] = {}, held_[16] = {};
   std::vector<KeyNotes> keys_ = std::vector<KeyNotes>(16 * 128);
