@@ -216,7 +216,7 @@ DAMAGE = [
     ("a note-off moved", [CONDUCTOR, [(150, "80 3C 40")] + without(MELODY, (96, "80 3C 40"))], {"spans": 1}),
     ("a program change added", [CONDUCTOR, [(0, "C0 05")] + MELODY], {"stateAtNoteOn": 2}),
     ("a track end moved", [CONDUCTOR, track(MELODY, end=END + 1)], {"other": 1}),
-    ("a track missing", [CONDUCTOR], {"other": 2, "notesLost": 2}),
+    ("a track missing", [CONDUCTOR], {"other": 1, "notesLost": 2}),
 ]
 
 

@@ -116,7 +116,6 @@ bool ReadSmf(const std::string& path, SmfFile* file, std::string* error) {
     return false;
   }
   file->format = static_cast<int>(Big(bytes, pos + 8, 2));
-  file->declaredTracks = static_cast<int>(Big(bytes, pos + 10, 2));
   file->division = static_cast<int>(Big(bytes, pos + 12, 2));
   file->events.reserve(bytes.size() / 3);
   pos += 8 + static_cast<std::size_t>(Big(bytes, pos + 4, 4));

@@ -29,8 +29,7 @@ struct SmfTrack {
 };
 
 struct SmfFile {
-  int format = 0;          // the header's 16-bit format field
-  int declaredTracks = 0;  // the header's track count
+  int format = 0;  // the header's 16-bit format field
   int division = 0;
   std::string bytes;             // the whole file
   std::vector<SmfEvent> events;  // track after track, each in file order

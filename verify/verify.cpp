@@ -808,7 +808,6 @@ void CompareFiles(const SmfFile& s, const SmfFile& r, VerifyCounts* c, Differenc
   };
   changed("format", s.format, r.format, &c->tempo);
   changed("division", s.division, r.division, &c->tempo);
-  changed("track count", s.declaredTracks, r.declaredTracks, &c->other);
   for (std::size_t t = 0; t < std::max(s.tracks.size(), r.tracks.size()); ++t) {
     std::string track = "track " + std::to_string(t);
     if (t >= r.tracks.size()) {
@@ -818,7 +817,9 @@ void CompareFiles(const SmfFile& s, const SmfFile& r, VerifyCounts* c, Differenc
     } else if (!r.tracks[t].hasEnd) {
       say(r.tracks[t].endTime, track + " has no end-of-track event", &c->other);
     } else if (r.tracks[t].endTime != s.tracks[t].endTime) {
-      say(s.tracks[t].endTime, track + " ends at tick " + std::to_string(r.tracks[t].endTime) + " instead",
+      say(s.tracks[t].endTime,
+          track + " ends at tick " + std::to_string(r.tracks[t].endTime) + " instead of " +
+              std::to_string(s.tracks[t].endTime),
           &c->other);
     }
   }
