@@ -52,6 +52,14 @@ void CliUi::ShowInfo(const std::string& text, bool failure) {
   }
 }
 
+void CliUi::NotesLost(const std::string& source, const std::string& what, bool placed) {
+  ClearProgress();
+  std::string line = source + (placed ? ": placed all the same (--force), though the result changes the notes: "
+                                      : ": not converted, the result would change the notes: ") + what;
+  Current().messages.push_back(line);
+  if (!json_) std::cerr << "velmora: " << line << '\n';
+}
+
 bool CliUi::AskYesNo(const std::string& text) {
   ClearProgress();
   if (answer_ != Answer::kAsk) return answer_ == Answer::kYes;

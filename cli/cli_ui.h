@@ -56,6 +56,7 @@ class CliUi : public JobUi {
   void ShowWaitCursor() override {}
   std::string ReadFileField() override { return field_; }
   void FileStarted(const std::string& source) override;
+  void NotesLost(const std::string& source, const std::string& what, bool placed) override;
   void FileConverted(const std::string& source, const std::string& output, long long sourceSize,
                      long long newSize) override;
   void ReportProgress(int position) override;

@@ -54,6 +54,9 @@ constexpr const char* kUsage =
     "      --verify-only SOURCE RESULT\n"
     "                      convert nothing: compare RESULT with SOURCE as --verify\n"
     "                      does, under the rules of -e or --ini\n"
+    "      --force         place a result even when it would lose or add notes (a\n"
+    "                      damaged source), saying what changed; without it such a\n"
+    "                      file is left as it is and counts as failed\n"
     "  -q, --quiet         print errors only\n"
     "  -h, --help          show this help\n"
     "  -V, --version       show the version\n"
@@ -74,6 +77,7 @@ struct Options {
   bool quiet = false;
   bool verify = false;
   bool stats = false;
+  bool force = false;
   std::vector<std::string> verifyOnly;  // SOURCE and RESULT of --verify-only
   std::vector<std::string> files;
 };
@@ -207,6 +211,8 @@ int Run(int argc, char** argv) {
       options.json = true;
     } else if (arg == "--stats") {
       options.stats = true;
+    } else if (arg == "--force") {
+      options.force = true;
     } else if (arg == "--verify") {
       options.verify = true;
     } else if (arg == "--verify-only") {
@@ -269,6 +275,7 @@ int Run(int argc, char** argv) {
     ui.CollectSavingsFrom(&engine);
   }
   ConversionJob job(settings, table, engine, workDir, ui);
+  job.PlaceWhenNotesLost(options.force);
   int status = 0;
   for (const std::string& file : options.files) {
     ui.BeginFile(file);

@@ -13,6 +13,7 @@ add_executable(velmora_tests
   tests/engine_savings_test.cpp
   tests/engine_resync_test.cpp
   tests/engine_fast_path_test.cpp
+  tests/note_count_test.cpp
 )
 target_link_libraries(velmora_tests PRIVATE velmora_core GTest::gtest_main)
 target_compile_definitions(velmora_tests PRIVATE VELMORA_CORPUS_DIR="${CMAKE_SOURCE_DIR}/../shared/corpus")
@@ -65,6 +66,7 @@ if(NOT WIN32)
     job/conversion_job.cpp
     job/work_dir.cpp
     tests/faults/faulty_platform.cpp
+    tests/faults/notes_lost_stub.cpp
     $<TARGET_OBJECTS:velmora_real_platform>
   )
   target_include_directories(velmora_faulty_job PUBLIC ${CMAKE_SOURCE_DIR})

@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "resources/texts.h"
+#include "verify/note_count.h"
 
 namespace velmora {
 
@@ -108,6 +109,9 @@ FileOutcome ConversionJob::ConvertFile(int command, const std::string& foundName
       result = engine_.CompactPass(intermediate, final);
       if (result != kPassOk) {
         ui_.ShowInfo(FormatPassError(result, engine_.failedPath()) + TEXT_PASS2_FAILED, true);
+      } else if (!MayPlace(source, final)) {
+        // Nothing is placed that loses music: the source stays as it was.
+        ui_.ShowInfo(FormatPassError(kNotSmf, source) + TEXT_STR_PASS1_FAILED, true);
       } else {
         long long newSize = platform::FileSize(final);
         outcome = mode == Mode::kInPlace ? PlaceInPlace(source, final) : PlaceAt(target, final);
@@ -129,6 +133,15 @@ FileOutcome ConversionJob::ConvertFile(int command, const std::string& foundName
   if (!final.empty()) platform::DeleteFile(final);
   if (!intermediate.empty()) platform::DeleteFile(intermediate);
   return outcome;
+}
+
+// False when the result loses or invents notes, or no reader would take it,
+// and is not to be placed all the same.
+bool ConversionJob::MayPlace(const std::string& source, const std::string& final) {
+  std::string lost = NotesLost(source, final);
+  if (lost.empty()) return true;
+  ui_.NotesLost(source, lost, placeWhenNotesLost_);
+  return placeWhenNotesLost_;
 }
 
 FileOutcome ConversionJob::PlaceInPlace(const std::string& source, const std::string& final) {

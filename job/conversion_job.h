@@ -34,11 +34,15 @@ class ConversionJob {
   // The per-track rules of this file survive its next conversion (they were
   // set in the track dialog); any other file gets the Settings' rules.
   void KeepTrackRulesFor(const std::string& listedPath) { listedPath_ = listedPath; }
+  // A result that loses or invents notes is placed all the same (the
+  // command line's --force); by default the source stays as it is.
+  void PlaceWhenNotesLost(bool place) { placeWhenNotesLost_ = place; }
 
   JobCounts ConvertMatchingFiles(int command);
   FileOutcome ConvertFile(int command, const std::string& foundName);
 
  private:
+  bool MayPlace(const std::string& source, const std::string& final);
   FileOutcome PlaceInPlace(const std::string& source, const std::string& final);
   FileOutcome PlaceAt(const std::string& target, const std::string& final);
   void StartPlayer(const std::string& converted);
@@ -49,6 +53,7 @@ class ConversionJob {
   const WorkDir& workDir_;
   JobUi& ui_;
   std::string listedPath_;
+  bool placeWhenNotesLost_ = false;
 };
 
 }  // namespace velmora

@@ -27,6 +27,13 @@ class JobUi : public EngineReport {
   virtual std::string ReadFileField() = 0;
   // A file's conversion begins; for front ends that keep a report.
   virtual void FileStarted(const std::string& source) { (void)source; }
+  // The result would lose or invent notes, or no reader would take it
+  // (`what` says which tracks and notes); it is placed only when `placed`.
+  // The job tells every front end as it tells a file it cannot convert; this
+  // is for those that can say more.
+  virtual void NotesLost(const std::string& source, const std::string& what, bool placed) {
+    (void)source, (void)what, (void)placed;
+  }
   // A file was converted and placed; for front ends that keep a report.
   virtual void FileConverted(const std::string& source, const std::string& output,
                              long long sourceSize, long long newSize) {

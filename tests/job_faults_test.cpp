@@ -120,6 +120,28 @@ TEST_F(JobFaultsTest, ABackupThatCannotBeMovedBackStillHoldsTheOriginal) {
   EXPECT_EQ(ReadFile(backup), Song());
 }
 
+// The check of the result finds notes lost: nothing is placed, and the
+// user is told as for a file that cannot be converted.
+TEST_F(JobFaultsTest, AResultThatLosesNotesIsNotPlaced) {
+  faulty::Injected().notesLost = "track 0, channel 1: 1 notes in the source, 0 in the result";
+  EXPECT_EQ(Convert(), FileOutcome::kFailed);
+  EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::kInfoFailure});
+  EXPECT_EQ(LastText(), "\nMIDファイル " + source + " が正しくありません。\n変換に失敗しました");
+  EXPECT_EQ(ui.notesLost, Names{faulty::Injected().notesLost});
+  EXPECT_EQ(ReadFile(source), Song());
+  EXPECT_EQ(ListDir(dir.path()), Names{"A.MID"});
+}
+
+TEST_F(JobFaultsTest, AResultThatLosesNotesIsPlacedWhenAskedFor) {
+  faulty::Injected().notesLost = "track 0, channel 1: 1 notes in the source, 0 in the result";
+  settings.comp = 0;  // no completion message
+  job.PlaceWhenNotesLost(true);
+  EXPECT_EQ(Convert(), FileOutcome::kConverted);
+  EXPECT_EQ(ui.notesLost, Names{faulty::Injected().notesLost + " (placed)"});
+  EXPECT_EQ(ReadFile(backup), Song());
+  EXPECT_NE(ReadFile(source), Song());
+}
+
 // A folder that takes no new file (as root, a read-only mode would not stop
 // the tests, so the calls are made to fail): the backup cannot be made.
 TEST_F(JobFaultsTest, AFolderThatTakesNoBackupAsksThenReports) {

@@ -47,6 +47,10 @@ class ScriptedUi : public JobUi {
   void FileStarted(const std::string& source) override { started.push_back(source); }
   void ReportProgress(int position) override { progress.push_back(position); }
   void ReportTrackResult(int, int32_t, std::optional<int32_t>) override {}
+  void NotesLost(const std::string&, const std::string& what, bool placed) override {
+    notesLost.push_back(what + (placed ? " (placed)" : ""));
+  }
+  std::vector<std::string> notesLost;  // what the job said a result loses
 };
 
 // Sets an environment variable (unsets it for nullopt) until destroyed.

@@ -27,6 +27,9 @@ struct Faults {
   bool placeLeavesPart = false;  // a failing placement leaves a cut-off file (a full disk)
   Switch deleteFile;
   Switch startProgram;
+  // What the check of a converted file finds lost (tests/faults/notes_lost_stub.cpp
+  // stands for the real check); empty: nothing.
+  std::string notesLost;
 };
 
 // The switches in force; Reset() turns them all off.
