@@ -21,10 +21,10 @@ struct ControllerTable {
   unsigned char kind[kControllers];
   constexpr ControllerTable() : kind() {
     for (int nn = 0; nn < kControllers; ++nn) {
-      kind[nn] = nn == 0 || nn == 32 || nn >= 102                 ? kCopied
-                 : nn == 64                                       ? kPedal
-                 : nn == 6 || nn == 79 || (nn >= 98 && nn <= 101) ? kOwnRules
-                                                                  : kValueRules;
+      kind[nn] = nn == 0 || nn == 32 || nn == 96 || nn == 97 || nn >= 102    ? kCopied
+                 : nn == 64                                                  ? kPedal
+                 : nn == 6 || nn == 38 || nn == 79 || (nn >= 98 && nn <= 101) ? kOwnRules
+                                                                             : kValueRules;
     }
   }
 };
@@ -257,9 +257,10 @@ void Engine::NoteOn(int c, int kk, int vv) {
       CopyData({kk, 0x00});
     }
   } else if (On(channelRules_[c].p)) {
-    // Struck again while the pedal holds it: end the held note now, strike
-    // it 0 ticks later under running status, and forget every note-off held
-    // for the key (a doubled one would end the new note at the release).
+    // Struck again while the pedal holds it: every note-off held for the key
+    // is written now, one after the other 0 ticks apart under running status
+    // (the key may sound more than once), and the key is struck 0 ticks
+    // later; none is left to end the new note at the release.
     int kept = heldCount_[c];
     if ((heldKeys_[c][kk >> 6] >> (kk & 63)) & 1) {
       kept = 0;
@@ -269,7 +270,9 @@ void Engine::NoteOn(int c, int kk, int vv) {
       heldKeys_[c][kk >> 6] &= ~(uint64_t{1} << (kk & 63));
     }
     if (kept < heldCount_[c]) {
-      CopyData({kk, 0x00, 0x00, kk, vv});
+      CopyData({kk, 0x00});
+      for (int k = kept + 1; k < heldCount_[c]; ++k) CopyData({0x00, kk, 0x00});
+      CopyData({0x00, kk, vv});
       eventSaving_ = Saving::kP;
       heldCount_[c] = static_cast<int8_t>(kept);
     } else {
@@ -304,7 +307,7 @@ void Engine::ControlChange(int c, int nn, int vv) {
     }
   } else if (nn >= 98 && nn <= 101) {
     // A new parameter number: the next data entry is never a repeat.
-    lastValue_[c][6] = 0xFF;
+    lastValue_[c][6] = lastValue_[c][38] = 0xFF;
     if (nn >= 100) {
       nrpnMsb_[c] = nrpnLsb_[c] = 0xFF;
     } else if (nn == 99) {
@@ -313,13 +316,16 @@ void Engine::ControlChange(int c, int nn, int vv) {
       nrpnLsb_[c] = static_cast<uint8_t>(vv);
     }
     CopyData({nn, vv});
-  } else if (nn == 6) {
-    if (On(channelRules_[c].delmulti) && vv == lastValue_[c][6] && nrpnMsb_[c] != 0xFF && nrpnLsb_[c] != 0xFF) {
+  } else if (nn == 6 || nn == 38) {
+    // Data entry, most and least significant byte.
+    if (On(channelRules_[c].delmulti) && vv == lastValue_[c][nn] && nrpnMsb_[c] != 0xFF && nrpnLsb_[c] != 0xFF) {
       ReplaceByMarker(0xB0 | c, Saving::kDelmulti);
     } else {
       CopyData({nn, vv});
     }
-  } else if (nn == 0 || nn == 32 || nn >= 102) {
+  } else if (nn == 0 || nn == 32 || nn == 96 || nn == 97 || nn >= 102) {
+    // Bank select, data increment and decrement (each one counts), and the
+    // controllers from 102 up.
     CopyData({nn, vv});
   } else if (On(channelRules_[c].delmulti) && vv == lastValue_[c][nn]) {
     ReplaceByMarker(0xB0 | c, Saving::kDelmulti);
