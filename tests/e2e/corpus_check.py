@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """End-to-end check of the velmora command line over the shared corpus.
 
-wellformed/: each file converted with no rules and with all rules into an
-output file. No rules: the same events at the same absolute times in every
-listed track (CC#79, the deletion marker, is always dropped; the tracks
-below the first listed one get every track rule, so they are compared
-loosely). All rules: mido and midicsv read the result, and it is no larger.
+wellformed/: each file converted into an output file with no rules, with
+each of the rules that follow the music's state (delmulti, innoteoff, p) and
+with all rules, and each result checked with --verify, which compares the
+files as a player hears them. No rules: the same events at the same
+absolute times in every listed track (CC#79, the deletion marker, is always
+dropped; the tracks below the first listed one get every track rule, so
+they are compared loosely). All rules: mido and midicsv read the result,
+and it is no larger.
 odd/: the program finishes, never crashes, leaves the source as it was, and
 whatever it writes is a well-formed SMF.
 
@@ -194,9 +197,9 @@ def check_wellformed(velmora, path):
             original = f.read()
         first_track = original[9]  # the low byte of the format
         sizes = {}
-        for rules in ("none", "all"):
+        for rules in ("none", "delmulti", "innoteoff", "p", "all"):
             out = os.path.join(tmp, "out-%s.mid" % rules)
-            rc, err = run(velmora, ["-e", rules, "-o", out, src], tmp)
+            rc, err = run(velmora, ["-e", rules, "--verify", "-o", out, src], tmp)
             if rc != 0:
                 problems.append("-e %s: exit %s %s" % (rules, rc, err))
                 continue
