@@ -191,6 +191,10 @@ class Listener {
 
   Heard Run() {
     const std::vector<uint32_t> merged = Merged(file_);
+    // Room for the most there can be: pages never written cost nothing, and
+    // the vectors never move as they grow.
+    heard_.notes.reserve(merged.size() / 2);
+    heard_.changes.reserve(merged.size());
     for (uint32_t i = 0; i < merged.size(); ++i) {
       const SmfEvent& e = file_.events[merged[i]];
       tick_ = e.time;
