@@ -45,6 +45,7 @@ std::string CountsJson(const VerifyCounts& c) {
       {"channelPressureGone", c.channelPressureGone},
       {"keyPressureGone", c.keyPressureGone},
       {"sustainGone", c.sustainGone},
+      {"sustainAdded", c.sustainAdded},
       {"textsGone", c.textsGone},
       {"sysexRewritten", c.sysexRewritten},
       {"noteOffsAsNoteOn", c.noteOffsAsNoteOn},

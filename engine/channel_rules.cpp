@@ -96,13 +96,15 @@ void Engine::FilterChannelEvents() {
       bool holdNote = false;
       switch (kind) {
         case 0x80:
-          holdNote = (rules & kPedalRule) && heldCount_[c] >= 0 && heldCount_[c] < kMaxHeldNotes;
+          if ((rules & kPedalRule) && heldCount_[c] == kMaxHeldNotes) goto stop;
+          holdNote = (rules & kPedalRule) && heldCount_[c] >= 0;
           rewrite = !holdNote && (rules & kNoteOff);
           if (rules & kSilence) KeyUp(c, static_cast<int>(d1));
           break;
         case 0x90:
           if (d2 == 0) {
-            holdNote = (rules & kPedalRule) && heldCount_[c] >= 0 && heldCount_[c] < kMaxHeldNotes;
+            if ((rules & kPedalRule) && heldCount_[c] == kMaxHeldNotes) goto stop;
+            holdNote = (rules & kPedalRule) && heldCount_[c] >= 0;
             if (rules & kSilence) KeyUp(c, static_cast<int>(d1));
           } else {
             if ((rules & kPedalRule) && ((heldKeys_[c][d1 >> 6] >> (d1 & 63)) & 1)) goto stop;
@@ -233,18 +235,32 @@ void Engine::HoldNoteOff(int c, int kk) {
 }
 
 bool Engine::PedalHolds(int c) const {
-  // Past kMaxHeldNotes a note-off is written at once instead of held.
   return On(channelRules_[c].p) && heldCount_[c] >= 0 && heldCount_[c] < kMaxHeldNotes;
+}
+
+// A note-off comes while the pedal is down and the held note-offs fill the
+// table: for the rest of this press the pedal stays in the output, pressed
+// right before this event, and note-offs are written where they stand.
+void Engine::KeepPedalIfFull(int c) {
+  if (!On(channelRules_[c].p) || heldCount_[c] < kMaxHeldNotes || pedalKept_[c]) return;
+  out_.Back(statusWritten_);
+  for (int b : {0xB0 | c, 64, 0x7F, 0x00, status_}) out_.Put(b);
+  statusWritten_ = 1;
+  pedalKept_[c] = true;
+  eventSaving_ = Saving::kP;
 }
 
 void Engine::NoteOff(int c, int kk, int vv) {
   if (PedalHolds(c)) {
     HoldNoteOff(c, kk);
-  } else if (On(channelRules_[c].delnoteoff)) {
-    Rewrite({0x90 | c, kk, 0x00});
-    eventSaving_ = Saving::kDelnoteoff;
   } else {
-    CopyData({kk, vv});
+    KeepPedalIfFull(c);
+    if (On(channelRules_[c].delnoteoff)) {
+      Rewrite({0x90 | c, kk, 0x00});
+      eventSaving_ = Saving::kDelnoteoff;
+    } else {
+      CopyData({kk, vv});
+    }
   }
   if (On(channelRules_[c].innoteoff)) KeyUp(c, kk);
 }
@@ -254,6 +270,7 @@ void Engine::NoteOn(int c, int kk, int vv) {
     if (PedalHolds(c)) {
       HoldNoteOff(c, kk);
     } else {
+      KeepPedalIfFull(c);
       CopyData({kk, 0x00});
     }
   } else if (On(channelRules_[c].p)) {
@@ -295,6 +312,14 @@ void Engine::ControlChange(int c, int nn, int vv) {
   if (nn == 64) {
     if (!On(channelRules_[c].p)) {
       CopyData({nn, vv});
+    } else if (pedalKept_[c] && vv < 64) {
+      // The pedal kept in the output goes up, and with it the held notes.
+      CopyData({nn, vv});
+      for (int k = 1; k <= heldCount_[c]; ++k) CopyData({0x00, 0x90 | c, heldNotes_[c][k], 0x00});
+      resendStatus_ = 0;
+      heldCount_[c] = -1;
+      heldKeys_[c][0] = heldKeys_[c][1] = 0;
+      pedalKept_[c] = false;
     } else {
       ReplaceByMarker(0xB0 | c, Saving::kP);
       if (vv < 64) {

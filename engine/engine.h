@@ -125,6 +125,7 @@ class Engine {
   bool CutTrack(int64_t eventStart);
   void DropStrayBytes();
   bool PedalHolds(int c) const;
+  void KeepPedalIfFull(int c);
   bool PedalDown(int c) const { return lastValue_[c][64] >= 64 && lastValue_[c][64] < 0x80; }
   bool Silent(int c) const { return noteBalance_[c] == -1 && !PedalDown(c); }
   void KeyUp(int c, int kk) {
@@ -202,6 +203,7 @@ class Engine {
   int32_t noteBalance_[kChannels];  // sounding keys minus one; never below -1
   int32_t soundingKeys_[kChannels][128];  // note-ons not yet ended, per key
   int8_t heldCount_[kChannels];
+  bool pedalKept_[kChannels];  // the held note-offs filled the table: the pedal stays in the output
   uint8_t heldNotes_[kChannels][kMaxHeldNotes + 1];
   uint64_t heldKeys_[kChannels][2];  // a bit for every key in heldNotes_, maybe more
   uint8_t nrpnMsb_[kChannels] = {};  // 0 at program start, never reset

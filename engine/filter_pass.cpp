@@ -175,10 +175,15 @@ bool Engine::HasHeldNotes() const {
 }
 
 // Writes the note-offs still held by a pedal that is down when the track
-// ends, as note-ons with velocity 0 at the current time; the output stands
-// right after a delta time and is left right after another one.
+// ends, as note-ons with velocity 0 at the current time, behind the pedal
+// pressed once more: their notes go on sounding as long as the file plays,
+// as they do in the source. The output stands right after a delta time
+// and is left right after another one.
 void Engine::WriteHeldNoteOffs() {
   for (int c = 0; c < kChannels; ++c) {
+    if (heldCount_[c] > 0 && !pedalKept_[c]) {
+      for (int b : {0xB0 | c, 64, 0x7F, 0x00}) out_.Put(b);
+    }
     for (int k = 1; k <= heldCount_[c]; ++k) {
       out_.Put(0x90 | c);
       out_.Put(heldNotes_[c][k]);

@@ -81,7 +81,10 @@ static bool ReadTag(InStream& in, const char* tag, bool* nothingThere) {
 }
 
 bool Engine::CopyTrackHeader(int index) {
-  for (int c = 0; c < kChannels; ++c) heldCount_[c] = -1;
+  for (int c = 0; c < kChannels; ++c) {
+    heldCount_[c] = -1;
+    pedalKept_[c] = false;
+  }
   if (!ReadTag(in_, "MTrk", nullptr)) return false;
   for (const char* p = "MTrk"; *p; ++p) out_.Put(*p);
   if (outLengthPos_.size() <= static_cast<std::size_t>(index)) {

@@ -146,8 +146,9 @@ TEST(ChannelRules, SustainPedal) {
        {"00 B1 4F 00 00 90 3C 64 10 80 3C 40 00 FF 2F 00"}, {"00 90 3C 64 10 80 3C 40 00 FF 2F 00"}},
       {"pedal down at the end of the track", "p",
        {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 20 FF 2F 00", "00 91 3C 64 10 81 3C 40 00 FF 2F 00"},
-       {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 20 90 3C 00 00 FF 2F 00", "00 91 3C 64 10 81 3C 40 00 FF 2F 00"},
-       {"00 90 3C 64 30 3C 00 00 FF 2F 00", "00 91 3C 64 10 81 3C 40 00 FF 2F 00"}},
+       // The pedal goes down again: the note sounds as long as the file plays.
+       {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 20 B0 40 7F 00 90 3C 00 00 FF 2F 00", "00 91 3C 64 10 81 3C 40 00 FF 2F 00"},
+       {"00 90 3C 64 30 B0 40 7F 00 90 3C 00 00 FF 2F 00", "00 91 3C 64 10 81 3C 40 00 FF 2F 00"}},
       {"a doubled note-off, then the key struck again", "p",
        {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 00 80 3C 40 10 90 3C 50 20 B0 40 00 00 FF 2F 00"},
        {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 00 B0 4F 00 10 90 3C 00 00 3C 00 00 3C 50 20 B0 4F 00 00 FF 2F 00"},
@@ -166,24 +167,27 @@ TEST(ChannelRules, SustainPedal) {
 }
 
 TEST(ChannelRules, PedalDownWhenTheInputEnds) {
-  // The last track is cut off: its held note-off is written before the
-  // end-of-track event that pass 1 appends.
+  // The last track is cut off: its held note-off is written, behind the
+  // pedal pressed again, before the end-of-track event that pass 1 appends.
   Conversion r = Convert(Smf(0, {"00 B0 40 7F 00 90 3C 64 10 80 3C 40"}), Rules("p"));
   ASSERT_EQ(r.pass1, kPassOk);
-  EXPECT_EQ(Hex(r.intermediate), Hex(Smf(0, {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 00 90 3C 00 00 FF 2F 00"})));
-  EXPECT_EQ(Hex(r.final), Hex(Smf(0, {"00 90 3C 64 10 3C 00 00 FF 2F 00"})));
+  EXPECT_EQ(Hex(r.intermediate), Hex(Smf(0, {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 00 B0 40 7F 00 90 3C 00 00 FF 2F 00"})));
+  EXPECT_EQ(Hex(r.final), Hex(Smf(0, {"00 90 3C 64 10 B0 40 7F 00 90 3C 00 00 FF 2F 00"})));
 }
 
-TEST(ChannelRules, MoreThan127HeldNoteOffsAreWrittenAtOnce) {
+TEST(ChannelRules, MoreThan127HeldNoteOffsKeepThePedal) {
+  // The 128th note-off finds the table full: the pedal is pressed in the
+  // output right before it, the note-offs from there on are written where
+  // they stand, and the pedal's release stays, with the held ones behind it.
   std::string in = "00 B0 40 7F", intermediate = "00 B0 4F 00";
   char e[16];
   for (int i = 0; i < 130; ++i) {
     std::snprintf(e, sizeof e, " 00 80 %02X 40", i % 128);
     in += e;
-    intermediate += i < 127 ? std::string(" 00 B0 4F 00") : std::string(e);
+    intermediate += i < 127 ? std::string(" 00 B0 4F 00") : std::string(i == 127 ? " 00 B0 40 7F" : "") + e;
   }
   in += " 10 B0 40 00 00 FF 2F 00";
-  intermediate += " 10 B0 4F 00";
+  intermediate += " 10 B0 40 00";
   for (int k = 0; k < 127; ++k) {
     std::snprintf(e, sizeof e, " 00 90 %02X 00", k);
     intermediate += e;

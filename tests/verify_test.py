@@ -193,7 +193,7 @@ MODEL = [
     ("a note-on after a change at the same tick hears it", "none",
      [CONDUCTOR, [(0, "B0 07 64"), (96, "B0 07 20"), (96, "90 3C 64"), (192, "80 3C 40")]],
      [CONDUCTOR, [(0, "B0 07 64"), (96, "90 3C 64"), (96, "B0 07 20"), (192, "80 3C 40")]], 1,
-     {"stateAtNoteOn": 1, "changesWhileSounding": 1}),
+     {"stateAtNoteOn": 1, "changesWhileSounding": 0}),
     ("of several values at one tick only the last counts", "none",
      [CONDUCTOR, NOTE + [(50, "B0 07 20"), (50, "B0 07 30")]], [CONDUCTOR, NOTE + [(50, "B0 07 30")]], 0, {}),
     ("a tempo equal to the one in effect is no change", "none",

@@ -26,25 +26,28 @@ class Reader {
   }
   int64_t Size() const { return size_; }
   int64_t Tell() const { return base_ + next_; }
-  void StopAt(int64_t end) { end_ = end < size_ ? end : size_; }
+  void StopAt(int64_t end) {
+    end_ = end < size_ ? end : size_;
+    Limit();
+  }
   void Seek(int64_t pos) {
     if (pos >= base_ && pos <= base_ + filled_) {
       next_ = pos - base_;
-      return;
+    } else {
+      base_ = pos;
+      next_ = filled_ = 0;
+      std::fseek(file_, static_cast<long>(pos), SEEK_SET);
     }
-    base_ = pos;
-    next_ = filled_ = 0;
-    std::fseek(file_, static_cast<long>(pos), SEEK_SET);
+    Limit();
   }
   int Get() {
+    if (next_ < limit_) return buffer_[next_++];
     if (Tell() >= end_) return -1;
-    if (next_ == filled_) {
-      base_ += filled_;
-      next_ = 0;
-      filled_ = static_cast<int64_t>(std::fread(buffer_.data(), 1, buffer_.size(), file_));
-      if (filled_ == 0) return -1;
-    }
-    return buffer_[next_++];
+    base_ += filled_;
+    next_ = 0;
+    filled_ = static_cast<int64_t>(std::fread(buffer_.data(), 1, buffer_.size(), file_));
+    Limit();
+    return next_ < limit_ ? buffer_[next_++] : -1;
   }
   uint32_t Big(int bytes) {
     uint32_t value = 0;
@@ -79,8 +82,11 @@ class Reader {
 
  private:
   std::FILE* file_ = nullptr;
+  // Reads stop at the end of the buffer or at end_, whichever is nearer.
+  void Limit() { limit_ = std::min(filled_, end_ - base_); }
+
   std::vector<unsigned char> buffer_ = std::vector<unsigned char>(1 << 16);
-  int64_t size_ = -1, end_ = 0, base_ = 0, next_ = 0, filled_ = 0;
+  int64_t size_ = -1, end_ = 0, base_ = 0, next_ = 0, filled_ = 0, limit_ = 0;
 };
 
 using Notes = std::array<uint32_t, 16>;  // note-ons with a velocity, per channel

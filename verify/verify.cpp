@@ -90,7 +90,7 @@ struct Change {
   uint32_t param;
   int value;
   uint8_t channel;
-  bool sounding;  // a note of the channel sounds
+  bool sounding;  // a note of the channel sounds before its tick and after it
 };
 
 // An event that is not sound: exclusive (head F0/F7 << 16), meta (FF << 16 |
@@ -99,7 +99,7 @@ struct Other {
   uint64_t tick;
   uint32_t head;
   std::string_view data;
-  bool mayGo;  // a rule that was on may have removed it
+  bool mayGo;  // a rule that was on may have removed it (in the source) or added it (in the result)
   int volume;  // a GS/XG master volume under useuex: its volume, else -1
 };
 
@@ -195,12 +195,19 @@ class Listener {
     // the vectors never move as they grow.
     heard_.notes.reserve(merged.size() / 2);
     heard_.changes.reserve(merged.size());
+    std::size_t tickChanges = 0;  // the first change made at tick_
     for (uint32_t i = 0; i < merged.size(); ++i) {
       const SmfEvent& e = file_.events[merged[i]];
+      if (e.time != tick_) {
+        MarkSounding(tickChanges);
+        tickChanges = heard_.changes.size();
+        for (int c = 0; c < 16; ++c) soundedBefore_[c] = Sounding(c);
+      }
       tick_ = e.time;
       order_ = i;
       Event(e);
     }
+    MarkSounding(tickChanges);
     uint64_t end = 0;
     for (const SmfTrack& t : file_.tracks) end = std::max(end, t.endTime);
     for (Note& note : heard_.notes)
@@ -210,6 +217,17 @@ class Listener {
 
  private:
   const TrackRules& RulesOf(const SmfEvent& e) const { return rules_[e.track]; }
+
+  // A change is made while a note sounds when its channel sounds before its
+  // tick and once all the events of the tick are done: a note that ends at
+  // that tick does not hear it, and one that starts there hears it as the
+  // state it starts with.
+  void MarkSounding(std::size_t first) {
+    for (std::size_t k = first; k < heard_.changes.size(); ++k) {
+      int c = heard_.changes[k].channel;
+      heard_.changes[k].sounding = soundedBefore_[c] && Sounding(c);
+    }
+  }
 
   void Event(const SmfEvent& e) {
     if (e.status < 0xF0) {
@@ -281,7 +299,9 @@ class Listener {
 
   void Control(const SmfEvent& e, int c, int n, int v) {
     if (n == 64) {
-      AddOther(Head(e.status, n, v), std::string_view(), source_ && RulesOf(e).p, -1);
+      // With p the pedal goes; it comes back pressed at the end of a track
+      // that ends while it holds notes. The spans tell whether all sounds.
+      AddOther(Head(e.status, n, v), std::string_view(), RulesOf(e).p, -1);
       Pedal(c, v >= 64);
       return;
     }
@@ -310,7 +330,7 @@ class Listener {
 
   void Set(int c, uint32_t param, int value) {
     if (state_[c].Set(param, value))
-      heard_.changes.push_back({tick_, order_, param, value, static_cast<uint8_t>(c), Sounding(c)});
+      heard_.changes.push_back({tick_, order_, param, value, static_cast<uint8_t>(c), false});
   }
 
   // The data entry parameter that CC 101/100 (RPN) or 99/98 (NRPN) chose
@@ -436,6 +456,7 @@ class Listener {
   Chosen chosen_[16] = {};  // the kind of parameter data entry applies to
   bool pedal_[16] = {};
   long down_[16] = {}, held_[16] = {};
+  bool soundedBefore_[16] = {};  // the channel sounded before tick_
   std::vector<KeyNotes> keys_ = std::vector<KeyNotes>(16 * 128);
   Heard heard_;
 };
@@ -746,12 +767,14 @@ void CompareOthers(const Heard& src, const Heard& res, VerifyCounts* c, Differen
   for (std::size_t i = 0, j = 0; i < s.size() || j < r.size();) {
     const Other& first = (j == r.size() || (i < s.size() && !OtherBefore(r[j], s[i]))) ? s[i] : r[j];
     std::size_t i0 = i, j0 = j;
-    long mayGo = 0;
+    long mayGo = 0, mayAdd = 0;
     for (; i < s.size() && !OtherBefore(first, s[i]); ++i) mayGo += s[i].mayGo;
-    while (j < r.size() && !OtherBefore(first, r[j])) ++j;
+    for (; j < r.size() && !OtherBefore(first, r[j]); ++j) mayAdd += r[j].mayGo;
     long lacking = static_cast<long>(i - i0) - static_cast<long>(j - j0);
     long allowed = std::clamp(lacking, 0L, mayGo);
+    long allowedAdded = std::clamp(-lacking, 0L, mayAdd);
     (IsSustain(first.head) ? c->sustainGone : c->textsGone) += allowed;
+    c->sustainAdded += allowedAdded;
     for (uint32_t k = static_cast<uint32_t>(i0 + allowed); k < i0 + std::max(lacking, 0L); ++k) {
       if (first.volume >= 0) {
         gone.push_back(k);
@@ -759,7 +782,7 @@ void CompareOthers(const Heard& src, const Heard& res, VerifyCounts* c, Differen
         spots.push_back(OtherSpot(first, k, kNone));
       }
     }
-    for (uint32_t k = static_cast<uint32_t>(j0); k < j0 + std::max(-lacking, 0L); ++k) {
+    for (uint32_t k = static_cast<uint32_t>(j0 + allowedAdded); k < j0 + std::max(-lacking, 0L); ++k) {
       if (UniversalVolume(first.data) >= 0) {
         added.push_back(k);
       } else {
@@ -915,6 +938,7 @@ std::string VerifyText(const VerifyResult& v) {
   add(&allowed, c.channelPressureGone, "channel pressure gone");
   add(&allowed, c.keyPressureGone, "key pressure gone");
   add(&allowed, c.sustainGone, "sustain events gone");
+  add(&allowed, c.sustainAdded, "pedals pressed again at a track's end");
   add(&allowed, c.textsGone, "texts gone");
   add(&allowed, c.sysexRewritten, "master volume as Universal SysEx");
   add(&allowed, c.noteOffsAsNoteOn, "note-offs as note-on velocity 0");

@@ -38,6 +38,7 @@ struct VerifyCounts {
   long channelPressureGone = 0;  // delcp
   long keyPressureGone = 0;      // delkp
   long sustainGone = 0;          // p
+  long sustainAdded = 0;         // p: the pedal pressed again where a track ends while it holds notes
   long textsGone = 0;            // deltext
   long sysexRewritten = 0;       // useuex
   long noteOffsAsNoteOn = 0;     // note-on velocity 0 more (delnoteoff, p)
