@@ -46,6 +46,7 @@ std::string CountsJson(const VerifyCounts& c) {
       {"keyPressureGone", c.keyPressureGone},
       {"sustainGone", c.sustainGone},
       {"sustainAdded", c.sustainAdded},
+      {"timeCarriers", c.timeCarriers},
       {"textsGone", c.textsGone},
       {"sysexRewritten", c.sysexRewritten},
       {"noteOffsAsNoteOn", c.noteOffsAsNoteOn},

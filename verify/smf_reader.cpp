@@ -1,131 +1,283 @@
 #include "verify/smf_reader.h"
 
-#include <fstream>
+#include <algorithm>
+#include <cstdio>
 
 namespace velmora {
 
 namespace {
 
-// Reads within [pos, end) of one chunk; `ok` turns false at the first read
-// past the end and stays so.
-struct Cursor {
-  const std::string& bytes;
-  std::size_t pos;
-  std::size_t end;
-  bool ok = true;
-
-  uint8_t Byte() {
-    if (pos >= end) {
-      ok = false;
-      return 0;
-    }
-    return static_cast<uint8_t>(bytes[pos++]);
+// A file read through a small buffer, with a position to seek to and an end
+// that reads stop at (the end of a track's chunk).
+class Reader {
+ public:
+  ~Reader() {
+    if (file_) std::fclose(file_);
   }
-  uint32_t VarLen() {
-    uint32_t value = 0;
-    for (int i = 0; i < 5 && ok; ++i) {  // a padded quantity may run past four bytes
-      uint8_t b = Byte();
-      value = (value << 7) | (b & 0x7F);
-      if (b < 0x80) return value;
+  bool Open(const std::string& path) {
+    file_ = std::fopen(path.c_str(), "rb");
+    if (!file_ || std::fseek(file_, 0, SEEK_END) != 0) return false;
+    size_ = std::ftell(file_);
+    end_ = size_;
+    return size_ >= 0 && std::fseek(file_, 0, SEEK_SET) == 0;
+  }
+  int64_t Size() const { return size_; }
+  int64_t Tell() const { return base_ + next_; }
+  void StopAt(int64_t end) {
+    end_ = std::min(end, size_);
+    Limit();
+  }
+  void Seek(int64_t pos) {
+    if (pos >= base_ && pos <= base_ + filled_) {
+      next_ = pos - base_;
+    } else {
+      base_ = pos;
+      next_ = filled_ = 0;
+      std::fseek(file_, static_cast<long>(pos), SEEK_SET);
     }
-    ok = false;
+    Limit();
+  }
+  int Get() {
+    if (next_ < limit_) return buffer_[next_++];
+    if (Tell() >= end_) return -1;
+    base_ += filled_;
+    next_ = 0;
+    filled_ = static_cast<int64_t>(std::fread(buffer_.data(), 1, buffer_.size(), file_));
+    Limit();
+    return next_ < limit_ ? buffer_[next_++] : -1;
+  }
+  uint32_t Big(int bytes) {
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) value = value << 8 | (Get() & 0xFF);
     return value;
   }
-  // Steps over `count` bytes; their offset, or past the end with `ok` false.
-  uint32_t Skip(uint32_t count) {
-    if (count > end - pos) ok = false;
-    uint32_t at = static_cast<uint32_t>(pos);
-    pos += count;
-    return at;
+  // A variable-length quantity; -1 when the reads ran out. `*bytes` is its length.
+  int64_t VarLen(int* bytes) {
+    int64_t value = 0;
+    for (*bytes = 1;; ++*bytes) {
+      int b = Get();
+      if (b < 0) return -1;
+      value = (value << 7 | (b & 0x7F)) & 0xFFFFFFFF;
+      if (b < 0x80) return value;
+    }
   }
+  // `count` bytes into `out`, or stepped over; false when the reads ran out.
+  bool Take(int64_t count, std::string* out) {
+    if (count > end_ - Tell()) {
+      Seek(end_);
+      return false;
+    }
+    if (!out) {
+      Seek(Tell() + count);
+      return true;
+    }
+    out->clear();
+    for (int64_t i = 0; i < count; ++i) out->push_back(static_cast<char>(Get()));
+    return true;
+  }
+  // Whether a chunk header stands at `pos`: "MTrk", or with `anyName` any
+  // four printable characters.
+  bool ChunkAt(int64_t pos, bool anyName) {
+    int64_t back = Tell(), end = end_;
+    end_ = size_;
+    Seek(pos);
+    bool chunk = pos + 8 <= size_;
+    for (int i = 0; i < 4 && chunk; ++i) {
+      int b = Get();
+      chunk = anyName ? b >= 0x20 && b < 0x7F : b == "MTrk"[i];
+    }
+    end_ = end;
+    Seek(back);
+    return chunk;
+  }
+
+ private:
+  // Reads stop at the end of the buffer or at end_, whichever is nearer.
+  void Limit() { limit_ = std::min(filled_, end_ - base_); }
+
+  std::FILE* file_ = nullptr;
+  std::vector<unsigned char> buffer_ = std::vector<unsigned char>(1 << 16);
+  int64_t size_ = -1, end_ = 0, base_ = 0, next_ = 0, filled_ = 0, limit_ = 0;
 };
 
-uint32_t Big(const std::string& bytes, std::size_t at, int count) {
-  uint32_t value = 0;
-  for (int i = 0; i < count; ++i) value = (value << 8) | static_cast<uint8_t>(bytes[at + i]);
-  return value;
-}
+class Walk {
+ public:
+  Walk(Reader& in, bool withData, SmfSink* sink, std::string* fault)
+      : in_(in), data_(withData ? &buffer_ : nullptr), sink_(sink), fault_(fault) {}
 
-// Appends the events of one track chunk to `file`.
-void ReadTrack(Cursor in, SmfFile* file) {
-  SmfTrack track;
-  track.begin = track.end = static_cast<uint32_t>(file->events.size());
-  const uint32_t index = static_cast<uint32_t>(file->tracks.size());
-  uint64_t time = 0;
-  uint8_t running = 0;  // channel running status; 0 when there is none
-  while (in.pos < in.end) {
-    time += in.VarLen();
-    uint8_t first = in.Byte();
-    if (!in.ok) break;
-    SmfEvent e{time, index, 0, 0, first, 0, 0, 0};
-    bool haveFirst = first < 0x80;
-    if (haveFirst) {
-      if (running == 0) break;  // a data byte with no status to take: the track cannot be read on
-      e.status = running;
-    }
-    const uint8_t s = e.status;
-    if (s < 0xF0) {
-      running = s;
-      e.d1 = haveFirst ? first : in.Byte();
-      if (s < 0xC0 || s >= 0xE0) e.d2 = in.Byte();
-    } else if (s == 0xFF) {
-      e.type = in.Byte();
-      e.length = in.VarLen();
-      e.data = in.Skip(e.length);
-      if (in.ok && e.type == 0x2F) {
-        track.hasEnd = true;
-        track.endTime = time;
-        break;
+  // One track's events from the reader's position. True when its
+  // end-of-track event was read; the reader then stands right behind it.
+  bool Track(uint32_t index) {
+    uint64_t time = 0, endTime = 0;
+    int running = 0;  // channel running status; 0 before the track's first
+    for (;;) {
+      int length;
+      int64_t delta = in_.VarLen(&length);
+      if (delta < 0) break;
+      if (length > 4) Fault("a delta time of more than four bytes");
+      SmfEvent e{time + static_cast<uint64_t>(delta), index, 0, 0, 0, 0, 0, 0};
+      int status = in_.Get();
+      int first = -1;
+      if (status >= 0 && status < 0x80) {
+        if (running) {
+          first = status;
+          status = running;
+        } else {
+          Fault("data bytes with no status");
+          while (status >= 0 && status < 0x80) status = in_.Get();
+        }
       }
-    } else if (s == 0xF0 || s == 0xF7) {
-      e.length = in.VarLen();
-      e.data = in.Skip(e.length);
-    } else {
-      e.d1 = in.Byte();  // a stray status is read with one byte, as the converter does
+      if (status < 0) break;
+      e.status = static_cast<uint8_t>(status);
+      bool whole = status < 0xF0 ? Channel(&e, first, &running)
+                   : status == 0xFF ? Meta(&e)
+                   : status == 0xF0 || status == 0xF7 ? Exclusive(&e)
+                                                      : Stray(&e);
+      if (!whole) break;
+      time = endTime = e.time;
+      if (status == 0xFF && e.type == 0x2F) {
+        sink_->TrackEnd(true, time);
+        return true;
+      }
+      sink_->Event(e, buffer_);
     }
-    if (!in.ok) break;
-    file->events.push_back(e);
-    track.endTime = time;
+    sink_->TrackEnd(false, endTime);
+    return false;
   }
-  track.end = static_cast<uint32_t>(file->events.size());
-  file->tracks.push_back(track);
+
+  void Fault(const char* what) {
+    if (fault_->empty()) *fault_ = what;
+  }
+
+ private:
+  bool Channel(SmfEvent* e, int first, int* running) {
+    *running = e->status;
+    int d1 = first >= 0 ? first : in_.Get();
+    int d2 = (e->status & 0xE0) == 0xC0 ? 0 : in_.Get();
+    e->d1 = static_cast<uint8_t>(d1);
+    e->d2 = static_cast<uint8_t>(d2);
+    return d1 >= 0 && d2 >= 0;
+  }
+  bool Meta(SmfEvent* e) {
+    int type = in_.Get();
+    e->type = static_cast<uint8_t>(type);
+    if (type == 0x2F) return in_.Get() >= 0;  // one length byte: the event has no data
+    int bytes;
+    int64_t length = in_.VarLen(&bytes);
+    return type >= 0 && length >= 0 && Data(e, length);
+  }
+  bool Exclusive(SmfEvent* e) {
+    int bytes;
+    int64_t length = in_.VarLen(&bytes);
+    return length >= 0 && Data(e, length);
+  }
+  bool Stray(SmfEvent* e) {
+    Fault("a system status byte");
+    int b = in_.Get();
+    e->d1 = static_cast<uint8_t>(b);
+    return b >= 0;
+  }
+  bool Data(SmfEvent* e, int64_t length) {
+    e->length = static_cast<uint32_t>(length);
+    buffer_.clear();
+    return in_.Take(length, data_);
+  }
+
+  Reader& in_;
+  std::string buffer_;
+  std::string* data_;  // where data is read to, or null to step over it
+  SmfSink* sink_;
+  std::string* fault_;
+};
+
+}  // namespace
+
+bool WalkSmf(const std::string& path, bool withData, SmfSink* sink, SmfHeader* header, std::string* fault,
+             std::string* error) {
+  Reader in;
+  fault->clear();
+  if (!in.Open(path)) {
+    *error = "cannot be read";
+    return false;
+  }
+  int64_t pos = in.Get() == 'M' ? 0 : 128;
+  in.Seek(pos);
+  uint32_t tag = in.Big(4), headerLength = in.Big(4);
+  header->format = static_cast<int>(in.Big(2));
+  header->declaredTracks = static_cast<int>(in.Big(2));
+  header->division = static_cast<int>(in.Big(2));
+  if (tag != 0x4D546864 || headerLength < 6 || pos + 14 > in.Size()) {  // "MThd"
+    *error = "not a Standard MIDI File";
+    return false;
+  }
+  Walk walk(in, withData, sink, fault);
+  if (pos != 0) walk.Fault("a MacBinary header");
+  pos += 8 + headerLength;
+  uint32_t tracks = 0;
+  while (pos + 8 <= in.Size()) {
+    in.Seek(pos);
+    tag = in.Big(4);
+    int64_t declaredEnd = pos + 8 + in.Big(4);
+    if (tag != 0x4D54726B) {  // "MTrk": anything else is stepped over if it is a chunk
+      walk.Fault("a chunk that is no track");
+      if (tag == 0x4D546864 || !in.ChunkAt(pos, true) || declaredEnd > in.Size()) break;
+      pos = declaredEnd;
+      continue;
+    }
+    bool chunkEnds = declaredEnd == in.Size() || (declaredEnd > pos + 8 && in.ChunkAt(declaredEnd, true));
+    in.StopAt(chunkEnds ? declaredEnd : in.Size());
+    bool ended = walk.Track(tracks++);
+    in.StopAt(in.Size());
+    if (!ended || in.Tell() != declaredEnd) walk.Fault("a track that does not end with its end-of-track event");
+    if (!ended && !chunkEnds) {
+      pos = in.Size();
+      break;
+    }
+    pos = ended ? in.Tell() : declaredEnd;
+    if (ended && !in.ChunkAt(pos, false) && declaredEnd > pos && declaredEnd <= in.Size()) pos = declaredEnd;
+  }
+  if (pos != in.Size()) walk.Fault("bytes after the last track");
+  if (static_cast<uint32_t>(header->declaredTracks) != std::min<uint32_t>(tracks, 0xFFFF))
+    walk.Fault("a header that counts another number of tracks");
+  return true;
 }
 
-bool ReadAll(const std::string& path, std::string* bytes) {
-  std::ifstream stream(path, std::ios::binary | std::ios::ate);
-  if (!stream) return false;
-  std::streamoff size = stream.tellg();
-  if (size < 0) return false;
-  bytes->resize(static_cast<std::size_t>(size));
-  stream.seekg(0);
-  return static_cast<bool>(stream.read(bytes->data(), size));
-}
+namespace {
+
+// Keeps every event, and the data of the meta and exclusive ones.
+class Keeper : public SmfSink {
+ public:
+  explicit Keeper(SmfFile* file) : file_(file) {}
+  void Event(const SmfEvent& e, std::string_view data) override {
+    file_->events.push_back(e);
+    if (e.status == 0xFF || e.status == 0xF0 || e.status == 0xF7) {
+      file_->events.back().data = static_cast<uint32_t>(file_->bytes.size());
+      file_->bytes.append(data);
+    }
+  }
+  void TrackEnd(bool hasEnd, uint64_t endTime) override {
+    SmfTrack track;
+    track.begin = file_->tracks.empty() ? 0 : file_->tracks.back().end;
+    track.end = static_cast<uint32_t>(file_->events.size());
+    track.hasEnd = hasEnd;
+    track.endTime = endTime;
+    file_->tracks.push_back(track);
+  }
+
+ private:
+  SmfFile* file_;
+};
 
 }  // namespace
 
 bool ReadSmf(const std::string& path, SmfFile* file, std::string* error) {
   *file = SmfFile();
-  if (!ReadAll(path, &file->bytes)) {
-    *error = "cannot be read";
-    return false;
-  }
-  const std::string& bytes = file->bytes;
-  std::size_t pos = (!bytes.empty() && bytes[0] != 'M') ? 128 : 0;
-  if (bytes.size() < pos + 14 || bytes.compare(pos, 4, "MThd") != 0 || Big(bytes, pos + 4, 4) < 6) {
-    *error = "not a Standard MIDI File";
-    return false;
-  }
-  file->format = static_cast<int>(Big(bytes, pos + 8, 2));
-  file->division = static_cast<int>(Big(bytes, pos + 12, 2));
-  file->events.reserve(bytes.size() / 3);
-  pos += 8 + static_cast<std::size_t>(Big(bytes, pos + 4, 4));
-  while (pos + 8 <= bytes.size()) {
-    std::size_t length = Big(bytes, pos + 4, 4);
-    std::size_t begin = pos + 8;
-    std::size_t end = length > bytes.size() - begin ? bytes.size() : begin + length;
-    if (bytes.compare(pos, 4, "MTrk") == 0) ReadTrack(Cursor{bytes, begin, end}, file);
-    pos = end;
-  }
+  Keeper keeper(file);
+  SmfHeader header;
+  std::string fault;
+  if (!WalkSmf(path, true, &keeper, &header, &fault, error)) return false;
+  file->format = header.format;
+  file->division = header.division;
   return true;
 }
 

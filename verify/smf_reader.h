@@ -1,7 +1,13 @@
-// A plain Standard MIDI File reader for the verification: the whole file in
-// memory, every event of every track in one flat vector with its absolute
-// time. It shares nothing with the engine, so that a fault in the engine's
-// reading cannot hide itself in the check.
+// The one Standard MIDI File reader of the verification, sharing nothing with
+// the engine, so that a fault in the engine's reading cannot hide itself in
+// the check. It reads a file as the converter is meant to take it, damaged
+// or not: behind a 128-byte MacBinary header when its first byte is not "M";
+// each MTrk chunk up to its end-of-track event, or up to the end of its
+// chunk where the file ends or another chunk starts there, or up to the end
+// of the file; between tracks, the rest of a chunk and foreign chunks are
+// stepped over. Channel running status carries across meta and exclusive
+// events; data bytes before a track's first channel status belong to no
+// event; a status byte F1-FE (but F7) is read with one byte.
 #ifndef VELMORA_VERIFY_SMF_READER_H
 #define VELMORA_VERIFY_SMF_READER_H
 
@@ -15,12 +21,36 @@ namespace velmora {
 struct SmfEvent {
   uint64_t time;    // absolute ticks from the start of its track
   uint32_t track;   // index of its track chunk
-  uint32_t data;    // meta and exclusive: offset of the data in SmfFile::bytes
+  uint32_t data;    // meta and exclusive: where its data stands (SmfFile::bytes)
   uint32_t length;  // meta and exclusive: number of data bytes
   uint8_t status;   // 80-EF channel message, F0/F7 exclusive, FF meta, any other a stray status
   uint8_t type;     // meta: its type
   uint8_t d1, d2;   // channel: the data bytes (d2 is 0 for a one-byte message); stray: the byte read with it
 };
+
+struct SmfHeader {
+  int format = 0;          // the header's 16-bit format field
+  int declaredTracks = 0;  // the header's track count
+  int division = 0;
+};
+
+// What a walk through a file hands on, event by event.
+class SmfSink {
+ public:
+  virtual ~SmfSink() = default;
+  // `data` holds the data of a meta or exclusive event, when the walk was
+  // asked for them; it lives until the next call.
+  virtual void Event(const SmfEvent& e, std::string_view data) = 0;
+  // A track chunk has been read: `hasEnd` when it held its end-of-track
+  // event, at `endTime` (otherwise the time of its last whole event).
+  virtual void TrackEnd(bool hasEnd, uint64_t endTime) = 0;
+};
+
+// Walks the file at `path` through a small buffer. False with `error` set
+// when it cannot be read or holds no header chunk. `fault` tells the first
+// thing a strict reader would not take (empty for a well-formed file).
+bool WalkSmf(const std::string& path, bool withData, SmfSink* sink, SmfHeader* header, std::string* fault,
+             std::string* error);
 
 struct SmfTrack {
   uint32_t begin = 0, end = 0;  // its events in SmfFile::events, without the end-of-track event
@@ -29,21 +59,18 @@ struct SmfTrack {
 };
 
 struct SmfFile {
-  int format = 0;  // the header's 16-bit format field
+  int format = 0;
   int division = 0;
-  std::string bytes;             // the whole file
+  std::string bytes;             // the data of the meta and exclusive events
   std::vector<SmfEvent> events;  // track after track, each in file order
-  std::vector<SmfTrack> tracks;  // the MTrk chunks in file order; other chunks are skipped
+  std::vector<SmfTrack> tracks;  // the MTrk chunks in file order
 
   std::string_view DataOf(const SmfEvent& e) const {
     return std::string_view(bytes).substr(e.data, e.length);
   }
 };
 
-// Reads `path`, behind a 128-byte MacBinary header when its first byte is not
-// "M". False with `error` set when the file cannot be read or holds no
-// header chunk; a track cut short keeps the events read up to the cut, and a
-// data byte with no running status to take ends the reading of its track.
+// The whole file in memory, every event with its absolute time.
 bool ReadSmf(const std::string& path, SmfFile* file, std::string* error);
 
 }  // namespace velmora

@@ -233,7 +233,10 @@ class Listener {
     if (e.status < 0xF0) {
       bool oneByte = (e.status & 0xF0) == 0xC0 || (e.status & 0xF0) == 0xD0;
       if (e.d1 >= 0x80 || (!oneByte && e.d2 >= 0x80)) {
-        AddOther(Head(e.status, e.d1, e.d2), std::string_view(), false, -1);
+        // Raw, as no player takes it; a controller 79 goes like the
+        // converter's own deletion marker.
+        bool marker = source_ && (e.status & 0xF0) == 0xB0 && e.d1 == 79;
+        AddOther(Head(e.status, e.d1, e.d2), std::string_view(), marker, -1);
       } else {
         ChannelEvent(e);
       }
@@ -246,7 +249,10 @@ class Listener {
         return;
       }
       bool text = e.type >= 0x01 && e.type <= 0x0E && !(e.type == 0x03 && e.track == 0);
-      AddOther(Head(0xFF, e.type, 0), data, source_ && global_.deltext && text, -1);
+      // The converter may add empty text events to carry a delta time
+      // longer than one quantity holds.
+      bool allowed = source_ ? global_.deltext && text : e.type == 0x01 && data.empty();
+      AddOther(Head(0xFF, e.type, 0), data, allowed, -1);
     } else if (e.status == 0xF0 || e.status == 0xF7) {
       std::string_view data = file_.DataOf(e);
       AddOther(Head(e.status, 0, 0), data, false, source_ && global_.useuex ? MasterVolume(data) : -1);
@@ -773,8 +779,9 @@ void CompareOthers(const Heard& src, const Heard& res, VerifyCounts* c, Differen
     long lacking = static_cast<long>(i - i0) - static_cast<long>(j - j0);
     long allowed = std::clamp(lacking, 0L, mayGo);
     long allowedAdded = std::clamp(-lacking, 0L, mayAdd);
-    (IsSustain(first.head) ? c->sustainGone : c->textsGone) += allowed;
-    c->sustainAdded += allowedAdded;
+    bool meta = first.head >> 16 == 0xFF;
+    (IsSustain(first.head) ? c->sustainGone : meta ? c->textsGone : c->controllersGone) += allowed;
+    (IsSustain(first.head) ? c->sustainAdded : c->timeCarriers) += allowedAdded;
     for (uint32_t k = static_cast<uint32_t>(i0 + allowed); k < i0 + std::max(lacking, 0L); ++k) {
       if (first.volume >= 0) {
         gone.push_back(k);
@@ -939,6 +946,7 @@ std::string VerifyText(const VerifyResult& v) {
   add(&allowed, c.keyPressureGone, "key pressure gone");
   add(&allowed, c.sustainGone, "sustain events gone");
   add(&allowed, c.sustainAdded, "pedals pressed again at a track's end");
+  add(&allowed, c.timeCarriers, "empty texts carrying long delta times");
   add(&allowed, c.textsGone, "texts gone");
   add(&allowed, c.sysexRewritten, "master volume as Universal SysEx");
   add(&allowed, c.noteOffsAsNoteOn, "note-offs as note-on velocity 0");

@@ -39,6 +39,7 @@ struct VerifyCounts {
   long keyPressureGone = 0;      // delkp
   long sustainGone = 0;          // p
   long sustainAdded = 0;         // p: the pedal pressed again where a track ends while it holds notes
+  long timeCarriers = 0;         // empty text events that carry a delta time too long for one quantity
   long textsGone = 0;            // deltext
   long sysexRewritten = 0;       // useuex
   long noteOffsAsNoteOn = 0;     // note-on velocity 0 more (delnoteoff, p)

@@ -9,8 +9,10 @@ absolute times in every listed track (CC#79, the deletion marker, is always
 dropped; the tracks below the first listed one get every track rule, so
 they are compared loosely). All rules: mido and midicsv read the result,
 and it is no larger.
-odd/: the program finishes, never crashes, leaves the source as it was, and
-whatever it writes is a well-formed SMF.
+odd/: each damaged file is converted in place with no rules and with all,
+and either converted (the result passes --verify, is a well-formed SMF and
+midicsv hears the same notes as in the source) or refused (the source as it
+was, no backup).
 
 Usage: /usr/bin/python3 tests/e2e/corpus_check.py [PATH/TO/velmora]
 Writes the measured saving to build/e2e-summary.txt.
@@ -233,56 +235,90 @@ def check_wellformed(velmora, path):
     return name, problems, notes, len(original), sizes.get("all", len(original))
 
 
+def track_chunks(data):
+    """The number of MTrk chunks, stepping from chunk to chunk by length."""
+    pos = 0 if data[:1] == b"M" else 128
+    count = 0
+    while pos + 8 <= len(data):
+        count += data[pos:pos + 4] == b"MTrk"
+        pos += 8 + struct.unpack(">I", data[pos + 4:pos + 8])[0]
+    return count
+
+
+def midicsv_notes(path):
+    """Sounding notes per channel as midicsv reads the file, or None when it
+    cannot read it, reads events it does not know (it has lost its way) or
+    reads fewer tracks than the file holds (it believed a wrong header)."""
+    try:
+        proc = subprocess.run(["midicsv", path], capture_output=True, timeout=20)
+    except subprocess.TimeoutExpired:
+        return None
+    text = proc.stdout.decode("latin-1")
+    with open(path, "rb") as f:
+        chunks = track_chunks(f.read())
+    if proc.returncode != 0 or proc.stderr or "Unknown_event" in text or text.count("Start_track") != chunks:
+        return None
+    notes = collections.Counter()
+    for line in text.splitlines():
+        fields = [f.strip() for f in line.split(",")]
+        if len(fields) >= 6 and fields[2] == "Note_on_c" and fields[5] != "0":
+            notes[int(fields[3])] += 1
+    return notes
+
+
 def check_odd(velmora, path):
-    """Returns (name, problems, notes, outcome text)."""
+    """Each damaged file, converted in place with no rules and with all: it
+    is converted, the result passes --verify and midicsv reads it with the
+    same sounding notes per channel as the source (where midicsv reads the
+    source cleanly), or it is refused, with the source as it was and no
+    backup. Returns (name, problems, notes, outcome text, outcomes)."""
     name = os.path.basename(path)
     problems, notes = [], []
     outcomes = []
-    with tempfile.TemporaryDirectory(prefix="velmora-e2e-") as tmp:
-        src = os.path.join(tmp, name)
-        shutil.copyfile(path, src)
-        with open(src, "rb") as f:
-            original = f.read()
-        backup = src[:-1] + "_"
-        runs = [("none", ["-e", "none", "-o", os.path.join(tmp, "out-none.mid")]),
-                ("all", ["-e", "all", "-o", os.path.join(tmp, "out-all.mid")]),
-                ("in place", ["-e", "all"])]
-        for label, args in runs:
-            rc, err = run(velmora, [*args, src], tmp)
-            outcomes.append("%s:%s" % (label, rc))
+    with open(path, "rb") as f:
+        original = f.read()
+    heard = midicsv_notes(path)
+    for rules in ("none", "all"):
+        with tempfile.TemporaryDirectory(prefix="velmora-e2e-") as tmp:
+            src = os.path.join(tmp, name)
+            shutil.copyfile(path, src)
+            backup = src[:-1] + "_"
+            rc, err = run(velmora, ["-y", "--verify", "-e", rules, src], tmp)
+            label = "-e " + rules
             if rc is None:
                 problems.append("%s: %s" % (label, err))
-                continue
-            if rc < 0:
+            elif rc < 0:
                 problems.append("%s: killed by signal %s" % (label, signal.Signals(-rc).name))
-                continue
-            if rc not in (0, 1):
-                problems.append("%s: exit %d %s" % (label, rc, err))
-            output = args[-1] if label != "in place" else src
-            if label == "in place" and rc == 0:
+            elif rc == 0:
+                outcomes.append("converted")
                 with open(backup, "rb") as f:
                     if f.read() != original:
-                        problems.append("in place: the backup does not hold the source")
-            else:
+                        problems.append("%s: the backup does not hold the source" % label)
+                with open(src, "rb") as f:
+                    found = []
+                    try:
+                        check_smf(f.read(), found)
+                    except ValueError as e:
+                        problems.append("%s: result %s" % (label, e))
+                    notes += ["%s: result has %s" % (label, n) for n in found]
+                result_notes = midicsv_notes(src)
+                if result_notes is None:
+                    problems.append("%s: midicsv cannot read the result" % label)
+                elif heard is not None and result_notes != heard:
+                    problems.append("%s: midicsv hears %s, the source %s" % (label, dict(result_notes), dict(heard)))
+            elif rc == 1:
+                outcomes.append("refused")
                 with open(src, "rb") as f:
                     if f.read() != original:
-                        problems.append("%s: the source changed" % label)
-                if label == "in place":
-                    if os.path.exists(backup):
-                        problems.append("in place: failed, but left a backup")
-                    continue
-            if rc == 0 or os.path.exists(output):
-                try:
-                    with open(output, "rb") as f:
-                        found = []
-                        check_smf(f.read(), found)
-                        notes += ["%s: output has %s" % (label, n) for n in found]
-                except (ValueError, OSError) as e:
-                    problems.append("%s: output %s" % (label, e))
-        leftovers = [n for n in os.listdir(tmp) if n.startswith("velmtmp")]
-        if leftovers:
-            problems.append("work dir left behind: %s" % leftovers)
-    return name, problems, notes, " ".join(outcomes)
+                        problems.append("%s: refused, but the source changed" % label)
+                if os.path.exists(backup):
+                    problems.append("%s: refused, but left a backup" % label)
+            else:
+                problems.append("%s: exit %d %s" % (label, rc, err))
+            leftovers = [n for n in os.listdir(tmp) if n.startswith("velmtmp")]
+            if leftovers:
+                problems.append("%s: work dir left behind: %s" % (label, leftovers))
+    return name, problems, notes, " ".join(outcomes), outcomes
 
 
 def report(problems, notes):
@@ -304,6 +340,7 @@ def main():
     odd = sorted(os.path.join(CORPUS, "odd", n) for n in os.listdir(os.path.join(CORPUS, "odd")))
     failed = 0
     before = after = 0
+    converted = refused = 0
     with concurrent.futures.ProcessPoolExecutor(max_workers=os.cpu_count()) as pool:
         for name, problems, notes, size, size_all in pool.map(check_wellformed, [velmora] * len(wellformed),
                                                               wellformed):
@@ -312,15 +349,18 @@ def main():
             print("%-4s wellformed/%s %d -> %d" % ("FAIL" if problems else "ok", name, size, size_all))
             report(problems, notes)
             failed += bool(problems)
-        for name, problems, notes, outcome in pool.map(check_odd, [velmora] * len(odd), odd):
-            print("%-4s odd/%s (exit %s)" % ("FAIL" if problems else "ok", name, outcome))
+        for name, problems, notes, outcome, outcomes in pool.map(check_odd, [velmora] * len(odd), odd):
+            print("%-4s odd/%s (%s)" % ("FAIL" if problems else "ok", name, outcome))
             report(problems, notes)
             failed += bool(problems)
+            converted += outcomes.count("converted")
+            refused += outcomes.count("refused")
     saved = before - after
     summary = ("wellformed corpus, all rules: %d files, %d bytes before, %d after, %d saved (%.2f%%)\n"
+               "odd corpus, no rules and all rules: %d conversions verified, %d refused with the source kept\n"
                "files with problems: %d of %d\n"
                % (len(wellformed), before, after, saved, 100.0 * saved / before if before else 0.0,
-                  failed, len(wellformed) + len(odd)))
+                  converted, refused, failed, len(wellformed) + len(odd)))
     print(summary, end="")
     os.makedirs(os.path.join(ROOT, "build"), exist_ok=True)
     with open(os.path.join(ROOT, "build", "e2e-summary.txt"), "w") as f:
