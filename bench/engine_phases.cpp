@@ -1,5 +1,6 @@
-// Times each phase of one conversion (scan, pass 1, pass 2, placing copy)
-// against a plain buffered copy of the same file, best of N runs each.
+// Times each phase of one conversion (scan, pass 1, pass 2, the count of
+// notes the job makes before placing) against a plain buffered copy of the
+// same file, best of N runs each.
 //   engine_phases FILE.mid [RUNS] [none]   (none: every rule off)
 #include <chrono>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "engine/engine.h"
 #include "platform/platform.h"
+#include "verify/note_count.h"
 
 using velmora::Engine;
 using velmora::Settings;
@@ -49,13 +51,14 @@ int main(int argc, char** argv) {
   double scanMs = Best(runs, [&] { engine.ScanTracks(source); });
   double pass1Ms = Best(runs, [&] { engine.FilterPass(source, mid); });
   double pass2Ms = Best(runs, [&] { engine.CompactPass(mid, fin); });
+  double checkMs = Best(runs, [&] { velmora::NotesLost(source, fin); });
   long long size = velmora::platform::FileSize(source);
   double mb = size / 1048576.0;
   std::printf("%-8s %9s %8s %9s\n", "phase", "ms", "x copy", "MB/s");
   const struct {
     const char* name;
     double ms;
-  } rows[] = {{"copy", copyMs}, {"scan", scanMs}, {"pass1", pass1Ms}, {"pass2", pass2Ms}};
+  } rows[] = {{"copy", copyMs}, {"scan", scanMs}, {"pass1", pass1Ms}, {"pass2", pass2Ms}, {"check", checkMs}};
   for (const auto& r : rows) std::printf("%-8s %9.1f %8.1f %9.0f\n", r.name, r.ms, r.ms / copyMs, mb / (r.ms / 1000));
   std::remove(mid.c_str());
   std::remove(fin.c_str());
