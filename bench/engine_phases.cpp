@@ -60,6 +60,9 @@ int main(int argc, char** argv) {
     double ms;
   } rows[] = {{"copy", copyMs}, {"scan", scanMs}, {"pass1", pass1Ms}, {"pass2", pass2Ms}, {"check", checkMs}};
   for (const auto& r : rows) std::printf("%-8s %9.1f %8.1f %9.0f\n", r.name, r.ms, r.ms / copyMs, mb / (r.ms / 1000));
+  double without = scanMs + pass1Ms + pass2Ms;
+  std::printf("scan + passes %.1f ms, with the check %.1f ms (x %.2f)\n", without, without + checkMs,
+              (without + checkMs) / without);
   std::remove(mid.c_str());
   std::remove(fin.c_str());
   std::remove(copy.c_str());
