@@ -46,6 +46,11 @@ class Reader {
     Limit();
     return next_ < limit_ ? buffer_[next_++] : -1;
   }
+  // The bytes that can be read without a refill, for a walk that decodes
+  // them in place and then moves on by Advance.
+  const unsigned char* Cursor() const { return buffer_.data() + next_; }
+  int64_t Available() const { return limit_ - next_; }
+  void Advance(int64_t count) { next_ += count; }
   uint32_t Big(int bytes) {
     uint32_t value = 0;
     for (int i = 0; i < bytes; ++i) value = value << 8 | (Get() & 0xFF);
@@ -100,9 +105,10 @@ class Reader {
   int64_t size_ = -1, end_ = 0, base_ = 0, next_ = 0, filled_ = 0, limit_ = 0;
 };
 
+template <typename Sink>
 class Walk {
  public:
-  Walk(Reader& in, bool withData, SmfSink* sink, std::string* fault)
+  Walk(Reader& in, bool withData, Sink* sink, std::string* fault)
       : in_(in), data_(withData ? &buffer_ : nullptr), sink_(sink), fault_(fault) {}
 
   // One track's events from the reader's position. True when its
@@ -111,6 +117,8 @@ class Walk {
     uint64_t time = 0, endTime = 0;
     int running = 0;  // channel running status; 0 before the track's first
     for (;;) {
+      ChannelRun(index, &time, &running);
+      endTime = time;
       int length;
       int64_t delta = in_.VarLen(&length);
       if (delta < 0) break;
@@ -150,6 +158,45 @@ class Walk {
   }
 
  private:
+  // Channel events decoded in the reader's buffer, while it holds more than
+  // the longest of those taken here (a delta time of two bytes, a status,
+  // two data bytes); anything else is left to the walk event by event.
+  void ChannelRun(uint32_t index, uint64_t* time, int* running) {
+    const unsigned char* const start = in_.Cursor();
+    const unsigned char* const last = start + in_.Available() - 5;
+    const unsigned char* p = start;
+    unsigned status = static_cast<unsigned>(*running);
+    uint64_t t = *time;
+    while (p <= last) {
+      unsigned delta = p[0];
+      int n = 1;
+      if (delta & 0x80) {
+        if (p[1] & 0x80) break;
+        delta = (delta & 0x7F) << 7 | p[1];
+        n = 2;
+      }
+      if (p[n] >= 0x80) {
+        if (p[n] >= 0xF0) break;
+        status = p[n++];
+      } else if (status == 0) {
+        break;
+      }
+      SmfEvent e{t + delta, index, 0, 0, static_cast<uint8_t>(status), 0, p[n], 0};
+      if ((status & 0xE0) == 0xC0) {
+        n += 1;
+      } else {
+        e.d2 = p[n + 1];
+        n += 2;
+      }
+      t = e.time;
+      sink_->Event(e, std::string_view());
+      p += n;
+    }
+    in_.Advance(p - start);
+    *running = static_cast<int>(status);
+    *time = t;
+  }
+
   bool Channel(SmfEvent* e, int first, int* running) {
     *running = e->status;
     int d1 = first >= 0 ? first : in_.Get();
@@ -186,14 +233,14 @@ class Walk {
   Reader& in_;
   std::string buffer_;
   std::string* data_;  // where data is read to, or null to step over it
-  SmfSink* sink_;
+  Sink* sink_;
   std::string* fault_;
 };
 
-}  // namespace
-
-bool WalkSmf(const std::string& path, bool withData, SmfSink* sink, SmfHeader* header, std::string* fault,
-             std::string* error) {
+// The walk of a whole file, for any sink: a concrete one has its calls inlined.
+template <typename Sink>
+bool WalkFile(const std::string& path, bool withData, Sink* sink, SmfHeader* header, std::string* fault,
+              std::string* error) {
   Reader in;
   fault->clear();
   if (!in.Open(path)) {
@@ -210,7 +257,7 @@ bool WalkSmf(const std::string& path, bool withData, SmfSink* sink, SmfHeader* h
     *error = "not a Standard MIDI File";
     return false;
   }
-  Walk walk(in, withData, sink, fault);
+  Walk<Sink> walk(in, withData, sink, fault);
   if (pos != 0) walk.Fault("a MacBinary header");
   pos += 8 + headerLength;
   uint32_t tracks = 0;
@@ -242,7 +289,22 @@ bool WalkSmf(const std::string& path, bool withData, SmfSink* sink, SmfHeader* h
   return true;
 }
 
-namespace {
+// Counts the note-ons with a velocity of each track.
+class Counter {
+ public:
+  explicit Counter(std::vector<NoteCounts>* tracks) : tracks_(tracks) {}
+  void Event(const SmfEvent& e, std::string_view) {
+    if ((e.status & 0xF0) == 0x90 && e.d1 < 0x80 && e.d2 > 0 && e.d2 < 0x80) ++track_[e.status & 0x0F];
+  }
+  void TrackEnd(bool, uint64_t) {
+    tracks_->push_back(track_);
+    track_ = NoteCounts{};
+  }
+
+ private:
+  std::vector<NoteCounts>* tracks_;
+  NoteCounts track_{};
+};
 
 // Keeps every event, and the data of the meta and exclusive ones.
 class Keeper : public SmfSink {
@@ -269,6 +331,17 @@ class Keeper : public SmfSink {
 };
 
 }  // namespace
+
+bool WalkSmf(const std::string& path, bool withData, SmfSink* sink, SmfHeader* header, std::string* fault,
+             std::string* error) {
+  return WalkFile(path, withData, sink, header, fault, error);
+}
+
+bool CountNotes(const std::string& path, std::vector<NoteCounts>* tracks, std::string* fault, std::string* error) {
+  Counter counter(tracks);
+  SmfHeader header;
+  return WalkFile(path, false, &counter, &header, fault, error);
+}
 
 bool ReadSmf(const std::string& path, SmfFile* file, std::string* error) {
   *file = SmfFile();

@@ -11,6 +11,7 @@
 #ifndef VELMORA_VERIFY_SMF_READER_H
 #define VELMORA_VERIFY_SMF_READER_H
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -51,6 +52,12 @@ class SmfSink {
 // thing a strict reader would not take (empty for a well-formed file).
 bool WalkSmf(const std::string& path, bool withData, SmfSink* sink, SmfHeader* header, std::string* fault,
              std::string* error);
+
+// The note-ons with a velocity of one track, per channel.
+using NoteCounts = std::array<uint32_t, 16>;
+
+// The notes of each track of the file at `path`, read as WalkSmf reads it.
+bool CountNotes(const std::string& path, std::vector<NoteCounts>* tracks, std::string* fault, std::string* error);
 
 struct SmfTrack {
   uint32_t begin = 0, end = 0;  // its events in SmfFile::events, without the end-of-track event
