@@ -29,34 +29,13 @@ std::string Quote(const std::string& text) {
 std::string Number(long long value) { return std::to_string(value); }
 
 std::string CountsJson(const VerifyCounts& c) {
-  const std::pair<const char*, long> counts[] = {
-      {"notes", c.notes},
-      {"notesLost", c.notesLost},
-      {"notesAdded", c.notesAdded},
-      {"notesMoved", c.notesMoved},
-      {"spans", c.spans},
-      {"stateAtNoteOn", c.stateAtNoteOn},
-      {"changesWhileSounding", c.changes},
-      {"tempo", c.tempo},
-      {"other", c.other},
-  };
-  const std::pair<const char*, long> allowed[] = {
-      {"controllersGone", c.controllersGone},
-      {"channelPressureGone", c.channelPressureGone},
-      {"keyPressureGone", c.keyPressureGone},
-      {"sustainGone", c.sustainGone},
-      {"sustainAdded", c.sustainAdded},
-      {"timeCarriers", c.timeCarriers},
-      {"textsGone", c.textsGone},
-      {"sysexRewritten", c.sysexRewritten},
-      {"noteOffsAsNoteOn", c.noteOffsAsNoteOn},
-  };
-  std::string out;
-  for (const auto& count : counts) out += Quote(count.first) + ":" + Number(count.second) + ",";
-  out += "\"allowed\":{";
-  for (const auto& count : allowed) out += Quote(count.first) + ":" + Number(count.second) + ",";
-  out.back() = '}';
-  return out;
+  std::string counts, allowed;
+  for (std::size_t i = 0; i < kVerifyCountFieldCount; ++i) {
+    const VerifyCountField& f = kVerifyCountFields[i];
+    (f.allowed ? allowed : counts) += Quote(f.name) + ":" + Number(c.*f.count) + ",";
+  }
+  allowed.back() = '}';
+  return counts + "\"allowed\":{" + allowed;
 }
 
 }  // namespace

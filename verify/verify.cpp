@@ -921,35 +921,40 @@ std::string VerifyDifferenceLine(const VerifyDifference& d) {
   return out + ": " + d.text;
 }
 
+const VerifyCountField kVerifyCountFields[] = {
+    {"notes", &VerifyCounts::notes, "notes", false},
+    {"notesLost", &VerifyCounts::notesLost, "lost", false},
+    {"notesAdded", &VerifyCounts::notesAdded, "added", false},
+    {"notesMoved", &VerifyCounts::notesMoved, "moved", false},
+    {"spans", &VerifyCounts::spans, "sounding for another span", false},
+    {"stateAtNoteOn", &VerifyCounts::stateAtNoteOn, "starting with another controller state", false},
+    {"changesWhileSounding", &VerifyCounts::changes, "changes while sounding differ", false},
+    {"tempo", &VerifyCounts::tempo, "tempo map or header differences", false},
+    {"other", &VerifyCounts::other, "other events differ", false},
+    {"controllersGone", &VerifyCounts::controllersGone, "controller events fewer", true},
+    {"channelPressureGone", &VerifyCounts::channelPressureGone, "channel pressure gone", true},
+    {"keyPressureGone", &VerifyCounts::keyPressureGone, "key pressure gone", true},
+    {"sustainGone", &VerifyCounts::sustainGone, "sustain events gone", true},
+    {"sustainAdded", &VerifyCounts::sustainAdded, "pedals pressed again at a track's end", true},
+    {"timeCarriers", &VerifyCounts::timeCarriers, "empty texts carrying long delta times", true},
+    {"textsGone", &VerifyCounts::textsGone, "texts gone", true},
+    {"sysexRewritten", &VerifyCounts::sysexRewritten, "master volume as Universal SysEx", true},
+    {"noteOffsAsNoteOn", &VerifyCounts::noteOffsAsNoteOn, "note-offs as note-on velocity 0", true},
+};
+const std::size_t kVerifyCountFieldCount = sizeof kVerifyCountFields / sizeof kVerifyCountFields[0];
+
 std::string VerifyText(const VerifyResult& v) {
   std::string out = "verify " + v.source + " -> " + v.result + ": ";
   if (!v.error.empty()) return out + "FAILED (" + v.error + ")\n";
   out += v.Failed() ? "FAILED\n" : "ok\n";
-  const VerifyCounts& c = v.counts;
-  std::string line = "  " + std::to_string(c.notes) + " notes";
-  auto add = [](std::string* to, long n, const char* what) {
-    if (n) *to += ", " + std::to_string(n) + " " + what;
-  };
-  add(&line, c.notesLost, "lost");
-  add(&line, c.notesAdded, "added");
-  add(&line, c.notesMoved, "moved");
-  add(&line, c.spans, "sounding for another span");
-  add(&line, c.stateAtNoteOn, "starting with another controller state");
-  add(&line, c.changes, "changes while sounding differ");
-  add(&line, c.tempo, "tempo map or header differences");
-  add(&line, c.other, "other events differ");
+  std::string line = "  " + std::to_string(v.counts.notes) + " notes", allowed;
+  for (std::size_t i = 0; i < kVerifyCountFieldCount; ++i) {
+    const VerifyCountField& f = kVerifyCountFields[i];
+    long n = v.counts.*f.count;
+    if (n && f.count != &VerifyCounts::notes) (f.allowed ? allowed : line) += ", " + std::to_string(n) + " " + f.text;
+  }
   out += line + "\n";
   for (const VerifyDifference& d : v.differences) out += "    ! " + VerifyDifferenceLine(d) + "\n";
-  std::string allowed;
-  add(&allowed, c.controllersGone, "controller events fewer");
-  add(&allowed, c.channelPressureGone, "channel pressure gone");
-  add(&allowed, c.keyPressureGone, "key pressure gone");
-  add(&allowed, c.sustainGone, "sustain events gone");
-  add(&allowed, c.sustainAdded, "pedals pressed again at a track's end");
-  add(&allowed, c.timeCarriers, "empty texts carrying long delta times");
-  add(&allowed, c.textsGone, "texts gone");
-  add(&allowed, c.sysexRewritten, "master volume as Universal SysEx");
-  add(&allowed, c.noteOffsAsNoteOn, "note-offs as note-on velocity 0");
   if (!allowed.empty()) out += "  allowed: " + allowed.substr(2) + "\n";
   return out;
 }

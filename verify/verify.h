@@ -8,6 +8,7 @@
 #ifndef VELMORA_VERIFY_VERIFY_H
 #define VELMORA_VERIFY_VERIFY_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,6 +49,18 @@ struct VerifyCounts {
     return notesLost + notesAdded + notesMoved + spans + stateAtNoteOn + changes + tempo + other;
   }
 };
+
+// The counts as reports show them: the JSON name, the count, and the text
+// of the report; differences first (the notes among them), then what the
+// rules were allowed to change (`allowed`).
+struct VerifyCountField {
+  const char* name;
+  long VerifyCounts::*count;
+  const char* text;
+  bool allowed;
+};
+extern const VerifyCountField kVerifyCountFields[];
+extern const std::size_t kVerifyCountFieldCount;
 
 // One difference: where it is heard, and what it is.
 struct VerifyDifference {
