@@ -41,7 +41,7 @@ constexpr const char* kUsage =
     "  -y, --yes           answer yes when asked to overwrite\n"
     "  -n, --no            answer no when asked to overwrite\n"
     "      --ini FILE      take every setting from an INI file of the program\n"
-    "      --scan          list the tracks (index, name, size); convert nothing\n"
+    "      --scan          list the tracks (index, size, name); convert nothing\n"
     "      --json          print a machine-readable report\n"
     "      --stats         after each conversion, the bytes each rule saved\n"
     "      --verify        after each conversion, compare the original and the\n"
