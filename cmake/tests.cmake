@@ -50,6 +50,15 @@ if(NOT WIN32)
   set_tests_properties(velmora_verify PROPERTIES TIMEOUT 600)
 endif()
 
+# Everything the converter produces over ../shared/corpus, with each rule set,
+# byte for byte against tests/fixtures/conversion_digests.tsv.
+if(NOT WIN32)
+  add_test(NAME velmora_digests
+           COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/digest_check.py $<TARGET_FILE:velmora>)
+  set_tests_properties(velmora_digests PROPERTIES TIMEOUT 900
+                      SKIP_REGULAR_EXPRESSION "digest_check: skipped, ")
+endif()
+
 # Faults while placing the output: the engine, the job and the work dir
 # built against a platform layer whose calls the test can make fail
 # (tests/faults/), which forwards to the real POSIX layer compiled once more
