@@ -42,8 +42,8 @@ std::string FileErrorText(const std::string& path) {
 
 JobCounts ConversionJob::ConvertMatchingFiles(int command) {
   JobCounts counts;
+  // The Windows program's field holds 259 bytes; the command line takes any path.
   settings_.smffile = ui_.ReadFileField();
-  if (settings_.smffile.size() > 259) settings_.smffile.resize(259);
   const std::string& pattern = settings_.smffile;
 
   // The search runs in the pattern's folder. A folder that cannot be entered

@@ -76,6 +76,16 @@ class CliTest(unittest.TestCase):
         self.assertEqual(self.run_cli("-q", src), (0, "", ""))
         self.assertEqual(self.run_cli("--quiet", "-o", self.path("b.mid"), src), (0, "", ""))
 
+    def test_a_path_longer_than_the_windows_field_converts(self):
+        folder = os.path.join(self.dir, "a" * 150, "b" * 150)
+        os.makedirs(folder)
+        src = os.path.join(folder, "song.mid")
+        with open(src, "wb") as f:
+            f.write(SONG)
+        self.assertGreater(len(src), 300)
+        self.assertEqual(self.run_cli("-q", "-y", src), (0, "", ""))
+        self.assertEqual(sorted(os.listdir(folder)), ["song.mi_", "song.mid"])
+
     def test_a_relative_name_is_taken_from_the_current_directory(self):
         self.write("a.mid", SONG)
         rc, _, _ = self.run_cli("-q", "-o", "out.mid", "a.mid")
