@@ -294,7 +294,8 @@ class Counter {
  public:
   explicit Counter(std::vector<NoteCounts>* tracks) : tracks_(tracks) {}
   void Event(const SmfEvent& e, std::string_view) {
-    if ((e.status & 0xF0) == 0x90 && e.d1 < 0x80 && e.d2 > 0 && e.d2 < 0x80) ++track_[e.status & 0x0F];
+    // Added without a branch: whether an event is a note-on follows no pattern.
+    track_[e.status & 0x0F] += (e.status >> 4 == 9) & (e.d1 < 0x80) & (e.d2 - 1u < 0x7Fu);
   }
   void TrackEnd(bool, uint64_t) {
     tracks_->push_back(track_);
