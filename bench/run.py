@@ -106,6 +106,9 @@ def main():
     build_tools()
     dense = make("dense64.mid", 64, 36)
     wide = make("dense2001.mid", 2001, 36)
+    # 64 tracks share the 16 channels, so p, delmulti and innoteoff leave
+    # them alone; on 16 tracks every channel has a track of its own.
+    own = make("dense16.mid", 16, 36)
     size = os.path.getsize(dense)
     mb = size / 1048576.0
     out = os.path.join(BENCH, "out.mid")
@@ -125,6 +128,8 @@ def main():
     t, m = best(args.runs, fresh(out), [VELMORA, "-q", "-e", "all", "-o", out, wide])
     add("velmora -e all, 2001 tracks", t, m, os.path.getsize(out))
     wide_time = t
+    t, m = best(args.runs, fresh(out), [VELMORA, "-q", "-e", "all", "-o", out, own])
+    add("velmora -e all, 16 tracks, a channel each", t, m, os.path.getsize(out))
 
     real = os.path.join(ROOT, "..", "shared", "corpus", "wellformed", "bm_blackhawk_4mb.mid")
     if os.path.exists(real):
@@ -182,9 +187,10 @@ def main():
     if wine:
         print("Wine / native: %.2f" % (wine[0][1] / velmora_time))
     print()
-    print("Phases of one conversion (all rules), in process:")
+    print("Phases of one conversion (all rules), in process, 64 tracks and 16 tracks:")
     sys.stdout.flush()
     subprocess.call([os.path.join(BUILD, "engine_phases"), dense, str(args.runs)])
+    subprocess.call([os.path.join(BUILD, "engine_phases"), own, str(args.runs)])
     if os.path.exists(out):
         os.remove(out)
 
