@@ -62,6 +62,7 @@ void CliUi::NotesLost(const std::string& source, const std::string& what, bool p
 
 bool CliUi::AskYesNo(const std::string& text) {
   ClearProgress();
+  if (answer_ == Answer::kNo && !json_) std::cerr << "velmora: " << OneBlock(text) << " (no: -n)\n";
   if (answer_ != Answer::kAsk) return answer_ == Answer::kYes;
   if (!isatty(STDIN_FILENO)) {
     std::cerr << "velmora: " << OneBlock(text) << " (no: standard input is not a terminal)\n";

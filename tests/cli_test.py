@@ -175,6 +175,7 @@ class CliTest(unittest.TestCase):
         once = self.read("a.mid")
         rc, _, err = self.run_cli("-q", "-n", src)
         self.assertEqual(rc, 1)
+        self.assertIn("(no: -n)", err, "a file left alone says why")
         self.assertEqual((self.read("a.mid"), self.read("a.mi_")), (once, SONG))
         rc, _, _ = self.run_cli("-q", "-y", src)
         self.assertEqual(rc, 0)
