@@ -40,7 +40,10 @@ if(NOT WIN32)
            COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/cli_test.py $<TARGET_FILE:velmora>)
   add_test(NAME velmora_corpus_e2e
            COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/e2e/corpus_check.py $<TARGET_FILE:velmora>)
-  set_tests_properties(velmora_corpus_e2e PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE)
+  # Without the corpus the check says "corpus_check: skipped, ..." and ctest
+  # counts it as skipped (under CI=true it fails instead).
+  set_tests_properties(velmora_corpus_e2e PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE
+                      SKIP_REGULAR_EXPRESSION "corpus_check: skipped, ")
 endif()
 
 # --verify over the wellformed corpus and on damaged results.

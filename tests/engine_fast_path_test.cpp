@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/corpus.h"
 #include "tests/test_support.h"
 
 namespace velmora::test {
@@ -265,7 +266,7 @@ TEST(FastPath, ScanMeasuresTracksAcrossBufferEdges) {
 // 2, by all rules and by none.
 TEST(FastPath, EveryCorpusFile) {
   std::filesystem::path corpus(VELMORA_CORPUS_DIR);
-  if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  VELMORA_NEED_CORPUS(corpus);
   ScratchDir dir;
   int files = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "tests/corpus.h"
 #include "tests/test_support.h"
 
 namespace velmora::test {
@@ -81,7 +82,7 @@ TEST(Savings, MacBinaryHeaderIsBookedWhicheverPassDropsIt) {
 
 TEST(Savings, LinesAddUpOnEveryWellFormedCorpusFile) {
   std::filesystem::path corpus = std::filesystem::path(VELMORA_CORPUS_DIR) / "wellformed";
-  if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  VELMORA_NEED_CORPUS(corpus);
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
     for (const Settings& settings : {AllRules(), NoRules()}) {

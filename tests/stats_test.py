@@ -12,14 +12,15 @@ import sys
 import tempfile
 import unittest
 
+import corpus_support
+
 VELMORA, CORPUS = sys.argv[1], sys.argv[2]
 
 
 class StatsTest(unittest.TestCase):
     def test_lines_add_up_on_every_wellformed_file(self):
         folder = os.path.join(CORPUS, "wellformed")
-        if not os.path.isdir(folder):
-            self.skipTest("no corpus at " + folder)
+        corpus_support.need(self, folder)
         with tempfile.TemporaryDirectory() as tmp:
             for name in sorted(os.listdir(folder)):
                 with self.subTest(file=name):
@@ -58,4 +59,4 @@ class StatsTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1])
+    corpus_support.main(argv=sys.argv[:1])

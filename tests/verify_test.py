@@ -15,9 +15,10 @@ import sys
 import tempfile
 import unittest
 
+import corpus_support
+
 VELMORA = os.environ.get("VELMORA", "build/native/velmora")
-REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-WELLFORMED = os.path.join(REPO, "..", "shared", "corpus", "wellformed")
+WELLFORMED = os.path.join(corpus_support.CORPUS, "wellformed")
 
 END = 480  # where every generated track ends, past all its events
 
@@ -328,8 +329,9 @@ class VerifyTest(unittest.TestCase):
         self.assertIn("--verify-only SOURCE RESULT", self.run_cli("--help")[1])
 
     def test_the_wellformed_corpus_converts_with_every_rule_as_it_sounds(self):
+        corpus_support.need(self, WELLFORMED)
         names = sorted(glob.glob(os.path.join(WELLFORMED, "*.mid")))
-        self.assertTrue(names, "no corpus at " + WELLFORMED)
+        self.assertTrue(names, "no .mid file in " + WELLFORMED)
         copies = []
         for name in names:
             copies.append(os.path.join(self.dir, os.path.basename(name)))
@@ -355,4 +357,4 @@ if __name__ == "__main__":
     if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
         VELMORA = os.path.abspath(sys.argv.pop(1))
     VELMORA = os.path.abspath(VELMORA)
-    unittest.main()
+    corpus_support.main()

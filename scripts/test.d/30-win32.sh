@@ -3,19 +3,21 @@
 # (build/win32/velmora_win32_tests.exe), settings files read alike by the
 # Win32 and the POSIX layer, and velmora-cli.exe converting corpus files to
 # the very bytes build/native/velmora writes. Builds nothing: scripts/build
-# made build/native and build/win32.
+# made build/native and build/win32. Without ../shared/corpus the comparison
+# of velmora-cli.exe with build/native/velmora is skipped (under CI=true it
+# fails) and the code page 932 names take samples/sample.mid.
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$repo"
 win=build/win32
 native=build/native
-corpus=$repo/../shared/corpus
+# shellcheck source=scripts/corpus-env.sh
+source scripts/corpus-env.sh
 
 for f in "$win/velmora_win32_tests.exe" "$win/velmora-cli.exe" "$win/velmora_ini_check.exe" \
   "$native/velmora" "$native/velmora_ini_check"; do
   [ -f "$f" ] || { echo "30-win32: $f is missing (run scripts/build)"; exit 1; }
 done
-[ -d "$corpus" ] || { echo "30-win32: no corpus at $corpus"; exit 1; }
 
 source scripts/wine-env.sh
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-win32.XXXXXX")
@@ -71,33 +73,37 @@ echo "--- velmora-cli.exe against build/native/velmora"
 in=$work/in
 out=$work/out
 mkdir -p "$in" "$out"
-picks=(
-  wellformed/tj_entertainer.mid wellformed/jz_damper.mid wellformed/dwm_carulli_rs8n.mid
-  wellformed/jz_all_gs.mid wellformed/jz_all_xg.mid wellformed/nf_ok_lyrics.mid wellformed/jz_type2.mid
-  wellformed/fd_inter_univvol.mid wellformed/tj_bartok_36trk.mid wellformed/dwm_14000ev.mid
-  odd/dwm_macbin_gersh2.mid odd/dwm_noeot_e1m1.mid odd/dwm_databyte_brahms.mid odd/dwm_realtime_fe_wc2.mid
-  odd/dwm_cantina_100trk.mid odd/jz_rs_after_sysex.mid odd/dwm_hdr_only_0trk.mid odd/mg_notmidi.mid
-  odd/ml_pi_truncated.mid odd/nf_bad_hdrlen.mid
-)
-compared=0
-for pick in "${picks[@]}"; do
-  name=$(basename "$pick")
-  cp "$corpus/$pick" "$in/$name"
-  for rules in all none; do
-    "$native/velmora" -q -e "$rules" -o "$out/native-$rules-$name" "$in/$name" >/dev/null 2>&1
-    native_rc=$?
-    wine_run "$win/velmora-cli.exe" -q -e "$rules" -o "$(winpath "$out/wine-$rules-$name")" \
-      "$(winpath "$in/$name")" >/dev/null 2>&1
-    wine_rc=$?
-    [ "$native_rc" -eq "$wine_rc" ] || fail "$name -e $rules: exit $native_rc natively, $wine_rc under Wine"
-    if [ -f "$out/native-$rules-$name" ] || [ -f "$out/wine-$rules-$name" ]; then
-      cmp -s "$out/native-$rules-$name" "$out/wine-$rules-$name" || fail "$name -e $rules: outputs differ"
-    fi
-    compared=$((compared + 1))
+if corpus_there 30-win32 "velmora-cli.exe against build/native/velmora"; then
+  picks=(
+    wellformed/tj_entertainer.mid wellformed/jz_damper.mid wellformed/dwm_carulli_rs8n.mid
+    wellformed/jz_all_gs.mid wellformed/jz_all_xg.mid wellformed/nf_ok_lyrics.mid wellformed/jz_type2.mid
+    wellformed/fd_inter_univvol.mid wellformed/tj_bartok_36trk.mid wellformed/dwm_14000ev.mid
+    odd/dwm_macbin_gersh2.mid odd/dwm_noeot_e1m1.mid odd/dwm_databyte_brahms.mid odd/dwm_realtime_fe_wc2.mid
+    odd/dwm_cantina_100trk.mid odd/jz_rs_after_sysex.mid odd/dwm_hdr_only_0trk.mid odd/mg_notmidi.mid
+    odd/ml_pi_truncated.mid odd/nf_bad_hdrlen.mid
+  )
+  compared=0
+  for pick in "${picks[@]}"; do
+    name=$(basename "$pick")
+    cp "$corpus/$pick" "$in/$name"
+    for rules in all none; do
+      "$native/velmora" -q -e "$rules" -o "$out/native-$rules-$name" "$in/$name" >/dev/null 2>&1
+      native_rc=$?
+      wine_run "$win/velmora-cli.exe" -q -e "$rules" -o "$(winpath "$out/wine-$rules-$name")" \
+        "$(winpath "$in/$name")" >/dev/null 2>&1
+      wine_rc=$?
+      [ "$native_rc" -eq "$wine_rc" ] || fail "$name -e $rules: exit $native_rc natively, $wine_rc under Wine"
+      if [ -f "$out/native-$rules-$name" ] || [ -f "$out/wine-$rules-$name" ]; then
+        cmp -s "$out/native-$rules-$name" "$out/wine-$rules-$name" || fail "$name -e $rules: outputs differ"
+      fi
+      compared=$((compared + 1))
+    done
+    cmp -s "$corpus/$pick" "$in/$name" || fail "$name: the source was changed by -o"
   done
-  cmp -s "$corpus/$pick" "$in/$name" || fail "$name: the source was changed by -o"
-done
-echo "$compared conversions compared, $(find "$out" -name "native-*" | wc -l) of them with an output"
+  echo "$compared conversions compared, $(find "$out" -name "native-*" | wc -l) of them with an output"
+elif corpus_required; then
+  failures=$((failures + 1))
+fi
 
 echo "--- code page 932 names under Wine"
 # 曲.mid converted to a fixed output, and in place inside the folder 表 (its
@@ -105,13 +111,18 @@ echo "--- code page 932 names under Wine"
 cjk=$work/cjk
 mkdir -p "$cjk/表"
 src=$corpus/wellformed/tj_entertainer.mid
+if [ ! -d "$corpus" ]; then
+  src=samples/sample.mid
+  echo "30-win32: the code page 932 names with $src, as there is no corpus"
+fi
+"$native/velmora" -q -e all -o "$work/cjk-native.mid" "$src" >/dev/null 2>&1 || fail "$src: no native output"
 cp "$src" "$cjk/曲.mid"
 cp "$src" "$cjk/表/曲.mid"
 wine_run "$win/velmora-cli.exe" -q -e all -o "$(winpath "$cjk/曲-out.mid")" "$(winpath "$cjk/曲.mid")" ||
   fail "曲.mid to a fixed output"
-cmp -s "$cjk/曲-out.mid" "$out/native-all-tj_entertainer.mid" || fail "曲-out.mid differs from the native output"
+cmp -s "$cjk/曲-out.mid" "$work/cjk-native.mid" || fail "曲-out.mid differs from the native output"
 wine_run "$win/velmora-cli.exe" -q -e all -y "$(winpath "$cjk/表")\\*.mid" || fail "表\\*.mid in place"
-cmp -s "$cjk/表/曲.mid" "$out/native-all-tj_entertainer.mid" || fail "表\\曲.mid differs from the native output"
+cmp -s "$cjk/表/曲.mid" "$work/cjk-native.mid" || fail "表\\曲.mid differs from the native output"
 cmp -s "$cjk/表/曲.mi_" "$src" || fail "表\\曲.mi_ is not the original"
 [ "$(find "$cjk" -type f | wc -l)" -eq 4 ] || { fail "unexpected files:"; find "$cjk" -type f; }
 

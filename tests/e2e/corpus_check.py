@@ -15,7 +15,8 @@ midicsv hears the same notes as in the source) or refused (the source as it
 was, no backup).
 
 Usage: /usr/bin/python3 tests/e2e/corpus_check.py [PATH/TO/velmora]
-Writes the measured saving to build/e2e-summary.txt.
+Writes the measured saving to build/e2e-summary.txt. Without ../shared/corpus
+the check is skipped (exit 0), unless CI is "true" (exit 1).
 """
 import collections
 import concurrent.futures
@@ -32,6 +33,9 @@ import mido
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 CORPUS = os.path.normpath(os.path.join(ROOT, "..", "shared", "corpus"))
 TIMEOUT = 30
+
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+import corpus_support  # noqa: E402
 
 
 def run(velmora, args, workdir):
@@ -334,8 +338,7 @@ def main():
         print("corpus_check: %s is not built" % velmora)
         return 1
     if not os.path.isdir(CORPUS):
-        print("corpus_check: no corpus at %s" % CORPUS)
-        return 1
+        return corpus_support.skip("corpus_check", "no corpus at %s" % CORPUS)
     wellformed = sorted(os.path.join(CORPUS, "wellformed", n) for n in os.listdir(os.path.join(CORPUS, "wellformed")))
     odd = sorted(os.path.join(CORPUS, "odd", n) for n in os.listdir(os.path.join(CORPUS, "odd")))
     failed = 0
