@@ -1,11 +1,15 @@
 // Buffered byte streams for the engine: one byte at a time with an inline
-// fast path, a call only when the buffer runs dry or fills up.
+// fast path, a call only when the buffer runs dry or fills up. Behind the
+// buffer stands a file (the product) or a block of memory (tests, the fuzz
+// target); only the slow paths (refill, drain, seek) tell them apart.
 #ifndef VELMORA_ENGINE_BYTE_STREAM_H
 #define VELMORA_ENGINE_BYTE_STREAM_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -14,15 +18,28 @@ constexpr std::size_t kStreamBuffer = 1 << 16;
 // Sequential reader. Get() returns 0..255, or -1 once the input has ended;
 // the end is sticky (AtEnd) so a caller may test once per event. A fence
 // makes the input end early, at a position of the file, until it is lifted.
+// A stream moves (into the engine for a pass) but does not copy.
 class InStream {
  public:
   InStream() = default;
   ~InStream() { Close(); }
+  InStream(InStream&& other) noexcept { *this = static_cast<InStream&&>(other); }
+  InStream& operator=(InStream&& other) noexcept;
   InStream(const InStream&) = delete;
   InStream& operator=(const InStream&) = delete;
 
+  // Reads a file; false when it cannot be opened. The path stays as name().
   bool Open(const std::string& path);
+  // Reads `size` bytes at `data`, which must outlive the stream unchanged,
+  // through a buffer of `window` bytes (a small one shakes the buffer edges).
+  void OpenMemory(const uint8_t* data, std::size_t size, std::size_t window = kStreamBuffer);
+  void OpenMemory(const std::vector<uint8_t>& bytes, std::size_t window = kStreamBuffer) {
+    OpenMemory(bytes.data(), bytes.size(), window);
+  }
   void Close();
+  bool IsOpen() const { return file_ || memory_; }
+  // The path it was opened on (also after a failed Open); "" for memory.
+  const std::string& name() const { return name_; }
 
   // The slow path hands back the new position, so that the compiler keeps
   // the position in a register from one Get to the next.
@@ -62,10 +79,16 @@ class InStream {
   // Refills the buffer and returns its start, or nullptr at the end.
   const unsigned char* Fill();
   void FenceLimit();
+  // Reads up to `count` bytes at `pos` of the backing file or memory.
+  std::size_t ReadAt(int64_t pos, unsigned char* to, std::size_t count);
 
   static constexpr int64_t kNoFence = INT64_MAX;
 
+  std::string name_;
   std::FILE* file_ = nullptr;
+  int64_t filePos_ = 0;                     // where the next fread starts
+  const unsigned char* memory_ = nullptr;  // the input of a memory stream
+  std::size_t window_ = kStreamBuffer;     // size of buffer_
   unsigned char* buffer_ = nullptr;
   const unsigned char* next_ = nullptr;
   const unsigned char* limit_ = nullptr;  // end_, or the fence where it is nearer
@@ -83,21 +106,31 @@ struct Octet {
   unsigned char value;
 };
 
-// Writer opened for writing and reading ("wb+"), able to move back over what
-// it has written and overwrite it. The buffer is a window on the file; a
-// move inside the window costs nothing, one outside it flushes the window.
-// The file ends where MarkEnd() was last called (or at its furthest write),
-// so bytes left behind a shrinking rewrite never reach the closed file.
+// Writer able to move back over what it has written and overwrite it. The
+// buffer is a window on the file; a move inside the window costs nothing,
+// one outside it flushes the window. The file ends where MarkEnd() was last
+// called (or at its furthest write), so bytes left behind a shrinking
+// rewrite never reach the closed file.
 class OutStream {
  public:
   OutStream() = default;
   ~OutStream() { Close(); }
+  OutStream(OutStream&& other) noexcept { *this = static_cast<OutStream&&>(other); }
+  OutStream& operator=(OutStream&& other) noexcept;
   OutStream(const OutStream&) = delete;
   OutStream& operator=(const OutStream&) = delete;
 
+  // Writes a file, created or emptied; false when that fails. The path
+  // stays as name().
   bool Open(const std::string& path);
+  // Writes into *bytes, emptied here, through a buffer of `window` bytes;
+  // *bytes holds the whole output once the stream is closed.
+  void OpenMemory(std::vector<uint8_t>* bytes, std::size_t window = kStreamBuffer);
   // Flushes, truncates to the marked end and closes; false on a write error.
   bool Close();
+  bool IsOpen() const { return file_ || memory_; }
+  // The path it was opened on (also after a failed Open); "" for memory.
+  const std::string& name() const { return name_; }
 
   void Put(int byte) {
     Octet* p = next_;
@@ -140,8 +173,12 @@ class OutStream {
   Octet* Drain();
   void SeekSlow(int64_t pos);
   void Flush();
+  // Writes `count` bytes at `pos` of the backing file or memory.
+  bool WriteAt(int64_t pos, const Octet* from, std::size_t count);
 
+  std::string name_;
   std::FILE* file_ = nullptr;
+  std::vector<uint8_t>* memory_ = nullptr;  // the output of a memory stream
   Octet* buffer_ = nullptr;
   Octet* next_ = nullptr;
   Octet* filled_ = nullptr;  // high-water mark of the window, as of the last Seek

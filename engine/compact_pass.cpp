@@ -123,7 +123,11 @@ void Engine::CompactChannelEvents(int* previousStatus, uint64_t* pendingDelta) {
 }
 
 PassResult Engine::CompactPass(const std::string& inputPath, const std::string& outputPath) {
-  PassResult result = OpenPass(inputPath, outputPath, false);
+  return PassOnFiles(inputPath, outputPath, &Engine::CompactPass);
+}
+
+PassResult Engine::CompactPass(InStream& in, OutStream& out) {
+  PassResult result = OpenPass(in, out, false);
   if (result != kPassOk) return result;
 
   int previousStatus = 0xFF;  // status of the last event kept
@@ -248,7 +252,7 @@ PassResult Engine::CompactPass(const std::string& inputPath, const std::string& 
     ReportTrack();
     ++trackIndex_;
   }
-  return ClosePass(outputPath);
+  return ClosePass();
 }
 
 }  // namespace velmora

@@ -23,10 +23,6 @@ constexpr PassResult kNotSmf = 3;
 constexpr PassResult kCannotCreateOutput = 4;
 constexpr int16_t kScanOk = 0;
 
-// Message templates indexed by PassResult, "%s" standing for failedPath.
-extern const char* const kErrorTemplates[5];
-std::string FormatPassError(PassResult result, const std::string& failedPath);
-
 // What the engine tells its caller while a pass runs; both calls must show
 // their news at once, because no messages are processed meanwhile.
 class EngineReport {
@@ -51,6 +47,14 @@ class Engine {
 
   void SetReport(EngineReport* report) { report_ = report; }
 
+  // The scan reads `file` from its start; the passes read `in` and write
+  // `out` and close both. A stream that did not open gives
+  // kCannotOpenInput or kCannotCreateOutput; failedPath() is then, as for
+  // kNotSmf and a write error, the name() of the stream concerned.
+  int16_t ScanTracks(InStream& file);
+  PassResult FilterPass(InStream& in, OutStream& out);
+  PassResult CompactPass(InStream& in, OutStream& out);
+  // The same on files; the output is created only when the input opens.
   int16_t ScanTracks(const std::string& path);
   PassResult FilterPass(const std::string& inputPath, const std::string& outputPath);
   PassResult CompactPass(const std::string& inputPath, const std::string& outputPath);
@@ -76,13 +80,16 @@ class Engine {
   uint32_t CopyVarLenTail(int firstByte);
 
   // Pass frame (shared by both passes).
-  PassResult OpenPass(const std::string& inputPath, const std::string& outputPath, bool firstPass);
+  // Opens the files (the output only when the input opened) and runs `pass`.
+  PassResult PassOnFiles(const std::string& inputPath, const std::string& outputPath,
+                         PassResult (Engine::*pass)(InStream&, OutStream&));
+  PassResult OpenPass(InStream& in, OutStream& out, bool firstPass);
   bool CopyTrackHeader(int index);
   bool SkipTrackHeader(InStream& file);
   bool SeekNextTrack(InStream& file);
   void FenceTrack(InStream& file);
   void EndTrackLength();
-  PassResult ClosePass(const std::string& outputPath);
+  PassResult ClosePass();
   void WriteDeletionMarker(int status) {
     out_.Put(status);
     out_.Put(0x4F);
@@ -159,6 +166,9 @@ class Engine {
   const Settings& settings_;
   TrackTable& table_;
   EngineReport* report_ = nullptr;
+  // The streams of the running pass, moved in from the caller's: as members
+  // of the engine the compiler knows that no store of the pass's state
+  // touches them, and keeps their positions in registers.
   InStream in_;
   OutStream out_;
 

@@ -34,6 +34,10 @@ bool IsTextMeta(int type) { return type >= 0x01 && type <= 0x0E; }
 }  // namespace
 
 PassResult Engine::FilterPass(const std::string& inputPath, const std::string& outputPath) {
+  return PassOnFiles(inputPath, outputPath, &Engine::FilterPass);
+}
+
+PassResult Engine::FilterPass(InStream& in, OutStream& out) {
   std::memset(lastValue_, 0xFF, sizeof lastValue_);
   for (auto& row : deferredPos_)
     for (auto& pos : row) pos = -1;
@@ -44,7 +48,7 @@ PassResult Engine::FilterPass(const std::string& inputPath, const std::string& o
   std::memset(heldKeys_, 0, sizeof heldKeys_);
 
   savings_ = Savings{};
-  PassResult result = OpenPass(inputPath, outputPath, true);
+  PassResult result = OpenPass(in, out, true);
   if (result != kPassOk) return result;
 
   for (;;) {
@@ -112,7 +116,7 @@ PassResult Engine::FilterPass(const std::string& inputPath, const std::string& o
       break;
     }
   }
-  return ClosePass(outputPath);
+  return ClosePass();
 }
 
 bool Engine::FilterMeta() {

@@ -2,29 +2,11 @@
 // deletion marker, opening and closing a pass, and progress.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/engine.h"
-#include "resources/texts.h"
 
 namespace velmora {
-
-const char* const kErrorTemplates[5] = {
-    TEXT_ERR_BAD_NAME, "\n", TEXT_ERR_CANNOT_READ, TEXT_ERR_NOT_SMF, TEXT_ERR_FILE,
-};
-
-std::string FormatPassError(PassResult result, const std::string& failedPath) {
-  const char* tmpl = (result >= 0 && result <= 4) ? kErrorTemplates[result] : "\n";
-  std::string text;
-  for (const char* p = tmpl; *p; ++p) {
-    if (p[0] == '%' && p[1] == 's') {
-      text += failedPath;
-      ++p;
-    } else {
-      text += *p;
-    }
-  }
-  return text;
-}
 
 uint32_t Engine::ReadVarLenTail(InStream& file, int firstByte) {
   if (firstByte < 0) return 0;
@@ -180,8 +162,15 @@ void Engine::EndTrackLength() {
   trackOpen_ = false;
 }
 
-PassResult Engine::OpenPass(const std::string& inputPath, const std::string& outputPath,
-                            bool firstPass) {
+PassResult Engine::PassOnFiles(const std::string& inputPath, const std::string& outputPath,
+                               PassResult (Engine::*pass)(InStream&, OutStream&)) {
+  InStream in;
+  OutStream out;
+  if (in.Open(inputPath)) out.Open(outputPath);
+  return (this->*pass)(in, out);
+}
+
+PassResult Engine::OpenPass(InStream& in, OutStream& out, bool firstPass) {
   bookedAtOpen_ = savings_.Total();
   fenceTracks_ = firstPass;
   trackCountPos_ = -1;
@@ -190,18 +179,21 @@ PassResult Engine::OpenPass(const std::string& inputPath, const std::string& out
   trackOpen_ = false;
   outLengthPos_.clear();
   newLength_.clear();
-  if (!in_.Open(inputPath)) {
-    failedPath_ = inputPath;
+  if (!in.IsOpen()) {
+    failedPath_ = in.name();
+    out.Close();
     return kCannotOpenInput;
   }
-  if (!out_.Open(outputPath)) {
-    failedPath_ = outputPath;
-    in_.Close();
+  if (!out.IsOpen()) {
+    failedPath_ = out.name();
+    in.Close();
     return kCannotCreateOutput;
   }
+  in_ = std::move(in);
+  out_ = std::move(out);
   progressStep_ = static_cast<int32_t>(in_.Size() / 50);
   auto notSmf = [&] {
-    failedPath_ = inputPath;
+    failedPath_ = in_.name();
     in_.Close();
     out_.Close();
     return kNotSmf;
@@ -247,7 +239,7 @@ PassResult Engine::OpenPass(const std::string& inputPath, const std::string& out
   return kPassOk;
 }
 
-PassResult Engine::ClosePass(const std::string& outputPath) {
+PassResult Engine::ClosePass() {
   out_.MarkEnd();
   // What the event bookings do not explain is a repair of a damaged file
   // (a cut-off event, bytes after the last track); 0 for a sound file.
@@ -275,7 +267,7 @@ PassResult Engine::ClosePass(const std::string& outputPath) {
   }
   if (!out_.Close()) {
     // A write error (a full disk): the output is not what the pass made.
-    failedPath_ = outputPath;
+    failedPath_ = out_.name();
     return kCannotCreateOutput;
   }
   return kPassOk;

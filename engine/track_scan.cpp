@@ -50,6 +50,12 @@ const unsigned char* SkipChannelEvents(const unsigned char* p, const unsigned ch
 }  // namespace
 
 int16_t Engine::ScanTracks(const std::string& path) {
+  InStream file;
+  file.Open(path);
+  return ScanTracks(file);
+}
+
+int16_t Engine::ScanTracks(InStream& file) {
   TrackTable& t = table_;
   t.trackCount = 0;
   t.trackName.assign(1, std::string());
@@ -58,8 +64,7 @@ int16_t Engine::ScanTracks(const std::string& path) {
   t.lengthFieldPos.clear();
   t.sharedChannels = 0;
 
-  InStream file;
-  if (!file.Open(path)) return kCannotOpenInput;
+  if (!file.IsOpen()) return kCannotOpenInput;
   int b = file.Get();
   if (b != 'M') {
     file.Seek(128);

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "job/pass_error.h"
 #include "platform/platform.h"
 #include "resources/texts.h"
 #include "verify/note_count.h"

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "job/pass_error.h"
 #include "tests/test_support.h"
 
 namespace velmora::test {
@@ -66,6 +67,95 @@ TEST(VarLen, ReadVarLenDecodesQuantities) {
     EXPECT_EQ(Engine::ReadVarLen(in, first), c.value);
     EXPECT_EQ(in.Get(), c.nextByte);
   }
+}
+
+// Memory streams behave the same through any buffer size: a buffer of one
+// byte puts an edge between every two reads.
+TEST(Streams, MemoryInputSkipsSeeksAndStopsAtAFence) {
+  const Bytes data = FromHex("10 11 12 13 4D 54 72 6B 18 19");
+  for (std::size_t window : {std::size_t{1}, std::size_t{2}, std::size_t{3}, kStreamBuffer}) {
+    SCOPED_TRACE("buffer of " + std::to_string(window));
+    InStream in;
+    in.OpenMemory(data, window);
+    ASSERT_TRUE(in.IsOpen());
+    EXPECT_EQ(in.Size(), 10);
+    EXPECT_EQ(in.Get(), 0x10);
+    EXPECT_TRUE(in.ChunkTagAt(4));
+    EXPECT_FALSE(in.ChunkTagAt(0));
+    EXPECT_FALSE(in.ChunkTagAt(8));  // two bytes are no tag
+    in.SetFence(3);
+    EXPECT_EQ(in.Get(), 0x11);
+    EXPECT_EQ(in.Get(), 0x12);
+    EXPECT_EQ(in.Get(), -1);
+    EXPECT_TRUE(in.AtFence());
+    in.LiftFence();
+    EXPECT_EQ(in.Get(), 0x13);
+    in.Skip(4);
+    EXPECT_EQ(in.Tell(), 8);
+    EXPECT_EQ(in.Get(), 0x18);
+    in.Skip(5);
+    EXPECT_TRUE(in.AtEnd());
+    EXPECT_FALSE(in.AtFence());
+    EXPECT_EQ(in.Tell(), 10);
+    in.Seek(1);
+    EXPECT_EQ(in.Get(), 0x11);
+  }
+}
+
+TEST(Streams, MemoryOutputOverwritesAndEndsAtTheMark) {
+  for (std::size_t window : {std::size_t{1}, std::size_t{2}, std::size_t{3}, kStreamBuffer}) {
+    SCOPED_TRACE("buffer of " + std::to_string(window));
+    Bytes bytes = {0xEE};  // emptied on opening
+    OutStream out;
+    out.OpenMemory(&bytes, window);
+    for (int i = 0; i < 10; ++i) out.Put(i);
+    out.Seek(2);
+    out.Put(0xAA);
+    out.Back(1);
+    out.Put(0xBB);
+    out.Seek(10);
+    out.Put(0x10);
+    EXPECT_EQ(out.Tell(), 11);
+    out.Seek(6);
+    out.MarkEnd();  // what stands behind is cut off
+    out.Seek(0);
+    out.Put(0xCC);
+    EXPECT_TRUE(out.Close());
+    EXPECT_EQ(Hex(bytes), "CC 01 BB 03 04 05");
+  }
+}
+
+// Streams hand over to a pass, which closes them; one that did not open
+// gives the pass's result for it, with the name it was opened on.
+TEST(Streams, PassesTakeStreamsThatFailedToOpen) {
+  ScratchDir dir;
+  const Bytes smf = Smf(0, {"00 90 3C 40 00 FF 2F 00"});
+  TrackTable table;
+  const Settings settings = NoRules();
+  Engine engine(settings, table);
+  InStream missing;
+  EXPECT_FALSE(missing.Open(dir.File("missing.mid")));
+  EXPECT_EQ(engine.ScanTracks(missing), kCannotOpenInput);
+  OutStream unused;
+  EXPECT_EQ(engine.FilterPass(missing, unused), kCannotOpenInput);
+  EXPECT_EQ(engine.failedPath(), dir.File("missing.mid"));
+
+  InStream in;
+  in.OpenMemory(smf);
+  OutStream nowhere;
+  EXPECT_FALSE(nowhere.Open(dir.File("no-such-folder/out.tmp")));
+  EXPECT_EQ(engine.CompactPass(in, nowhere), kCannotCreateOutput);
+  EXPECT_EQ(engine.failedPath(), dir.File("no-such-folder/out.tmp"));
+  EXPECT_FALSE(in.IsOpen());
+
+  Bytes out;
+  OutStream sink;
+  in.OpenMemory(smf);
+  sink.OpenMemory(&out);
+  EXPECT_EQ(engine.FilterPass(in, sink), kPassOk);
+  EXPECT_FALSE(in.IsOpen());
+  EXPECT_FALSE(sink.IsOpen());
+  EXPECT_EQ(Hex(out), Hex(smf));
 }
 
 TEST(VarLen, CopyVarLenCopiesDeltaTimesAndLengthsUnchanged) {

@@ -283,6 +283,43 @@ TEST(Truncated, WholeRichFileKeepsItsEventsWithoutRules) {
   EXPECT_LT(c.final.size(), file.size());  // running status at least
 }
 
+// The stream buffers are no part of the result: every buffer size, down to
+// one byte, gives the bytes of the 64 KiB buffers, and so do files.
+TEST(StreamWindows, EveryBufferSizeGivesTheSameFiles) {
+  struct Run {
+    const char* name;
+    Bytes file;
+    Settings settings;
+  } runs[] = {
+      {"all rules", RichFile(), AllRules()},
+      {"no rules", RichFile(), NoRules()},
+      {"MacBinary kept", WithMacBinaryHeader(RichFile()), WithMac(AllRules(), 0)},
+      {"MacBinary left out", WithMacBinaryHeader(RichFile()), AllRules()},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.name);
+    Conversion whole = Convert(run.file, run.settings);
+    ASSERT_EQ(whole.pass2, kPassOk);
+    ScratchDir dir;
+    WriteFile(dir.File("in.mid"), run.file);
+    TrackTable table;
+    Engine engine(run.settings, table);
+    engine.ScanTracks(dir.File("in.mid"));
+    ASSERT_EQ(engine.FilterPass(dir.File("in.mid"), dir.File("mid.tmp")), kPassOk);
+    ASSERT_EQ(engine.CompactPass(dir.File("mid.tmp"), dir.File("out.tmp")), kPassOk);
+    EXPECT_EQ(Hex(ReadFile(dir.File("mid.tmp"))), Hex(whole.intermediate));
+    EXPECT_EQ(Hex(ReadFile(dir.File("out.tmp"))), Hex(whole.final));
+    for (std::size_t window : {1, 2, 3, 4, 5, 7, 8, 13, 16, 17, 31, 64, 100, 257}) {
+      SCOPED_TRACE("buffer of " + std::to_string(window));
+      Conversion c = Convert(run.file, run.settings, window);
+      ASSERT_EQ(c.pass2, kPassOk);
+      EXPECT_EQ(Hex(c.intermediate), Hex(whole.intermediate));
+      EXPECT_EQ(Hex(c.final), Hex(whole.final));
+      EXPECT_EQ(c.report.progress, whole.report.progress);
+    }
+  }
+}
+
 // A track of many small events of varied sizes with long exclusive events
 // among them, so that events straddle the 64 KiB stream buffers at many
 // offsets; `pad` shifts everything.

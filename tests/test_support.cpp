@@ -116,20 +116,25 @@ Settings AllRules() {
 
 Settings NoRules() { return Settings{}; }
 
-Conversion Convert(const Bytes& input, const Settings& settings) {
-  ScratchDir dir;
-  std::string source = dir.File("in.mid"), mid = dir.File("mid.tmp"), fin = dir.File("out.tmp");
-  WriteFile(source, input);
+Conversion Convert(const Bytes& input, const Settings& settings, std::size_t window) {
   TrackTable table;
   Engine engine(settings, table);
   Conversion c;
   engine.SetReport(&c.report);
-  engine.ScanTracks(source);
+  InStream scan;
+  scan.OpenMemory(input, window);
+  engine.ScanTracks(scan);
+  InStream source;
+  OutStream mid;
+  source.OpenMemory(input, window);
+  mid.OpenMemory(&c.intermediate, window);
   c.pass1 = engine.FilterPass(source, mid);
-  c.intermediate = ReadFile(mid);
   if (c.pass1 == kPassOk) {
-    c.pass2 = engine.CompactPass(mid, fin);
-    c.final = ReadFile(fin);
+    InStream intermediate;
+    OutStream fin;
+    intermediate.OpenMemory(c.intermediate, window);
+    fin.OpenMemory(&c.final, window);
+    c.pass2 = engine.CompactPass(intermediate, fin);
   }
   return c;
 }

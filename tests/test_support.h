@@ -61,7 +61,8 @@ struct RecordingReport : EngineReport {
 Settings AllRules();
 Settings NoRules();
 
-// Runs scan, pass 1 and pass 2 on `input` as the job does.
+// Runs scan, pass 1 and pass 2 on `input` as the job does, in memory,
+// through stream buffers of `window` bytes.
 struct Conversion {
   PassResult pass1 = kPassOk;
   PassResult pass2 = kPassOk;
@@ -69,7 +70,7 @@ struct Conversion {
   Bytes final;
   RecordingReport report;
 };
-Conversion Convert(const Bytes& input, const Settings& settings);
+Conversion Convert(const Bytes& input, const Settings& settings, std::size_t window = kStreamBuffer);
 
 }  // namespace velmora::test
 

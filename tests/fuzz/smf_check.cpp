@@ -342,42 +342,84 @@ Bytes ReadAll(const std::string& path) {
   return bytes;
 }
 
+// What the scan and both passes made of one input.
+struct Run {
+  PassResult pass1 = kPassOk;
+  PassResult pass2 = kPassOk;
+  Bytes mid;
+  Bytes fin;
+};
+
+// Runs the scan and pass 1, and pass 2 when pass 1 succeeds, as the job
+// does: in memory through stream buffers of `window` bytes, or through
+// files in `dir` when it is not empty.
+Run Convert(Engine& engine, const Bytes& input, const std::string& dir, std::size_t window) {
+  Run run;
+  if (!dir.empty()) {
+    const std::string source = dir + "/in.mid", mid = dir + "/mid.tmp", fin = dir + "/out.tmp";
+    std::remove(mid.c_str());
+    std::remove(fin.c_str());
+    if (!WriteAll(source, input)) {
+      run.pass1 = kCannotOpenInput;
+      return run;
+    }
+    engine.ScanTracks(source);
+    run.pass1 = engine.FilterPass(source, mid);
+    run.mid = ReadAll(mid);
+    if (run.pass1 == kPassOk) {
+      run.pass2 = engine.CompactPass(mid, fin);
+      run.fin = ReadAll(fin);
+    }
+    return run;
+  }
+  InStream scan, in, mid;
+  OutStream out, fin;
+  scan.OpenMemory(input, window);
+  engine.ScanTracks(scan);
+  in.OpenMemory(input, window);
+  out.OpenMemory(&run.mid, window);
+  run.pass1 = engine.FilterPass(in, out);
+  if (run.pass1 == kPassOk) {
+    mid.OpenMemory(run.mid, window);
+    fin.OpenMemory(&run.fin, window);
+    run.pass2 = engine.CompactPass(mid, fin);
+  }
+  return run;
+}
+
 }  // namespace
 
 std::string CheckConversion(const Bytes& input, Rules rules, const std::string& dir) {
-  const std::string source = dir + "/in.mid", mid = dir + "/mid.tmp", fin = dir + "/out.tmp";
-  if (!WriteAll(source, input)) return "cannot write " + source;
-  std::remove(mid.c_str());
-  std::remove(fin.c_str());
-
   Settings settings = SettingsFor(rules);
   TrackTable table;
   Engine engine(settings, table);
   TrackOrder order;
   engine.SetReport(&order);
-  engine.ScanTracks(source);
-  PassResult pass1 = engine.FilterPass(source, mid);
+  // In memory the buffers are a few hundred bytes, chosen by the input, so
+  // that the runs of events the passes take from them end at buffer edges.
+  const std::size_t fastWindow = 16 + (input.size() * 13) % 509;
+  const Run run = Convert(engine, input, dir, fastWindow);
 
   Source src = ReadSource(input);
-  if (!src.smf) return pass1 == kNotSmf ? "" : "pass 1 gave " + std::to_string(pass1) + " for a non-SMF";
-  if (pass1 != kPassOk) return "pass 1 gave " + std::to_string(pass1);
-  PassResult pass2 = engine.CompactPass(mid, fin);
-  if (pass2 != kPassOk) return "pass 2 gave " + std::to_string(pass2);
+  if (!src.smf) return run.pass1 == kNotSmf ? "" : "pass 1 gave " + std::to_string(run.pass1) + " for a non-SMF";
+  if (run.pass1 != kPassOk) return "pass 1 gave " + std::to_string(run.pass1);
+  if (run.pass2 != kPassOk) return "pass 2 gave " + std::to_string(run.pass2);
 
   // Counting savings keeps both passes on their event-by-event loops: the
   // runs they take straight from their buffers must give the same bytes.
-  const std::string slowMid = dir + "/mid2.tmp", slowFin = dir + "/out2.tmp";
+  // Their buffers are a few bytes, so that events and lengths stand across
+  // every kind of buffer edge.
   TrackTable slowTable;
   Engine slow(settings, slowTable);
   slow.CountSavings(true);
-  slow.ScanTracks(source);
-  if (slow.FilterPass(source, slowMid) != kPassOk || slow.CompactPass(slowMid, slowFin) != kPassOk)
-    return "the event-by-event passes failed";
-  if (ReadAll(slowMid) != ReadAll(mid)) return "pass 1: the fast path and the event-by-event loop differ";
-  if (ReadAll(slowFin) != ReadAll(fin)) return "pass 2: the fast path and the event-by-event loop differ";
+  const std::size_t window = 1 + input.size() % 29;
+  const Run slowRun = Convert(slow, input, dir, window);
+  if (slowRun.pass1 != kPassOk || slowRun.pass2 != kPassOk) return "the event-by-event passes failed";
+  if (slowRun.mid != run.mid) return "pass 1: the fast path and the event-by-event loop differ";
+  if (slowRun.fin != run.fin) return "pass 2: the fast path and the event-by-event loop differ";
 
   std::vector<Track> tracks;
-  const Bytes final = ReadAll(fin);  // the tracks' events point into it
+  const Bytes& final = run.fin;  // the tracks' events point into it
   std::string fault = ReadFinal(final, src, &tracks);
   if (!fault.empty()) return fault;
   if (tracks.size() != src.tracks.size())
@@ -399,15 +441,15 @@ std::string CheckConversion(const Bytes& input, Rules rules, const std::string& 
   return "";
 }
 
-std::string CheckInput(const Bytes& input, const std::string& dir) {
-  std::string fault = CheckConversion(input, Rules::kAll, dir);
+std::string CheckInput(const Bytes& input) {
+  std::string fault = CheckConversion(input, Rules::kAll);
   if (!fault.empty()) return "all rules: " + fault;
   if (input.empty()) return "";
   if (input[input.size() / 2] % 3 != 0) {
-    fault = CheckConversion(input, Rules::kNone, dir);
+    fault = CheckConversion(input, Rules::kNone);
     return fault.empty() ? "" : "no rules: " + fault;
   }
-  fault = CheckConversion(input, Rules::kAllKeepMac, dir);
+  fault = CheckConversion(input, Rules::kAllKeepMac);
   return fault.empty() ? "" : "all rules, mac 0: " + fault;
 }
 

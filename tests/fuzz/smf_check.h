@@ -16,14 +16,15 @@ enum class Rules {
   kAllKeepMac,   // every rule on but mac = 0
 };
 
-// Writes `input` into `dir` (which must exist), runs the scan and both
-// passes with `rules` as the job does, and checks the outcome. Returns ""
-// when every invariant holds, otherwise what broke.
-std::string CheckConversion(const std::vector<uint8_t>& input, Rules rules, const std::string& dir);
+// Runs the scan and both passes on `input` with `rules` as the job does, and
+// checks the outcome. Returns "" when every invariant holds, otherwise what
+// broke. The passes run in memory, or, given a folder `dir` (which must
+// exist), on files in it as in the product.
+std::string CheckConversion(const std::vector<uint8_t>& input, Rules rules, const std::string& dir = "");
 
-// What the fuzzer runs per input: all rules, then no rules or all rules
-// with mac = 0, chosen by a byte of the input.
-std::string CheckInput(const std::vector<uint8_t>& input, const std::string& dir);
+// What the fuzzer runs per input, in memory: all rules, then no rules or
+// all rules with mac = 0, chosen by a byte of the input.
+std::string CheckInput(const std::vector<uint8_t>& input);
 
 }  // namespace velmora::fuzz
 
