@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -23,7 +24,7 @@ class InStream {
  public:
   InStream() = default;
   ~InStream() { Close(); }
-  InStream(InStream&& other) noexcept { *this = static_cast<InStream&&>(other); }
+  InStream(InStream&& other) noexcept { *this = std::move(other); }
   InStream& operator=(InStream&& other) noexcept;
   InStream(const InStream&) = delete;
   InStream& operator=(const InStream&) = delete;
@@ -115,7 +116,7 @@ class OutStream {
  public:
   OutStream() = default;
   ~OutStream() { Close(); }
-  OutStream(OutStream&& other) noexcept { *this = static_cast<OutStream&&>(other); }
+  OutStream(OutStream&& other) noexcept { *this = std::move(other); }
   OutStream& operator=(OutStream&& other) noexcept;
   OutStream(const OutStream&) = delete;
   OutStream& operator=(const OutStream&) = delete;
