@@ -308,6 +308,14 @@ void Engine::NoteOn(int c, int kk, int vv) {
   }
 }
 
+// The pedal goes up: the held note-offs follow, 0 ticks apart, in the order
+// they were held.
+void Engine::ReleaseHeldNotes(int c) {
+  for (int k = 1; k <= heldCount_[c]; ++k) CopyData({0x00, 0x90 | c, heldNotes_[c][k], 0x00});
+  heldCount_[c] = -1;
+  heldKeys_[c][0] = heldKeys_[c][1] = 0;
+}
+
 void Engine::ControlChange(int c, int nn, int vv) {
   if (nn == 64) {
     if (!On(channelRules_[c].p)) {
@@ -315,17 +323,13 @@ void Engine::ControlChange(int c, int nn, int vv) {
     } else if (pedalKept_[c] && vv < 64) {
       // The pedal kept in the output goes up, and with it the held notes.
       CopyData({nn, vv});
-      for (int k = 1; k <= heldCount_[c]; ++k) CopyData({0x00, 0x90 | c, heldNotes_[c][k], 0x00});
+      ReleaseHeldNotes(c);
       resendStatus_ = 0;
-      heldCount_[c] = -1;
-      heldKeys_[c][0] = heldKeys_[c][1] = 0;
       pedalKept_[c] = false;
     } else {
       ReplaceByMarker(0xB0 | c, Saving::kP);
       if (vv < 64) {
-        for (int k = 1; k <= heldCount_[c]; ++k) CopyData({0x00, 0x90 | c, heldNotes_[c][k], 0x00});
-        heldCount_[c] = -1;
-        heldKeys_[c][0] = heldKeys_[c][1] = 0;
+        ReleaseHeldNotes(c);
       } else if (heldCount_[c] == -1) {
         heldCount_[c] = 0;
       }

@@ -133,6 +133,7 @@ class Engine {
   void DropStrayBytes();
   bool PedalHolds(int c) const;
   void KeepPedalIfFull(int c);
+  void ReleaseHeldNotes(int c);
   bool PedalDown(int c) const { return lastValue_[c][64] >= 64 && lastValue_[c][64] < 0x80; }
   bool Silent(int c) const { return noteBalance_[c] == -1 && !PedalDown(c); }
   void KeyUp(int c, int kk) {
