@@ -70,7 +70,7 @@ endif()
 if(NOT WIN32)
   get_target_property(velmora_engine_sources velmora_core SOURCES)
   list(FILTER velmora_engine_sources INCLUDE REGEX "^engine/")
-  add_library(velmora_real_platform OBJECT platform/platform_posix.cpp)
+  add_library(velmora_real_platform OBJECT platform/files_posix.cpp platform/processes_posix.cpp)
   target_include_directories(velmora_real_platform PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(velmora_real_platform PRIVATE platform=real_platform)
   add_library(velmora_faulty_job STATIC

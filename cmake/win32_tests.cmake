@@ -1,6 +1,6 @@
 # The tests that run under Wine (scripts/test.d/30-win32.sh): GoogleTest
 # built from Debian's sources with the same cross compiler, the platform and
-# settings tests against platform_win32.cpp, and the settings-file checker.
+# settings tests against the Win32 platform layer, and the settings-file checker.
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)

@@ -1,6 +1,7 @@
 // What the job, the work directory and the settings need of the operating
-// system. platform_win32.cpp calls the Win32 functions; platform_posix.cpp
-// gives the same contract on Linux. Paths and texts are bytes in the
+// system. Each backend splits it the same way: files_*.cpp, processes_*.cpp
+// and profile_*.cpp, *_win32.cpp calling the Win32 functions and *_posix.cpp
+// giving the same contract on Linux. Paths and texts are bytes in the
 // system's narrow encoding (code page 932 on Windows, UTF-8 on Linux).
 #ifndef VELMORA_PLATFORM_PLATFORM_H
 #define VELMORA_PLATFORM_PLATFORM_H
@@ -23,6 +24,8 @@
 
 namespace velmora {
 namespace platform {
+
+// Files, directories and the search (files_*.cpp).
 
 // The directory separator: '\\' on Windows, '/' on POSIX.
 extern const char kSeparator;
@@ -60,15 +63,19 @@ bool SamePath(const std::string& a, const std::string& b);
 // Size in bytes, or -1 when the file cannot be opened.
 long long FileSize(const std::string& path);
 
+// Programs (processes_*.cpp).
+
 // The program the system associates with a file; false when there is none.
 bool FindExecutable(const std::string& file, std::string* program);
 // Starts `program` with `file` as its one argument; false when it did not
 // start. Neither path can change what starts.
 bool StartProgram(const std::string& program, const std::string& file);
 
-// The private-profile (INI) functions: section and key found without regard
-// to case, other lines kept, file, section and key created when missing, a
-// new key appended at the end of its section.
+// The private-profile (INI) functions (profile_*.cpp).
+
+// Section and key found without regard to case, other lines kept, file,
+// section and key created when missing, a new key appended at the end of
+// its section.
 std::string GetProfileString(const std::string& section, const std::string& key,
                              const std::string& fallback, const std::string& iniPath);
 int GetProfileInt(const std::string& section, const std::string& key, int fallback,

@@ -1,5 +1,5 @@
-// The platform contract on Windows, through the ANSI functions (code page
-// 932 paths and texts).
+// Files, directories and the search on Windows, through the ANSI functions
+// (code page 932 paths).
 #include <windows.h>
 // After <windows.h>, which it needs.
 #include <shellapi.h>
@@ -90,6 +90,12 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
   return CopyFileA(from.c_str(), to.c_str(), failIfExists) != 0;
 }
 
+// Always a copy, so that the placed file gets the security settings of its
+// folder, not those of the temporary folder.
+bool PlaceFile(const std::string& from, const std::string& to, bool failIfExists) {
+  return CopyFile(from, to, failIfExists);
+}
+
 bool DeleteFile(const std::string& path) {
   return DeleteFileA(path.c_str()) != 0;
 }
@@ -121,57 +127,6 @@ long long FileSize(const std::string& path) {
   long long result = GetFileSizeEx(file, &size) ? size.QuadPart : -1;
   CloseHandle(file);
   return result;
-}
-
-bool FindExecutable(const std::string& file, std::string* program) {
-  char buffer[MAX_PATH] = "";
-  HINSTANCE found = FindExecutableA(file.c_str(), nullptr, buffer);
-  if (reinterpret_cast<INT_PTR>(found) <= 32 || buffer[0] == '\0') return false;
-  *program = buffer;
-  return true;
-}
-
-// CreateProcessA rather than WinExec: the same quoted command line, but a
-// plain success or failure instead of a code compared with 31, and the
-// process and thread handles are closed again at once.
-bool StartProgram(const std::string& program, const std::string& file) {
-  std::string line = "\"" + program + "\" \"" + file + "\"";
-  std::vector<char> commandLine(line.begin(), line.end());
-  commandLine.push_back('\0');
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_SHOW;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process))
-    return false;
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return true;
-}
-
-// The buffer grows until the whole value fits (GetPrivateProfileStringA
-// returns size - 1 when it had to cut the text).
-std::string GetProfileString(const std::string& section, const std::string& key, const std::string& fallback,
-                             const std::string& iniPath) {
-  std::vector<char> buffer(512);
-  for (;;) {
-    DWORD length = GetPrivateProfileStringA(section.c_str(), key.c_str(), fallback.c_str(), buffer.data(),
-                                            static_cast<DWORD>(buffer.size()), iniPath.c_str());
-    if (length + 1 < buffer.size()) return std::string(buffer.data(), length);
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
-int GetProfileInt(const std::string& section, const std::string& key, int fallback,
-                  const std::string& iniPath) {
-  return static_cast<int>(GetPrivateProfileIntA(section.c_str(), key.c_str(), fallback, iniPath.c_str()));
-}
-
-bool WriteProfileString(const std::string& section, const std::string& key, const std::string& value,
-                        const std::string& iniPath) {
-  return WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), iniPath.c_str()) != 0;
 }
 
 }  // namespace platform

@@ -1,9 +1,8 @@
-// The platform contract on POSIX systems.
+// Files, directories and the search on POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <ftw.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,12 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <vector>
 
 #include "platform/platform.h"
-
-extern char** environ;
 
 namespace velmora {
 namespace platform {
@@ -167,36 +163,6 @@ bool PlaceFile(const std::string& from, const std::string& to, bool failIfExists
 }
 
 bool DeleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }
-
-bool FindExecutable(const std::string&, std::string* program) {
-  // The desktop's opener stands for the program associated with a file.
-  const char* path = std::getenv("PATH");
-  if (!path) return false;
-  std::stringstream dirs(path);
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (dir.empty()) continue;
-    std::string candidate = dir + "/xdg-open";
-    if (access(candidate.c_str(), X_OK) == 0) {
-      *program = candidate;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool StartProgram(const std::string& program, const std::string& file) {
-  // Arguments go straight to the program: no shell sees either path.
-  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()), nullptr};
-  pid_t pid;
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  int rc = program.find('/') != std::string::npos
-               ? posix_spawn(&pid, program.c_str(), nullptr, &attr, argv, environ)
-               : posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv, environ);
-  posix_spawnattr_destroy(&attr);
-  return rc == 0;
-}
 
 }  // namespace platform
 }  // namespace velmora
