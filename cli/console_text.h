@@ -8,8 +8,6 @@
 namespace velmora {
 
 std::string ConsoleText(const std::string& raw);
-// The same bytes as UTF-8, for the JSON report.
-std::string Utf8Text(const std::string& raw);
 
 }  // namespace velmora
 

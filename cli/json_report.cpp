@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "cli/console_text.h"
 #include "cli/stats_report.h"
+#include "platform/code_page.h"
 
 namespace velmora {
 
@@ -42,11 +42,11 @@ std::string CountsJson(const VerifyCounts& c) {
 
 std::string ScanJson(const std::string& file, const TrackTable& table) {
   std::string out = "{\"file\":" + Quote(file) + ",\"firstTrack\":" + Number(table.firstTrack) +
-                    ",\"trackCount\":" + Number(table.trackCount) + ",\"title\":" + Quote(Utf8Text(table.NameOf(0))) +
-                    ",\"tracks\":[";
+                    ",\"trackCount\":" + Number(table.trackCount) +
+                    ",\"title\":" + Quote(platform::Cp932ToUtf8(table.NameOf(0))) + ",\"tracks\":[";
   for (int t = table.firstTrack; t < table.trackCount; ++t) {
     if (t > table.firstTrack) out += ',';
-    out += "{\"index\":" + Number(t) + ",\"name\":" + Quote(Utf8Text(table.NameOf(t))) +
+    out += "{\"index\":" + Number(t) + ",\"name\":" + Quote(platform::Cp932ToUtf8(table.NameOf(t))) +
            ",\"size\":" + Number(table.LengthBeforeOf(t)) + "}";
   }
   return out + "]}";
@@ -71,8 +71,8 @@ std::string ConvertJson(const std::vector<FileReport>& reports) {
     for (std::size_t i = 0; i < r.tracks.size(); ++i) {
       const TrackReport& t = r.tracks[i];
       if (i) out += ',';
-      out += "{\"index\":" + Number(t.index) + ",\"name\":" + Quote(Utf8Text(t.name)) + ",\"before\":" +
-             Number(t.lengthBefore) + ",\"after\":" + Number(t.newLength) +
+      out += "{\"index\":" + Number(t.index) + ",\"name\":" + Quote(platform::Cp932ToUtf8(t.name)) +
+             ",\"before\":" + Number(t.lengthBefore) + ",\"after\":" + Number(t.newLength) +
              ",\"percent\":" + (t.percent ? Number(*t.percent) : "null") + "}";
     }
     out += "],\"messages\":[";

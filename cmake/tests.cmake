@@ -27,6 +27,7 @@ add_executable(velmora_job_tests
   tests/contract/settings_contract_test.cpp
   tests/platform_posix_test.cpp
   tests/contract/platform_contract_test.cpp
+  tests/contract/code_page_contract_test.cpp
   tests/work_dir_test.cpp
   tests/job_test.cpp
 )
@@ -77,6 +78,7 @@ if(NOT WIN32)
     ${velmora_engine_sources}
     job/conversion_job.cpp
     job/work_dir.cpp
+    platform/code_page.cpp
     tests/faults/faulty_platform.cpp
     tests/faults/notes_lost_stub.cpp
     $<TARGET_OBJECTS:velmora_real_platform>

@@ -11,6 +11,7 @@ add_executable(velmora_win32_tests
   tests/win32/environment_test.cpp
   tests/win32/platform_win32_test.cpp
   tests/contract/platform_contract_test.cpp
+  tests/contract/code_page_contract_test.cpp
   tests/win32/settings_win32_test.cpp
   tests/contract/settings_contract_test.cpp
   tests/win32/start_program_test.cpp

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "job/pass_error.h"
+#include "platform/code_page.h"
 #include "platform/platform.h"
 #include "resources/texts.h"
 #include "verify/note_count.h"

@@ -19,9 +19,6 @@ WorkDir CreateWorkDir();
 // Deletes the directory with everything in it (nothing when the work dir is
 // the temporary folder itself). Returns 1 whatever happened.
 int RemoveWorkDir(const WorkDir& workDir);
-// True when the byte at `index` (a backslash) stands on its own, false when
-// it is the second byte of a double-byte character.
-bool IsTrueBackslash(const std::string& text, std::size_t index);
 
 }  // namespace velmora
 

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/code_page.h"
 #include "platform/platform.h"
 
 namespace velmora {
@@ -31,7 +32,7 @@ std::vector<std::string> FindFiles(const std::string& pattern) {
 std::string DirectoryOf(const std::string& path) {
   std::size_t end = path.size() > 1 && path[1] == ':' ? 2 : 0;
   for (std::size_t i = end; i < path.size(); ++i) {
-    if (IsDBCSLeadByte(static_cast<BYTE>(path[i])) && i + 1 < path.size()) {
+    if (IsLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
       ++i;
     } else if (path[i] == '\\' || path[i] == '/') {
       end = i + 1;

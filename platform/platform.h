@@ -2,7 +2,8 @@
 // system. Each backend splits it the same way: files_*.cpp, processes_*.cpp
 // and profile_*.cpp, *_win32.cpp calling the Win32 functions and *_posix.cpp
 // giving the same contract on Linux. Paths and texts are bytes in the
-// system's narrow encoding (code page 932 on Windows, UTF-8 on Linux).
+// system's narrow encoding (code page 932 on Windows, UTF-8 on Linux); lead
+// bytes and decoding are in code_page.h.
 #ifndef VELMORA_PLATFORM_PLATFORM_H
 #define VELMORA_PLATFORM_PLATFORM_H
 

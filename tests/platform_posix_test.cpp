@@ -1,8 +1,9 @@
 // The platform contract where the POSIX layer goes beyond what both layers
-// share (tests/contract/platform_contract_test.cpp).
+// share (tests/contract/).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "platform/code_page.h"
 #include "platform/platform.h"
 #include "tests/job_support.h"
 #include "tests/test_support.h"
@@ -121,6 +122,19 @@ TEST(PlatformFindExecutable, TheDesktopOpenerOnThePath) {
     ScopedEnv path("PATH", dir.File("empty"));
     EXPECT_FALSE(platform::FindExecutable(dir.File("a.mid"), &program));
   }
+}
+
+TEST(CodePageText, WhatIsNoCp932CharacterBecomesAQuestionMarkPerByte) {
+  const struct {
+    std::string cp932;
+    std::string utf8;
+  } cases[] = {
+      {"\x80", "?"},
+      {"\xA0\xFD\xFF", "???"},
+      {"Pno\x83", "Pno?"},  // a lead byte at the end
+      {"\x85\x40", "?@"},   // a pair code page 932 leaves unassigned
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::Cp932ToUtf8(c.cp932), c.utf8) << c.utf8;
 }
 
 }  // namespace

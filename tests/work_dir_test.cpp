@@ -74,28 +74,5 @@ TEST_F(WorkDirTest, WithEveryNameTakenTheTemporaryFolderServesAndStays) {
   EXPECT_EQ(ListDir(tmp.path()).size(), 1001u);
 }
 
-TEST(IsTrueBackslash, LeadBytesBeforeTheBackslash) {
-  const struct {
-    const char* hex;  // the text; the tested byte is its last one
-    bool expected;
-  } cases[] = {
-      {"2F 74 6D 70 2F 76 65 6C 6D 74 6D 70 30 5C", true},  // ...velmtmp0 and a backslash
-      {"5C 95 5C", false},                                  // 95 leads, the byte before it does not
-      {"83 95 5C", true},                                   // 83 95 is one character
-      {"41 80 5C", false},                                  // 80 counts as a lead byte
-      {"41 9F 5C", false},
-      {"41 A0 5C", true},                                   // A0 to DF are single-byte
-      {"41 DF 5C", true},
-      {"41 E0 5C", false},
-      {"41 FF 5C", false},                                  // FD to FF count as lead bytes
-      {"E0 FC 5C", true},
-      {"5C", true},                                         // index 0
-  };
-  for (const auto& c : cases) {
-    Bytes b = FromHex(c.hex);
-    EXPECT_EQ(IsTrueBackslash(std::string(b.begin(), b.end()), b.size() - 1), c.expected) << c.hex;
-  }
-}
-
 }  // namespace
 }  // namespace velmora::test

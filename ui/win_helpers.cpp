@@ -4,13 +4,15 @@
 
 #include <vector>
 
+#include "platform/code_page.h"
+
 namespace velmora {
 
 void CutToCharBoundary(std::string* text, std::size_t maxBytes) {
   if (text->size() <= maxBytes) return;
   std::size_t end = 0;
   while (end < text->size()) {
-    std::size_t next = end + (IsDBCSLeadByte(static_cast<BYTE>((*text)[end])) ? 2 : 1);
+    std::size_t next = end + (platform::IsLeadByte(static_cast<unsigned char>((*text)[end])) ? 2 : 1);
     if (next > maxBytes) break;
     end = next;
   }
@@ -20,8 +22,10 @@ void CutToCharBoundary(std::string* text, std::size_t maxBytes) {
 std::string ExtensionOf(const char* path) {
   const char* name = path;
   const char* dot = nullptr;
-  for (const char* p = path; *p; p = CharNextA(p)) {
-    if (*p == '\\' || *p == '/' || *p == ':') {
+  for (const char* p = path; *p; ++p) {
+    if (platform::IsLeadByte(static_cast<unsigned char>(*p)) && p[1]) {
+      ++p;  // the trail byte: a 5C there is no backslash
+    } else if (*p == '\\' || *p == '/' || *p == ':') {
       name = p + 1;
       dot = nullptr;
     } else if (*p == '.') {
