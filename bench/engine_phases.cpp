@@ -13,7 +13,8 @@
 #include "verify/note_count.h"
 
 using velmora::Engine;
-using velmora::Settings;
+using velmora::Rule;
+using velmora::RuleSet;
 using velmora::TrackTable;
 
 namespace {
@@ -36,16 +37,10 @@ int main(int argc, char** argv) {
   std::string source = argv[1];
   int runs = argc > 2 ? std::atoi(argv[2]) : 5;
   std::string mid = source + ".pass1.tmp", fin = source + ".pass2.tmp", copy = source + ".copy.tmp";
-  Settings settings;
-  settings.delcp = settings.delkp = settings.p = settings.delmulti = settings.innoteoff = 0;
-  settings.deltext = settings.useuex = settings.delnoteoff = 0;
-  settings.mac = -1;
-  if (argc > 3 && std::string(argv[3]) == "none") {
-    settings.delcp = settings.delkp = settings.p = settings.delmulti = settings.innoteoff = -1;
-    settings.deltext = settings.useuex = settings.delnoteoff = -1;
-  }
+  // Every rule, or with "none" only the MacBinary one.
+  const RuleSet rules = argc > 3 && std::string(argv[3]) == "none" ? RuleSet().With(Rule::kMac) : RuleSet::All();
   TrackTable table;
-  Engine engine(settings, table);
+  Engine engine(rules, table);
 
   double copyMs = Best(runs, [&] { velmora::platform::CopyFile(source, copy, false); });
   double scanMs = Best(runs, [&] { engine.ScanTracks(source); });

@@ -1,4 +1,5 @@
-// The conversion job's front end on a terminal.
+// The conversion job's front end on a terminal, and the report it keeps of
+// every file for --json.
 #ifndef VELMORA_CLI_CLI_UI_H
 #define VELMORA_CLI_CLI_UI_H
 
@@ -21,7 +22,7 @@ struct TrackReport {
   std::optional<int32_t> percent;
 };
 
-// What the job told about one file, for the JSON report.
+// What became of one file, for the JSON report.
 struct FileReport {
   std::string source;
   std::string output;
@@ -38,43 +39,35 @@ struct FileReport {
 
 class CliUi : public JobUi {
  public:
-  CliUi(Answer answer, bool quiet, bool json, const TrackTable* table);
+  CliUi(Answer answer, bool quiet, bool json, bool completion, const TrackTable* table);
 
-  void BeginFile(const std::string& field) { field_ = field; }
-  // With --stats: keep the engine's savings of every converted file.
-  void CollectSavingsFrom(const Engine* engine) { engine_ = engine; }
   void NoMatch(const std::string& pattern);
-  // Compare each converted file with its original (--verify).
-  void VerifyWith(const VerifyRules& rules) { verifyRules_ = rules; }
   std::vector<FileReport>& reports() { return reports_; }
+  // The report of the file converted last.
+  FileReport& Current();
 
-  void ShowError(const std::string& text) override;
-  void ShowInfo(const std::string& text, bool failure) override;
-  bool AskYesNo(const std::string& text) override;
+  bool AskOverwrite(const std::string& path) override;
   bool ChooseSaveFile(const std::string& startPath, std::string* chosen) override;
-  void SetProgress(int position) override;
   void ShowWaitCursor() override {}
-  std::string ReadFileField() override { return field_; }
   void FileStarted(const std::string& source) override;
-  void NotesLost(const std::string& source, const std::string& what, bool placed) override;
-  void FileConverted(const std::string& source, const std::string& output, long long sourceSize,
-                     long long newSize) override;
+  void FileDone(const Outcome& outcome) override;
+  void SetProgress(int position) override;
+  void PlayerFailed(const std::string& file) override;
   void ReportProgress(int position) override;
   void ReportTrackResult(int track, int32_t newLength, std::optional<int32_t> percent) override;
 
  private:
-  FileReport& Current();  // the report of the file being converted
+  void Warn(const std::string& text);  // on standard error, in the report
+  void Error(const std::string& text);  // the same, and the file failed
   void ClearProgress();
 
   const TrackTable* table_;
-  const Engine* engine_ = nullptr;
   Answer answer_;
   bool quiet_;
   bool json_;
+  bool completion_;
   bool progressShown_ = false;
   bool terminal_;
-  std::string field_;
-  std::optional<VerifyRules> verifyRules_;
   std::vector<FileReport> reports_;
 };
 

@@ -1,5 +1,6 @@
 // velmora: the command-line front end on the same job and settings as the
 // Windows program's convert command.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -13,58 +14,58 @@
 #include "cli/stats_report.h"
 #include "job/conversion_job.h"
 #include "platform/platform.h"
+#include "settings/rule_table.h"
 #include "version.h"
 
 namespace velmora {
 namespace {
 
-
-constexpr const char* kUsage =
-    "Usage: velmora [OPTIONS] FILE|PATTERN...\n"
-    "Make Standard MIDI Files smaller without changing the music.\n"
-    "Each file is converted in place, its original kept with the last\n"
-    "character of its name changed to '_' (song.mid -> song.mi_).\n"
-    "\n"
-    "Options:\n"
-    "  -e, --enable LIST   turn these rules on (comma-separated), all others off:\n"
-    "                        delcp      delete channel pressure\n"
-    "                        delkp      delete polyphonic key pressure\n"
-    "                        p          turn the sustain pedal into delayed note-offs\n"
-    "                        delmulti   delete repeats of the same value\n"
-    "                        innoteoff  drop controllers while no note sounds\n"
-    "                        deltext    delete text meta events\n"
-    "                        useuex     GS/XG master volume as Universal SysEx\n"
-    "                        delnoteoff write note-offs as note-ons with velocity 0\n"
-    "                        mac        delete a 128-byte MacBinary header\n"
-    "                      or 'all', or 'none'\n"
-    "  -o, --output FILE   write the result to FILE instead of in place; of several\n"
-    "                      files, each result replaces the one before (asked first)\n"
-    "  -y, --yes           answer yes when asked to overwrite\n"
-    "  -n, --no            answer no when asked to overwrite\n"
-    "      --ini FILE      take every setting from an INI file of the program\n"
-    "      --scan          list the tracks (index, size, name); convert nothing\n"
-    "      --json          print a machine-readable report\n"
-    "      --stats         after each conversion, the bytes each rule saved\n"
-    "      --verify        after each conversion, compare the original and the\n"
-    "                      result as a player hears them, all tracks together,\n"
-    "                      channel by channel: every note, how long it sounds and\n"
-    "                      the controllers it starts with, every change while a\n"
-    "                      channel sounds, the tempo map, and the exclusive and\n"
-    "                      meta events; a difference no enabled rule allows makes\n"
-    "                      the exit status 1\n"
-    "      --verify-only SOURCE RESULT\n"
-    "                      convert nothing: compare RESULT with SOURCE as --verify\n"
-    "                      does, under the rules of -e or --ini\n"
-    "      --force         place a result even when it would lose or add notes (a\n"
-    "                      damaged source), saying what changed; without it such a\n"
-    "                      file is left as it is and counts as failed\n"
-    "  -q, --quiet         print errors only\n"
-    "  -h, --help          show this help\n"
-    "  -V, --version       show the version\n"
-    "\n"
-    "Without -e the rules come from --ini, or are all off.\n"
-    "Exit status: 0 when every file converted (and verified), 1 when any failed,\n"
-    "2 for a usage error.\n";
+// The help; the rules' lines come from the rule table.
+std::string Usage() {
+  std::string text =
+      "Usage: velmora [OPTIONS] FILE|PATTERN...\n"
+      "Make Standard MIDI Files smaller without changing the music.\n"
+      "Each file is converted in place, its original kept with the last\n"
+      "character of its name changed to '_' (song.mid -> song.mi_).\n"
+      "\n"
+      "Options:\n"
+      "  -e, --enable LIST   turn these rules on (comma-separated), all others off:\n";
+  for (const RuleEntry& rule : kRuleTable) {
+    char line[128];
+    std::snprintf(line, sizeof line, "                        %-10s %s\n", rule.name, rule.help);
+    text += line;
+  }
+  return text +
+         "                      or 'all', or 'none'\n"
+         "  -o, --output FILE   write the result to FILE instead of in place; of several\n"
+         "                      files, each result replaces the one before (asked first)\n"
+         "  -y, --yes           answer yes when asked to overwrite\n"
+         "  -n, --no            answer no when asked to overwrite\n"
+         "      --ini FILE      take every setting from an INI file of the program\n"
+         "      --scan          list the tracks (index, size, name); convert nothing\n"
+         "      --json          print a machine-readable report\n"
+         "      --stats         after each conversion, the bytes each rule saved\n"
+         "      --verify        after each conversion, compare the original and the\n"
+         "                      result as a player hears them, all tracks together,\n"
+         "                      channel by channel: every note, how long it sounds and\n"
+         "                      the controllers it starts with, every change while a\n"
+         "                      channel sounds, the tempo map, and the exclusive and\n"
+         "                      meta events; a difference no enabled rule allows makes\n"
+         "                      the exit status 1\n"
+         "      --verify-only SOURCE RESULT\n"
+         "                      convert nothing: compare RESULT with SOURCE as --verify\n"
+         "                      does, under the rules of -e or --ini\n"
+         "      --force         place a result even when it would lose or add notes (a\n"
+         "                      damaged source), saying what changed; without it such a\n"
+         "                      file is left as it is and counts as failed\n"
+         "  -q, --quiet         print errors only\n"
+         "  -h, --help          show this help\n"
+         "  -V, --version       show the version\n"
+         "\n"
+         "Without -e the rules come from --ini, or are all off.\n"
+         "Exit status: 0 when every file converted (and verified), 1 when any failed,\n"
+         "2 for a usage error.\n";
+}
 
 struct Options {
   std::string enable;
@@ -88,33 +89,18 @@ int UsageError(const std::string& text) {
   return 2;
 }
 
-// Sets the rules of `list` on and every other rule off; false on a bad name.
-bool ApplyEnable(const std::string& list, Settings& s, std::string* bad) {
-  int16_t* rules[] = {&s.delcp, &s.delkp, &s.p, &s.delmulti, &s.innoteoff, &s.deltext, &s.useuex, &s.delnoteoff};
-  const char* names[] = {"delcp", "delkp", "p", "delmulti", "innoteoff", "deltext", "useuex", "delnoteoff"};
-  for (int16_t* rule : rules) *rule = -1;
-  s.mac = 0;
+// The rules of `list` on, every other rule off; false on a bad name.
+bool ParseRules(const std::string& list, RuleSet* rules, std::string* bad) {
+  *rules = RuleSet();
   std::stringstream items(list);
   std::string item;
   while (std::getline(items, item, ',')) {
     if (item == "none") continue;
     if (item == "all") {
-      for (int16_t* rule : rules) *rule = 0;
-      s.mac = -1;
-      continue;
-    }
-    if (item == "mac") {
-      s.mac = -1;
-      continue;
-    }
-    bool known = false;
-    for (int i = 0; i < 8; ++i) {
-      if (item == names[i]) {
-        *rules[i] = 0;
-        known = true;
-      }
-    }
-    if (!known) {
+      *rules = RuleSet::All();
+    } else if (const RuleEntry* rule = FindRule(item)) {
+      rules->Set(rule->rule, true);
+    } else {
       *bad = item;
       return false;
     }
@@ -122,17 +108,12 @@ bool ApplyEnable(const std::string& list, Settings& s, std::string* bad) {
   return true;
 }
 
-// The rules as the conversion applies them, for the comparison.
-VerifyRules RulesOf(const Settings& s) {
-  VerifyRules r;
-  r.delcp = s.delcp == 0;
-  r.delkp = s.delkp == 0;
-  r.p = s.p == 0;
-  r.delmulti = s.delmulti == 0;
-  r.innoteoff = s.innoteoff == 0;
-  r.delnoteoff = s.delnoteoff == 0;
-  r.deltext = s.deltext == 0;
-  r.useuex = s.useuex == 0;
+// The rules each track of the file scanned last was converted with, as the
+// engine gives them.
+VerifyRules RulesOf(const TrackTable& table, RuleSet rules) {
+  VerifyRules r{rules, {}, rules.TrackRules()};
+  int listed = std::max(table.firstTrack, static_cast<int>(table.options.size()));
+  for (int t = 0; t < listed; ++t) r.tracks.push_back(table.RulesOf(t, rules));
   return r;
 }
 
@@ -155,9 +136,9 @@ std::string Absolute(const std::string& path, const std::string& cwd) {
   return base + path;
 }
 
-int Scan(const Options& options, Settings& settings) {
+int Scan(const Options& options, const Settings& settings) {
   TrackTable table;
-  Engine engine(settings, table);
+  Engine engine(settings.rules, table);
   int status = 0;
   for (const std::string& file : options.files) {
     int16_t result = engine.ScanTracks(file);
@@ -182,8 +163,10 @@ int Scan(const Options& options, Settings& settings) {
   return status;
 }
 
-int Run(int argc, char** argv) {
-  Options options;
+// Reads the arguments into `options`; returns an exit status when the run
+// ends here (help, version, a usage error), -1 otherwise.
+int ParseArguments(int argc, char** argv, Options* out) {
+  Options& options = *out;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&](std::string* into) {
@@ -223,7 +206,7 @@ int Run(int argc, char** argv) {
     } else if (arg == "-q" || arg == "--quiet") {
       options.quiet = true;
     } else if (arg == "-h" || arg == "--help") {
-      std::cout << kUsage;
+      std::cout << Usage();
       return 0;
     } else if (arg == "-V" || arg == "--version") {
       std::cout << "velmora " << VELMORA_VERSION << '\n';
@@ -238,29 +221,42 @@ int Run(int argc, char** argv) {
   }
   if (!options.verifyOnly.empty() && !options.files.empty()) return UsageError("--verify-only takes no further file");
   if (options.files.empty() && options.verifyOnly.empty()) return UsageError("no file given");
+  return -1;
+}
 
-  Settings settings;
+// The settings of --ini, then -e and -o; an exit status when they cannot be
+// had, -1 otherwise.
+int MakeSettings(const Options& options, Settings* settings) {
   if (!options.ini.empty()) {
     if (!platform::FileExists(options.ini)) {
       std::cerr << "velmora: " << options.ini << ": no such settings file\n";
       return 1;
     }
-    LoadWindowSettings(settings, options.ini);
-    LoadRemainingSettings(settings, options.ini);
+    LoadWindowSettings(*settings, options.ini);
+    LoadRemainingSettings(*settings, options.ini);
   }
   std::string bad;
-  if (options.enableGiven && !ApplyEnable(options.enable, settings, &bad)) return UsageError("unknown rule " + bad);
+  if (options.enableGiven && !ParseRules(options.enable, &settings->rules, &bad)) {
+    return UsageError("unknown rule " + bad);
+  }
   if (options.outputGiven) {
-    settings.n = 0;
-    settings.newmiddir = options.output;
+    settings->destination = Destination::kFixedFile;
+    settings->newmiddir = options.output;
   }
-  if (options.scan) return Scan(options, settings);
-  if (!options.verifyOnly.empty()) {
-    VerifyResult verify = VerifyConversion(options.verifyOnly[0], options.verifyOnly[1], RulesOf(settings));
-    if (options.json) std::cout << VerifyJson(verify) << '\n';
-    return ShowVerify(verify, options) ? 0 : 1;
-  }
+  return -1;
+}
 
+int VerifyOnly(const Options& options, const Settings& settings) {
+  TrackTable table;
+  Engine engine(settings.rules, table);
+  engine.ScanTracks(options.verifyOnly[0]);
+  VerifyResult verify = VerifyConversion(options.verifyOnly[0], options.verifyOnly[1], RulesOf(table, settings.rules));
+  if (options.json) std::cout << VerifyJson(verify) << '\n';
+  return ShowVerify(verify, options) ? 0 : 1;
+}
+
+// Converts every file of the command line; the exit status.
+int ConvertAll(Options& options, Settings& settings) {
   // The work dir makes the temporary folder current: fix every path first.
   std::string cwd = platform::GetCurrentDir();
   for (std::string& file : options.files) file = Absolute(file, cwd);
@@ -268,34 +264,56 @@ int Run(int argc, char** argv) {
 
   WorkDir workDir = CreateWorkDir();
   TrackTable table;
-  Engine engine(settings, table);
-  CliUi ui(options.answer, options.quiet, options.json, &table);
-  if (options.verify) ui.VerifyWith(RulesOf(settings));
-  if (options.stats) {
-    engine.CountSavings(true);
-    ui.CollectSavingsFrom(&engine);
-  }
+  Engine engine(settings.rules, table);
+  engine.CountSavings(options.stats);
+  CliUi ui(options.answer, options.quiet, options.json, settings.comp, &table);
   ConversionJob job(settings, table, engine, workDir, ui);
   job.PlaceWhenNotesLost(options.force);
   int status = 0;
-  for (const std::string& file : options.files) {
-    ui.BeginFile(file);
-    std::size_t reported = ui.reports().size();
-    JobCounts counts = job.ConvertMatchingFiles(kCommandConvert);
-    for (std::size_t r = reported; r < ui.reports().size(); ++r) {
-      const FileReport& report = ui.reports()[r];
-      if (report.savings && !options.json) std::cout << StatsText(report.source, *report.savings, report.sourceSize, report.newSize, report.sharedChannels);
-      if (report.verify && !ShowVerify(*report.verify, options)) status = 1;
-    }
-    if (counts.matched == 0) {
-      ui.NoMatch(file);
+  for (const std::string& pattern : options.files) {
+    const std::vector<std::string> sources = job.MatchingFiles(pattern);
+    if (sources.empty()) {
+      ui.NoMatch(pattern);
       status = 1;
     }
-    if (counts.converted != counts.matched) status = 1;
+    for (const std::string& source : sources) {
+      Outcome outcome = job.Convert(source, settings.destination, settings.newmiddir);
+      ui.FileDone(outcome);
+      if (outcome.status != Status::kConverted) {
+        status = 1;
+        continue;
+      }
+      FileReport& report = ui.Current();
+      if (options.stats) {
+        report.savings = engine.savings();
+        if (!options.json) {
+          std::cout << StatsText(source, engine.savings(), outcome.sourceSize, outcome.newSize, table.sharedChannels);
+        }
+      }
+      if (options.verify) {
+        // In place, the original is now the backup.
+        const std::string& original = outcome.backup.empty() ? source : outcome.backup;
+        report.verify = VerifyConversion(original, outcome.output, RulesOf(table, settings.rules));
+        if (!ShowVerify(*report.verify, options)) status = 1;
+      }
+      if (settings.play) job.StartPlayer(outcome.output);
+    }
   }
   RemoveWorkDir(workDir);
   if (options.json) std::cout << ConvertJson(ui.reports()) << '\n';
   return status;
+}
+
+int Run(int argc, char** argv) {
+  Options options;
+  int status = ParseArguments(argc, argv, &options);
+  if (status >= 0) return status;
+  Settings settings;
+  status = MakeSettings(options, &settings);
+  if (status >= 0) return status;
+  if (options.scan) return Scan(options, settings);
+  if (!options.verifyOnly.empty()) return VerifyOnly(options, settings);
+  return ConvertAll(options, settings);
 }
 
 }  // namespace

@@ -2,9 +2,19 @@
 
 #include <cstdio>
 
+#include "settings/rule_table.h"
+
 namespace velmora {
 
 namespace {
+
+// The line's name: a rule's own name, or what the bytes went to.
+const char* SavingName(Saving s) {
+  static const char* const kOther[] = {"running status", "merged delta times", "controller 79",
+                                       "markers", "stray data bytes", "repairs"};
+  int i = static_cast<int>(s);
+  return i < kRuleCount ? kRuleTable[i].name : kOther[i - kRuleCount];
+}
 
 // The rules, running status and merged delta times always; the other lines
 // only when they hold something (the marker line is 0 for every file).

@@ -30,6 +30,8 @@ add_executable(velmora_job_tests
   tests/contract/code_page_contract_test.cpp
   tests/work_dir_test.cpp
   tests/job_test.cpp
+  tests/job_texts_test.cpp
+  ui/job_texts.cpp
 )
 target_link_libraries(velmora_job_tests PRIVATE velmora_core GTest::gtest_main)
 gtest_discover_tests(velmora_job_tests DISCOVERY_TIMEOUT 60)
@@ -88,6 +90,7 @@ if(NOT WIN32)
     tests/test_support.cpp
     tests/job_support.cpp
     tests/job_faults_test.cpp
+    ui/job_texts.cpp
   )
   target_link_libraries(velmora_job_faults_tests PRIVATE velmora_faulty_job GTest::gtest_main)
   gtest_discover_tests(velmora_job_faults_tests DISCOVERY_TIMEOUT 60)

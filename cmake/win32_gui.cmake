@@ -15,6 +15,7 @@ add_executable(velmora WIN32
   ui/options_sheet.cpp
   ui/track_dialog.cpp
   ui/file_chooser.cpp
+  ui/job_texts.cpp
   ui/job_ui_win32.cpp
   ui/win_helpers.cpp
   resources/velmora.rc

@@ -10,8 +10,6 @@ namespace velmora {
 
 namespace {
 
-bool On(int16_t flag) { return flag == 0; }
-
 // How the run of channel events in the buffers treats a controller: by the
 // value rules (delmulti, innoteoff), copied as it is, as the sustain pedal,
 // or left to the event-by-event rules (data entry, parameter numbers, 79).
@@ -37,11 +35,11 @@ enum : unsigned { kCp = 1, kKp = 2, kPedalRule = 4, kMulti = 8, kSilence = 16, k
 
 void Engine::SetChannelRules() {
   for (int c = 0; c < kChannels; ++c) {
-    TrackOptions& r = channelRules_[c];
+    RuleSet& r = channelRules_[c];
     r = trackRules_;
-    if ((table_.sharedChannels >> c) & 1) r.p = r.delmulti = r.innoteoff = -1;
-    channelRuleBits_[c] = On(r.delcp) * kCp | On(r.delkp) * kKp | On(r.p) * kPedalRule |
-                          On(r.delmulti) * kMulti | On(r.innoteoff) * kSilence | On(r.delnoteoff) * kNoteOff;
+    if ((table_.sharedChannels >> c) & 1) r = r.With(Rule::kP, false).With(Rule::kDelmulti, false).With(Rule::kInnoteoff, false);
+    channelRuleBits_[c] = r[Rule::kDelcp] * kCp | r[Rule::kDelkp] * kKp | r[Rule::kP] * kPedalRule |
+                          r[Rule::kDelmulti] * kMulti | r[Rule::kInnoteoff] * kSilence | r[Rule::kDelnoteoff] * kNoteOff;
   }
 }
 
@@ -219,10 +217,10 @@ void Engine::FilterChannelMessage() {
   switch (kind) {
     case 0x80: NoteOff(c, data1_, data2); break;
     case 0x90: NoteOn(c, data1_, data2); break;
-    case 0xA0: On(channelRules_[c].delkp) ? ReplaceByMarker(0xB0 | c, Saving::kDelkp) : CopyData({data1_, data2}); break;
+    case 0xA0: channelRules_[c][Rule::kDelkp] ? ReplaceByMarker(0xB0 | c, Saving::kDelkp) : CopyData({data1_, data2}); break;
     case 0xB0: ControlChange(c, data1_, data2); break;
     case 0xC0: CopyData({data1_}); break;
-    case 0xD0: On(channelRules_[c].delcp) ? ReplaceByMarker(0xB0 | c, Saving::kDelcp) : CopyData({data1_}); break;
+    case 0xD0: channelRules_[c][Rule::kDelcp] ? ReplaceByMarker(0xB0 | c, Saving::kDelcp) : CopyData({data1_}); break;
     default: PitchBend(c, data1_, data2); break;
   }
 }
@@ -235,14 +233,14 @@ void Engine::HoldNoteOff(int c, int kk) {
 }
 
 bool Engine::PedalHolds(int c) const {
-  return On(channelRules_[c].p) && heldCount_[c] >= 0 && heldCount_[c] < kMaxHeldNotes;
+  return channelRules_[c][Rule::kP] && heldCount_[c] >= 0 && heldCount_[c] < kMaxHeldNotes;
 }
 
 // A note-off comes while the pedal is down and the held note-offs fill the
 // table: for the rest of this press the pedal stays in the output, pressed
 // right before this event, and note-offs are written where they stand.
 void Engine::KeepPedalIfFull(int c) {
-  if (!On(channelRules_[c].p) || heldCount_[c] < kMaxHeldNotes || pedalKept_[c]) return;
+  if (!channelRules_[c][Rule::kP] || heldCount_[c] < kMaxHeldNotes || pedalKept_[c]) return;
   out_.Back(statusWritten_);
   for (int b : {0xB0 | c, 64, 0x7F, 0x00, status_}) out_.Put(b);
   statusWritten_ = 1;
@@ -255,25 +253,25 @@ void Engine::NoteOff(int c, int kk, int vv) {
     HoldNoteOff(c, kk);
   } else {
     KeepPedalIfFull(c);
-    if (On(channelRules_[c].delnoteoff)) {
+    if (channelRules_[c][Rule::kDelnoteoff]) {
       Rewrite({0x90 | c, kk, 0x00});
       eventSaving_ = Saving::kDelnoteoff;
     } else {
       CopyData({kk, vv});
     }
   }
-  if (On(channelRules_[c].innoteoff)) KeyUp(c, kk);
+  if (channelRules_[c][Rule::kInnoteoff]) KeyUp(c, kk);
 }
 
 void Engine::NoteOn(int c, int kk, int vv) {
-  if (On(channelRules_[c].p) && vv == 0) {
+  if (channelRules_[c][Rule::kP] && vv == 0) {
     if (PedalHolds(c)) {
       HoldNoteOff(c, kk);
     } else {
       KeepPedalIfFull(c);
       CopyData({kk, 0x00});
     }
-  } else if (On(channelRules_[c].p)) {
+  } else if (channelRules_[c][Rule::kP]) {
     // Struck again while the pedal holds it: every note-off held for the key
     // is written now, one after the other 0 ticks apart under running status
     // (the key may sound more than once), and the key is struck 0 ticks
@@ -298,7 +296,7 @@ void Engine::NoteOn(int c, int kk, int vv) {
   } else {
     CopyData({kk, vv});
   }
-  if (On(channelRules_[c].innoteoff)) {
+  if (channelRules_[c][Rule::kInnoteoff]) {
     if (vv == 0) {
       KeyUp(c, kk);
     } else {
@@ -318,7 +316,7 @@ void Engine::ReleaseHeldNotes(int c) {
 
 void Engine::ControlChange(int c, int nn, int vv) {
   if (nn == 64) {
-    if (!On(channelRules_[c].p)) {
+    if (!channelRules_[c][Rule::kP]) {
       CopyData({nn, vv});
     } else if (pedalKept_[c] && vv < 64) {
       // The pedal kept in the output goes up, and with it the held notes.
@@ -347,7 +345,7 @@ void Engine::ControlChange(int c, int nn, int vv) {
     CopyData({nn, vv});
   } else if (nn == 6 || nn == 38) {
     // Data entry, most and least significant byte.
-    if (On(channelRules_[c].delmulti) && vv == lastValue_[c][nn] && nrpnMsb_[c] != 0xFF && nrpnLsb_[c] != 0xFF) {
+    if (channelRules_[c][Rule::kDelmulti] && vv == lastValue_[c][nn] && nrpnMsb_[c] != 0xFF && nrpnLsb_[c] != 0xFF) {
       ReplaceByMarker(0xB0 | c, Saving::kDelmulti);
     } else {
       CopyData({nn, vv});
@@ -356,9 +354,9 @@ void Engine::ControlChange(int c, int nn, int vv) {
     // Bank select, data increment and decrement (each one counts), and the
     // controllers from 102 up.
     CopyData({nn, vv});
-  } else if (On(channelRules_[c].delmulti) && vv == lastValue_[c][nn]) {
+  } else if (channelRules_[c][Rule::kDelmulti] && vv == lastValue_[c][nn]) {
     ReplaceByMarker(0xB0 | c, Saving::kDelmulti);
-  } else if (On(channelRules_[c].innoteoff) && Silent(c)) {
+  } else if (channelRules_[c][Rule::kInnoteoff] && Silent(c)) {
     HoldBack(c, nn);
   } else {
     CopyData({nn, vv});
@@ -376,9 +374,9 @@ void Engine::SourceController79() {
 }
 
 void Engine::PitchBend(int c, int ll, int mm) {
-  if (On(channelRules_[c].delmulti) && ll == lastValue_[c][128] && mm == lastValue_[c][129]) {
+  if (channelRules_[c][Rule::kDelmulti] && ll == lastValue_[c][128] && mm == lastValue_[c][129]) {
     ReplaceByMarker(0xB0 | c, Saving::kDelmulti);
-  } else if (On(channelRules_[c].innoteoff) && Silent(c)) {
+  } else if (channelRules_[c][Rule::kInnoteoff] && Silent(c)) {
     HoldBack(c, kPitchBendSlot);
   } else {
     CopyData({ll, mm});

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/byte_stream.h"
+#include "engine/rules.h"
 #include "engine/savings.h"
 #include "engine/track_table.h"
-#include "settings/settings.h"
 
 namespace velmora {
 
@@ -41,9 +41,10 @@ constexpr uint32_t kMaxVarLen = 0x0FFFFFFF;
 
 // One instance lives for the program's run, so that what carries from pass
 // to pass and file to file (resendStatus, nrpnMsb/nrpnLsb) still carries.
+// `rules` are read at each scan and pass: the caller may change them between.
 class Engine {
  public:
-  Engine(const Settings& settings, TrackTable& table) : settings_(settings), table_(table) {}
+  Engine(const RuleSet& rules, TrackTable& table) : rules_(rules), table_(table) {}
 
   void SetReport(EngineReport* report) { report_ = report; }
 
@@ -164,7 +165,7 @@ class Engine {
   bool WriteMergedDelta(uint64_t* delta, int64_t* eventStart);
   void CompactChannelEvents(int* previousStatus, uint64_t* pendingDelta);
 
-  const Settings& settings_;
+  const RuleSet& rules_;
   TrackTable& table_;
   EngineReport* report_ = nullptr;
   // The streams of the running pass, moved in from the caller's: as members
@@ -183,11 +184,11 @@ class Engine {
   int64_t declaredEnd_ = 0;            // input position where the current chunk says it ends
   bool fenceTracks_ = false;           // pass 1: a track may end at its chunk's end
   int64_t trackCountPos_ = -1;         // output position of the header's track count
-  TrackOptions trackRules_;     // options of trackIndex_, read at each track start
+  RuleSet trackRules_;          // rules of trackIndex_, read at each track start
   // trackRules_ as they act on each channel: a channel that several tracks
   // share keeps p, delmulti and innoteoff off, because their state follows
   // the file's order and only within one track is that the music's order.
-  TrackOptions channelRules_[kChannels];
+  RuleSet channelRules_[kChannels];
   unsigned channelRuleBits_[kChannels];  // the same as bits, for the runs of pass 1
   void SetChannelRules();
 

@@ -135,7 +135,7 @@ bool Engine::FilterMeta() {
     EndTrackLength();
     return true;
   }
-  bool removed = settings_.deltext == 0 && IsTextMeta(type) && !(type == 0x03 && trackIndex_ == 0);
+  bool removed = rules_[Rule::kDeltext] && IsTextMeta(type) && !(type == 0x03 && trackIndex_ == 0);
   if (removed) {
     uint32_t length = ReadVarLen(in_, in_.Get());
     in_.Skip(length);
@@ -153,7 +153,7 @@ void Engine::FilterSysEx() {
   int64_t lengthPos = out_.Tell();
   out_.Put(data1_);
   uint32_t length = CopyVarLen(data1_);
-  if (settings_.useuex != 0 || (length != 10 && length != 8)) {
+  if (!rules_[Rule::kUseuex] || (length != 10 && length != 8)) {
     CopyBytes(length);
     return;
   }

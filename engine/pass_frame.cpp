@@ -83,13 +83,7 @@ bool Engine::CopyTrackHeader(int index) {
   }
   declaredEnd_ = in_.Tell() + declared;
   if (fenceTracks_) FenceTrack(in_);
-  trackRules_ = table_.OptionsOf(index);
-  if (index >= table_.firstTrack && static_cast<std::size_t>(index) >= table_.options.size()) {
-    // A track the scan did not finish (the input ends inside it) is not
-    // listed, but it is converted by the Settings' rules all the same.
-    trackRules_ = {settings_.delcp, settings_.delkp, settings_.p,
-                   settings_.delmulti, settings_.innoteoff, settings_.delnoteoff};
-  }
+  trackRules_ = table_.RulesOf(index, rules_);
   SetChannelRules();
   lastStatus_ = 0xFF;  // the end-of-track event before this track
   afterChannelEvent_ = false;
@@ -150,13 +144,6 @@ bool Engine::SeekNextTrack(InStream& file) {
   }
 }
 
-const char* SavingName(Saving s) {
-  static const char* const kNames[] = {"delcp", "delkp", "p", "delmulti", "innoteoff", "deltext", "useuex",
-                                       "delnoteoff", "mac", "running status", "merged delta times",
-                                       "controller 79", "markers", "stray data bytes", "repairs"};
-  return kNames[static_cast<int>(s)];
-}
-
 void Engine::EndTrackLength() {
   newLength_[trackIndex_] = static_cast<int32_t>(out_.Tell() - outLengthPos_[trackIndex_] - 4);
   trackOpen_ = false;
@@ -200,7 +187,7 @@ PassResult Engine::OpenPass(InStream& in, OutStream& out, bool firstPass) {
   };
   int b = in_.Get();
   if (b != 'M') {
-    if (firstPass && settings_.mac != -1) {
+    if (firstPass && !rules_[Rule::kMac]) {
       in_.Seek(0);
       for (int i = 0; i < 128; ++i) out_.Put(in_.Get());
       if (in_.AtEnd()) return notSmf();

@@ -6,8 +6,11 @@
 
 #include <cstdint>
 
+#include "engine/rules.h"
+
 namespace velmora {
 
+// The rules first, in the order of Rule.
 enum class Saving {
   kDelcp,
   kDelkp,
@@ -27,6 +30,10 @@ enum class Saving {
   kCount
 };
 
+static_assert(static_cast<int>(Saving::kMac) == static_cast<int>(Rule::kMac) && kRuleCount == 9,
+              "a rule's saving bears the rule's number");
+constexpr Saving SavingOf(Rule rule) { return static_cast<Saving>(rule); }
+
 struct Savings {
   int64_t bytes[static_cast<int>(Saving::kCount)] = {};
 
@@ -38,9 +45,6 @@ struct Savings {
     return sum;
   }
 };
-
-// The line's name: the INI key of a rule, or a short description.
-const char* SavingName(Saving s);
 
 }  // namespace velmora
 

@@ -160,16 +160,8 @@ int16_t Engine::ScanTracks(InStream& file) {
   }
   endChannels();
   t.trackName.resize(t.trackCount + 1);
-  t.options.assign(t.trackCount, TrackOptions{});
-  for (int i = t.firstTrack; i < t.trackCount; ++i) {
-    TrackOptions& o = t.options[i];
-    o.delcp = settings_.delcp;
-    o.delkp = settings_.delkp;
-    o.p = settings_.p;
-    o.delmulti = settings_.delmulti;
-    o.innoteoff = settings_.innoteoff;
-    o.delnoteoff = settings_.delnoteoff;
-  }
+  t.options.assign(t.trackCount, RuleSet::AllTrackRules());
+  for (int i = t.firstTrack; i < t.trackCount; ++i) t.options[i] = rules_.TrackRules();
   return kScanOk;
 }
 

@@ -6,36 +6,35 @@
 #include <string>
 #include <vector>
 
-namespace velmora {
+#include "engine/rules.h"
 
-// A flag is on at 0 and off at any other value (the program writes -1).
-struct TrackOptions {
-  int16_t delcp = 0;       // delete channel pressure
-  int16_t delkp = 0;       // delete polyphonic key pressure
-  int16_t p = 0;           // sustain pedal into delayed note-offs
-  int16_t delmulti = 0;    // delete repeats of the same value
-  int16_t innoteoff = 0;   // hold back controllers while no note sounds
-  int16_t delnoteoff = 0;  // note-off written as note-on with velocity 0
-};
+namespace velmora {
 
 constexpr std::size_t kTrackNameMax = 126;  // bytes of a name kept per track
 
 // Per-track arrays grow with the file, so every track chunk of any file has
-// an entry; entries past the scanned tracks read as all rules on.
+// an entry; entries past the scanned tracks read as all track rules on.
 struct TrackTable {
   int trackCount = 0;      // tracks whose end-of-track event the scan reached
   int firstTrack = 0;      // low byte of the header's format: first listed track
   std::vector<std::string> trackName;     // raw bytes of the last name event
   std::vector<int32_t> lengthBefore;      // measured chunk data length
-  std::vector<TrackOptions> options;      // rules of each track
+  std::vector<RuleSet> options;           // track rules of each track
   std::vector<int64_t> lengthFieldPos;    // scan only: where each length field is
   // A bit for each channel whose channel messages stand in more than one
   // track chunk; pass 1 leaves p, delmulti and innoteoff off on those.
   uint16_t sharedChannels = 0;
 
-  TrackOptions OptionsOf(int track) const {
+  RuleSet OptionsOf(int track) const {
     if (track >= 0 && static_cast<std::size_t>(track) < options.size()) return options[track];
-    return TrackOptions{};
+    return RuleSet::AllTrackRules();
+  }
+  // The rules track chunk `track` is converted with: its own when listed;
+  // all on below the first listed track; the file's `rules` for a track the
+  // scan did not finish (the input ends inside it).
+  RuleSet RulesOf(int track, RuleSet rules) const {
+    if (track >= firstTrack && static_cast<std::size_t>(track) >= options.size()) return rules.TrackRules();
+    return OptionsOf(track);
   }
   int32_t LengthBeforeOf(int track) const {
     if (track >= 0 && static_cast<std::size_t>(track) < lengthBefore.size()) return lengthBefore[track];

@@ -1,30 +1,12 @@
 #include "job/conversion_job.h"
 
-#include <cstdarg>
-#include <cstdio>
-
-#include "job/pass_error.h"
 #include "platform/code_page.h"
 #include "platform/platform.h"
-#include "resources/texts.h"
 #include "verify/note_count.h"
 
 namespace velmora {
 
 namespace {
-
-std::string Format(const char* tmpl, ...) {
-  va_list args;
-  va_start(args, tmpl);
-  va_list again;
-  va_copy(again, args);
-  int size = std::vsnprintf(nullptr, 0, tmpl, args);
-  va_end(args);
-  std::string text(size > 0 ? size : 0, '\0');
-  if (size > 0) std::vsnprintf(&text[0], size + 1, tmpl, again);
-  va_end(again);
-  return text;
-}
 
 // A folder whose name ends in a double-byte character with the second byte
 // 5C (表, ソ) does not end in a backslash on Windows: it gets one.
@@ -35,165 +17,167 @@ std::string WithSeparator(std::string dir) {
   return dir;
 }
 
-// The failure of a step after the passes, told the way a failed pass is.
-std::string FileErrorText(const std::string& path) {
-  return FormatPassError(kCannotCreateOutput, path) + TEXT_PASS2_FAILED;
+void Fail(Outcome* outcome, Failure failure, const std::string& path, PassResult result = kCannotCreateOutput) {
+  outcome->status = Status::kFailed;
+  outcome->failure = failure;
+  outcome->failedPath = path;
+  outcome->passResult = result;
 }
 
 }  // namespace
 
-JobCounts ConversionJob::ConvertMatchingFiles(int command) {
-  JobCounts counts;
-  // The Windows program's field holds 259 bytes; the command line takes any path.
-  settings_.smffile = ui_.ReadFileField();
-  const std::string& pattern = settings_.smffile;
-
+std::vector<std::string> ConversionJob::MatchingFiles(const std::string& pattern) {
   // The search runs in the pattern's folder. A folder that cannot be entered
   // matches nothing: the pattern's name alone must never be looked for in
   // whatever folder happens to be current.
   std::string dir = platform::DirectoryOf(pattern);
   std::string name = pattern;
   if (!dir.empty()) {
-    if (!platform::SetCurrentDir(dir)) return counts;
+    if (!platform::SetCurrentDir(dir)) return {};
     name = pattern.substr(dir.size());
   }
-  std::string searchDir = platform::GetCurrentDir();
-  for (const std::string& found : platform::FindFiles(name)) {
+  const std::string searchDir = WithSeparator(platform::GetCurrentDir());
+  std::vector<std::string> files = platform::FindFiles(name);
+  for (std::string& file : files) file = searchDir + file;
+  return files;
+}
+
+JobCounts ConversionJob::ConvertMatchingFiles(const std::string& pattern, Destination destination) {
+  JobCounts counts;
+  const std::vector<std::string> sources = MatchingFiles(pattern);
+  const std::string searchDir = platform::GetCurrentDir();
+  for (const std::string& source : sources) {
     ++counts.matched;
     // A save dialog may have moved the current directory while browsing.
     platform::SetCurrentDir(searchDir);
-    FileOutcome outcome = ConvertFile(command, found);
-    if (outcome == FileOutcome::kConverted) ++counts.converted;
-    if (outcome == FileOutcome::kFailed) ++counts.failed;
+    Outcome outcome = ConvertFound(source, destination);
+    ui_.FileDone(outcome);
+    if (outcome.status == Status::kConverted) {
+      ++counts.converted;
+      if (settings_.play) StartPlayer(outcome.output);
+    }
+    if (outcome.status == Status::kFailed) ++counts.failed;
+    ui_.SetProgress(0);
   }
   return counts;
 }
 
-FileOutcome ConversionJob::ConvertFile(int command, const std::string& foundName) {
-  const std::string source = WithSeparator(platform::GetCurrentDir()) + foundName;
-  ui_.FileStarted(source);
-  enum class Mode { kInPlace, kFixed, kChosen } mode;
+Outcome ConversionJob::ConvertFound(const std::string& source, Destination destination) {
   std::string target;
-  if ((command & 0xFFFF) == kCommandConvertAs) {
-    if (!ui_.ChooseSaveFile(source, &target)) return FileOutcome::kSkipped;
-    mode = Mode::kChosen;
-  } else if (settings_.n == 0) {
-    target = settings_.newmiddir;
-    mode = Mode::kFixed;
-  } else {
-    mode = Mode::kInPlace;
+  if (destination == Destination::kChosenFile && !ui_.ChooseSaveFile(source, &target)) {
+    Outcome skipped;
+    skipped.status = Status::kSkipped;
+    skipped.source = source;
+    return skipped;
   }
+  if (destination == Destination::kFixedFile) target = settings_.newmiddir;
+  return Convert(source, destination, target);
+}
+
+Outcome ConversionJob::Convert(const std::string& source, Destination destination, const std::string& target) {
+  Outcome outcome;
+  outcome.source = source;
+  ui_.FileStarted(source);
 
   bool keepRules = !listedPath_.empty() && platform::SamePath(source, listedPath_);
-  std::vector<TrackOptions> rules = table_.options;
+  std::vector<RuleSet> rules = table_.options;
   int listedCount = table_.trackCount;
   engine_.ScanTracks(source);
   if (keepRules && table_.trackCount == listedCount) table_.options = rules;
 
   const std::string final = platform::MakeTempFile(workDir_.path, "velm");
   const std::string intermediate = platform::MakeTempFile(workDir_.path, "velm");
-  FileOutcome outcome = FileOutcome::kFailed;
   engine_.SetReport(&ui_);
-
   if (platform::FileSize(source) < 0) {
-    ui_.ShowError(TEXT_STR_SOURCE_MISSING);
+    Fail(&outcome, Failure::kSourceMissing, source);
   } else if (final.empty() || intermediate.empty()) {
     // No temporary file could be made: name the folder, not an empty path.
-    ui_.ShowInfo(FileErrorText(workDir_.path), true);
+    Fail(&outcome, Failure::kNoTempFile, workDir_.path);
   } else {
     ui_.ShowWaitCursor();
     PassResult result = engine_.FilterPass(source, intermediate);
     if (result != kPassOk) {
-      ui_.ShowInfo(FormatPassError(result, engine_.failedPath()) + TEXT_STR_PASS1_FAILED, true);
+      Fail(&outcome, Failure::kFilterPass, engine_.failedPath(), result);
     } else {
-      long long sourceSize = platform::FileSize(source);
+      outcome.sourceSize = platform::FileSize(source);
       ui_.ShowWaitCursor();
       result = engine_.CompactPass(intermediate, final);
       if (result != kPassOk) {
-        ui_.ShowInfo(FormatPassError(result, engine_.failedPath()) + TEXT_PASS2_FAILED, true);
-      } else if (!MayPlace(source, final)) {
-        // Nothing is placed that loses music: the source stays as it was.
-        ui_.ShowInfo(FormatPassError(kNotSmf, source) + TEXT_STR_PASS1_FAILED, true);
-      } else {
-        long long newSize = platform::FileSize(final);
-        outcome = mode == Mode::kInPlace ? PlaceInPlace(source, final) : PlaceAt(target, final);
-        if (outcome == FileOutcome::kConverted) {
-          ui_.FileConverted(source, mode == Mode::kInPlace ? source : target, sourceSize, newSize);
-          if (settings_.comp == 1) {
-            long long percent = sourceSize > 0 ? newSize * 100 / sourceSize : 0;
-            ui_.ShowInfo(Format(TEXT_STR_DONE, static_cast<long>(newSize), static_cast<long>(sourceSize),
-                                static_cast<long>(percent), static_cast<long>(sourceSize - newSize)),
-                         false);
-          }
-          if (settings_.play == 0) StartPlayer(mode == Mode::kInPlace ? source : target);
-        }
+        Fail(&outcome, Failure::kCompactPass, engine_.failedPath(), result);
+      } else if (MayPlace(final, &outcome)) {
+        outcome.newSize = platform::FileSize(final);
+        if (destination == Destination::kInPlace) PlaceInPlace(final, &outcome);
+        else PlaceAt(target, final, &outcome);
       }
     }
   }
   engine_.SetReport(nullptr);
-  ui_.SetProgress(0);
   if (!final.empty()) platform::DeleteFile(final);
   if (!intermediate.empty()) platform::DeleteFile(intermediate);
   return outcome;
 }
 
 // False when the result loses or invents notes, or no reader would take it,
-// and is not to be placed all the same.
-bool ConversionJob::MayPlace(const std::string& source, const std::string& final) {
-  std::string lost = NotesLost(source, final);
-  if (lost.empty()) return true;
-  ui_.NotesLost(source, lost, placeWhenNotesLost_);
-  return placeWhenNotesLost_;
+// and is not to be placed all the same: the source stays as it was.
+bool ConversionJob::MayPlace(const std::string& final, Outcome* outcome) {
+  outcome->notesLost = NotesLost(outcome->source, final);
+  if (outcome->notesLost.empty() || placeWhenNotesLost_) return true;
+  Fail(outcome, Failure::kNotesLost, outcome->source, kNotSmf);
+  return false;
 }
 
-FileOutcome ConversionJob::PlaceInPlace(const std::string& source, const std::string& final) {
+void ConversionJob::PlaceInPlace(const std::string& final, Outcome* outcome) {
+  const std::string& source = outcome->source;
   std::string backup = source;
   backup.back() = '_';
+  outcome->backup = backup;
   // A name ending in "_" is its own backup name: deleting "the old backup"
   // would delete the source.
-  if (backup == source) {
-    ui_.ShowInfo(FileErrorText(backup), true);
-    return FileOutcome::kFailed;
-  }
+  if (backup == source) return Fail(outcome, Failure::kPlace, backup);
   if (!platform::MoveFile(source, backup)) {
-    if (!ui_.AskYesNo(Format(TEXT_STR_OVERWRITE, backup.c_str()))) return FileOutcome::kSkipped;
-    platform::DeleteFile(backup);
-    if (!platform::MoveFile(source, backup)) {
-      ui_.ShowInfo(FileErrorText(backup), true);
-      return FileOutcome::kFailed;
+    if (!ui_.AskOverwrite(backup)) {
+      outcome->status = Status::kSkipped;
+      return;
     }
+    platform::DeleteFile(backup);
+    if (!platform::MoveFile(source, backup)) return Fail(outcome, Failure::kPlace, backup);
   }
   if (!platform::PlaceFile(final, source, false)) {
-    // Never lose the source: put the original back under its name.
+    // Never lose the source: put the original back under its name, or tell
+    // the user where it is.
     platform::DeleteFile(source);
-    std::string text = FileErrorText(source);
-    // The original stays under the backup name: tell the user where it is.
-    if (!platform::MoveFile(backup, source)) text += Format(TEXT_ORIGINAL_KEPT_AS, backup.c_str());
-    ui_.ShowInfo(text, true);
-    return FileOutcome::kFailed;
+    outcome->originalAtBackup = !platform::MoveFile(backup, source);
+    return Fail(outcome, Failure::kPlace, source);
   }
-  return FileOutcome::kConverted;
+  outcome->status = Status::kConverted;
+  outcome->output = source;
 }
 
-FileOutcome ConversionJob::PlaceAt(const std::string& target, const std::string& final) {
+void ConversionJob::PlaceAt(const std::string& target, const std::string& final, Outcome* outcome) {
   // A copy cut off by a full disk must not stay where no file was before.
   const bool existed = platform::FileExists(target);
-  if (platform::PlaceFile(final, target, true)) return FileOutcome::kConverted;
-  if (!existed) platform::DeleteFile(target);
-  if (!ui_.AskYesNo(Format(TEXT_STR_OVERWRITE, target.c_str()))) return FileOutcome::kSkipped;
-  if (platform::PlaceFile(final, target, false)) return FileOutcome::kConverted;
-  if (!existed) platform::DeleteFile(target);
-  ui_.ShowInfo(FileErrorText(target), true);
-  return FileOutcome::kFailed;
+  bool placed = platform::PlaceFile(final, target, true);
+  if (!placed) {
+    if (!existed) platform::DeleteFile(target);
+    if (!ui_.AskOverwrite(target)) {
+      outcome->status = Status::kSkipped;
+      return;
+    }
+    placed = platform::PlaceFile(final, target, false);
+    if (!placed && !existed) platform::DeleteFile(target);
+  }
+  if (!placed) return Fail(outcome, Failure::kPlace, target);
+  outcome->status = Status::kConverted;
+  outcome->output = target;
 }
 
 void ConversionJob::StartPlayer(const std::string& converted) {
   std::string program = settings_.playerfile;
   if (program.empty() && !platform::FindExecutable(converted, &program)) {
-    ui_.ShowError(TEXT_STR_NO_PLAYER);
+    ui_.PlayerFailed(converted);
     return;
   }
-  if (!platform::StartProgram(program, converted)) ui_.ShowError(TEXT_STR_NO_PLAYER);
+  if (!platform::StartProgram(program, converted)) ui_.PlayerFailed(converted);
 }
 
 }  // namespace velmora

@@ -1,23 +1,19 @@
-// The conversion job: every file that matches the file field goes through
-// both passes and lands in place (with a backup), in the fixed output file
-// or in a chosen file.
+// The conversion job: a file goes through both passes and lands in place
+// (with a backup), in the fixed output file or in a chosen file; a pattern
+// converts every file it matches.
 #ifndef VELMORA_JOB_CONVERSION_JOB_H
 #define VELMORA_JOB_CONVERSION_JOB_H
 
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "job/job_ui.h"
+#include "job/outcome.h"
 #include "job/work_dir.h"
 #include "settings/settings.h"
 
 namespace velmora {
-
-constexpr int kCommandConvert = 153;    // in place or to the fixed output file
-constexpr int kCommandConvertAs = 154;  // to a file chosen in a save dialog
-
-// How one file ended, for callers that count (the GUI ignores it).
-enum class FileOutcome { kConverted, kSkipped, kFailed };
 
 struct JobCounts {
   int matched = 0;
@@ -27,8 +23,7 @@ struct JobCounts {
 
 class ConversionJob {
  public:
-  ConversionJob(Settings& settings, TrackTable& table, Engine& engine, const WorkDir& workDir,
-                JobUi& ui)
+  ConversionJob(const Settings& settings, TrackTable& table, Engine& engine, const WorkDir& workDir, JobUi& ui)
       : settings_(settings), table_(table), engine_(engine), workDir_(workDir), ui_(ui) {}
 
   // The per-track rules of this file survive its next conversion (they were
@@ -38,16 +33,29 @@ class ConversionJob {
   // command line's --force); by default the source stays as it is.
   void PlaceWhenNotesLost(bool place) { placeWhenNotesLost_ = place; }
 
-  JobCounts ConvertMatchingFiles(int command);
-  FileOutcome ConvertFile(int command, const std::string& foundName);
-
- private:
-  bool MayPlace(const std::string& source, const std::string& final);
-  FileOutcome PlaceInPlace(const std::string& source, const std::string& final);
-  FileOutcome PlaceAt(const std::string& target, const std::string& final);
+  // Converts every file that `pattern` (a path, maybe with wildcards in its
+  // name) matches, searching in the pattern's folder: in place, to the
+  // Settings' fixed output file, or each to a file the user chooses. After
+  // each file the front end hears its outcome, the player starts when the
+  // Settings say so, and the progress bar goes back to 0.
+  JobCounts ConvertMatchingFiles(const std::string& pattern, Destination destination);
+  // The files `pattern` matches, as absolute paths in the order the system
+  // lists them; the pattern's folder becomes the current directory.
+  std::vector<std::string> MatchingFiles(const std::string& pattern);
+  // One file, `source` an absolute path; `target` is the output file for
+  // kFixedFile and kChosenFile.
+  Outcome Convert(const std::string& source, Destination destination, const std::string& target);
+  // Starts the player on a converted file; the front end hears when it did not start.
   void StartPlayer(const std::string& converted);
 
-  Settings& settings_;
+ private:
+  Outcome ConvertFound(const std::string& source, Destination destination);
+  void RunPasses(const std::string& final, Outcome* outcome);
+  bool MayPlace(const std::string& final, Outcome* outcome);
+  void PlaceInPlace(const std::string& final, Outcome* outcome);
+  void PlaceAt(const std::string& target, const std::string& final, Outcome* outcome);
+
+  const Settings& settings_;
   TrackTable& table_;
   Engine& engine_;
   const WorkDir& workDir_;

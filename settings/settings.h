@@ -1,33 +1,40 @@
-// The one settings record. Each field bears the name of its INI key.
+// The one settings record, as the program uses it: rules and choices, each
+// field named after its INI key (the destination is key n; each rule has a
+// key of its own, settings/rule_table.h). How the INI file encodes them is
+// the settings store's business alone (settings_store.cpp).
 #ifndef VELMORA_SETTINGS_SETTINGS_H
 #define VELMORA_SETTINGS_SETTINGS_H
 
 #include <cstdint>
+#include <map>
 #include <string>
+
+#include "engine/rules.h"
 
 namespace velmora {
 
-// Flags switch a rule on at 0 and off at any other value; `mac` acts only
-// at -1 and `comp` only at 1. Hand-edited values are kept, never clamped.
+// Where a converted file goes.
+enum class Destination {
+  kInPlace,     // over its source, the source kept as a backup
+  kFixedFile,   // to the fixed output file, newmiddir
+  kChosenFile,  // to a file chosen for it (a save dialog); never stored
+};
+
 struct Settings {
   int32_t xpos = 32;           // left edge of the main window
   int32_t ypos = 32;           // top edge of the main window
   std::string smffile = "\\";  // source path or wildcard pattern of the file field
   std::string newmiddir;       // the fixed output file
   std::string playerfile;      // player program; empty: the associated program
-  int16_t n = -1;              // 0: converted files go to newmiddir
-  int16_t mac = 0;             // -1: leave out a MacBinary header
-  int16_t rsflg = -1;          // running-status box of the options sheet (stored only)
-  int16_t delcp = -1;
-  int16_t delkp = -1;
-  int16_t innoteoff = -1;
-  int16_t delmulti = -1;
-  int16_t deltext = -1;
-  int16_t useuex = -1;
-  int16_t delnoteoff = -1;
-  int16_t p = -1;
-  int16_t play = -1;           // 0: start the player after each conversion
-  int32_t comp = 1;            // 1: show the completion message
+  Destination destination = Destination::kInPlace;  // kInPlace or kFixedFile
+  RuleSet rules;               // the engine's rules, each under its own key
+  bool rsflg = false;          // running-status box of the options sheet (stored only)
+  bool play = false;           // start the player after each conversion
+  bool comp = true;            // show the completion message
+  // Values of a hand-edited file that read as off but are not the off value
+  // the program writes (delcp=1, comp=2), by key: saved back as they were,
+  // until the options sheet stores the choice.
+  std::map<std::string, int32_t> handEdited;
 };
 
 constexpr const char* kIniSection = "davezid";

@@ -20,7 +20,7 @@ Compacted Compact(const Bytes& intermediate, const std::vector<int32_t>& lengthB
   TrackTable table;
   table.lengthBefore = lengthBefore;
   table.trackCount = static_cast<int>(lengthBefore.size());
-  const Settings settings = NoRules();
+  const RuleSet settings = NoRules();
   Engine engine(settings, table);
   Compacted c;
   engine.SetReport(&c.report);

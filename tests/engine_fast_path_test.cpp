@@ -23,7 +23,7 @@ struct Pass2 {
 
 Pass2 RunPass2(const std::string& intermediate, bool byteByByte) {
   ScratchDir dir;
-  Settings settings = NoRules();
+  RuleSet settings = NoRules();
   TrackTable table;
   Engine engine(settings, table);
   Pass2 run;
@@ -127,7 +127,7 @@ struct Pass1 {
   RecordingReport report;
 };
 
-Pass1 RunPass1(const std::string& source, const Settings& settings, bool byteByByte) {
+Pass1 RunPass1(const std::string& source, const RuleSet& settings, bool byteByByte) {
   ScratchDir dir;
   TrackTable table;
   Engine engine(settings, table);
@@ -140,7 +140,7 @@ Pass1 RunPass1(const std::string& source, const Settings& settings, bool byteByB
   return run;
 }
 
-void ExpectPass1BothWaysAlike(const std::string& source, const Settings& settings) {
+void ExpectPass1BothWaysAlike(const std::string& source, const RuleSet& settings) {
   Pass1 fast = RunPass1(source, settings, false);
   Pass1 slow = RunPass1(source, settings, true);
   ASSERT_EQ(fast.result, slow.result);
@@ -148,10 +148,10 @@ void ExpectPass1BothWaysAlike(const std::string& source, const Settings& setting
   EXPECT_EQ(fast.report.progress, slow.report.progress);
 }
 
-// Settings with just the given rules on.
-Settings Only(std::initializer_list<int16_t Settings::*> rules) {
-  Settings settings = NoRules();
-  for (auto rule : rules) settings.*rule = 0;
+// RuleSet with just the given rules on.
+RuleSet Only(std::initializer_list<Rule> rules) {
+  RuleSet settings = NoRules();
+  for (Rule rule : rules) settings.Set(rule, true);
   return settings;
 }
 
@@ -221,13 +221,13 @@ Bytes RandomSourceTrack(uint32_t seed, std::size_t size) {
 
 TEST(FastPath, Pass1RandomTracksByEachRuleSet) {
   ScratchDir dir;
-  const Settings ruleSets[] = {
+  const RuleSet ruleSets[] = {
       AllRules(),
       NoRules(),
-      Only({&Settings::p}),
-      Only({&Settings::innoteoff}),
-      Only({&Settings::delmulti, &Settings::delnoteoff}),
-      Only({&Settings::p, &Settings::innoteoff, &Settings::delcp, &Settings::delkp}),
+      Only({Rule::kP}),
+      Only({Rule::kInnoteoff}),
+      Only({Rule::kDelmulti, Rule::kDelnoteoff}),
+      Only({Rule::kP, Rule::kInnoteoff, Rule::kDelcp, Rule::kDelkp}),
   };
   for (uint32_t seed : {1u, 2u, 3u}) {
     WriteFile(dir.File("in.mid"),
@@ -251,7 +251,7 @@ TEST(FastPath, ScanMeasuresTracksAcrossBufferEdges) {
     tracks.push_back(body);
   }
   WriteFile(dir.File("in.mid"), SmfBytes(1, tracks));
-  Settings settings = NoRules();
+  RuleSet settings = NoRules();
   TrackTable table;
   Engine engine(settings, table);
   ASSERT_EQ(engine.ScanTracks(dir.File("in.mid")), kScanOk);
@@ -271,7 +271,7 @@ TEST(FastPath, EveryCorpusFile) {
   int files = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
     if (entry.path().extension() != ".mid") continue;
-    for (const Settings& settings : {AllRules(), NoRules()}) {
+    for (const RuleSet& settings : {AllRules(), NoRules()}) {
       SCOPED_TRACE(entry.path().filename().string());
       ExpectPass1BothWaysAlike(entry.path().string(), settings);
       TrackTable table;

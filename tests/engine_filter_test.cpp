@@ -7,20 +7,20 @@
 namespace velmora::test {
 namespace {
 
-Settings With(void (*change)(Settings&)) {
-  Settings s = NoRules();
+RuleSet With(void (*change)(RuleSet&)) {
+  RuleSet s = NoRules();
   change(s);
   return s;
 }
-const Settings kNone = NoRules();
-const Settings kDeltext = With([](Settings& s) { s.deltext = 0; });
-const Settings kUseuex = With([](Settings& s) { s.useuex = 0; });
-const Settings kDelmulti = With([](Settings& s) { s.delmulti = 0; });
-const Settings kDelkp = With([](Settings& s) { s.delkp = 0; });
+const RuleSet kNone = NoRules();
+const RuleSet kDeltext = With([](RuleSet& s) { s.Set(Rule::kDeltext, true); });
+const RuleSet kUseuex = With([](RuleSet& s) { s.Set(Rule::kUseuex, true); });
+const RuleSet kDelmulti = With([](RuleSet& s) { s.Set(Rule::kDelmulti, true); });
+const RuleSet kDelkp = With([](RuleSet& s) { s.Set(Rule::kDelkp, true); });
 
 struct Case {
   const char* name;
-  Settings settings;
+  RuleSet settings;
   int format;
   std::vector<std::string> in;
   std::vector<std::string> intermediate;
@@ -150,12 +150,12 @@ TEST(FilterPass, StatusesWithoutAPlaceInATrackBecomeMarkers) {
 TEST(FilterPass, LaterTracksStartAfresh) {
   // Each track header resets the input's running status to the end-of-track
   // event's, and the rules of each track are its own.
-  Settings s = NoRules();
-  s.delcp = 0;
+  RuleSet s = NoRules();
+  s.Set(Rule::kDelcp, true);
   Conversion r = Convert(Smf(1, {"00 D0 10 00 FF 2F 00", "00 D0 10 00 FF 2F 00"}), s);
   ASSERT_EQ(r.pass1, kPassOk);
   EXPECT_EQ(Hex(r.intermediate), Hex(Smf(1, {"00 B0 4F 00 00 FF 2F 00", "00 B0 4F 00 00 FF 2F 00"})));
-  s.delcp = -1;
+  s.Set(Rule::kDelcp, false);
   r = Convert(Smf(1, {"00 D0 10 00 FF 2F 00", "00 D0 10 00 FF 2F 00"}), s);
   EXPECT_EQ(Hex(r.intermediate), Hex(Smf(1, {"00 B0 4F 00 00 FF 2F 00", "00 D0 10 00 FF 2F 00"})));
 }

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "job/pass_error.h"
 #include "tests/test_support.h"
 
 namespace velmora::test {
@@ -26,7 +25,7 @@ struct PassRun {
   RecordingReport report;
 };
 
-PassRun RunPass(Which which, const Bytes& input, const Settings& settings) {
+PassRun RunPass(Which which, const Bytes& input, const RuleSet& settings) {
   ScratchDir dir;
   std::string in = dir.File("in.mid"), out = dir.File("out.tmp");
   WriteFile(in, input);
@@ -131,7 +130,7 @@ TEST(Streams, PassesTakeStreamsThatFailedToOpen) {
   ScratchDir dir;
   const Bytes smf = Smf(0, {"00 90 3C 40 00 FF 2F 00"});
   TrackTable table;
-  const Settings settings = NoRules();
+  const RuleSet settings = NoRules();
   Engine engine(settings, table);
   InStream missing;
   EXPECT_FALSE(missing.Open(dir.File("missing.mid")));
@@ -207,12 +206,12 @@ TEST(VarLen, WriteVarLenOfZeroIsOneByte) {
 TEST(PassFrame, MacBinaryHeaderIsKeptOrLeftOutByMac) {
   Bytes smf = Smf(0, {kPlainBody});
   Bytes withHeader = WithMacBinaryHeader(smf);
-  Settings keep = NoRules();
-  keep.mac = 0;
-  Settings drop = NoRules();
-  drop.mac = -1;
-  Settings other = NoRules();
-  other.mac = 1;  // only -1 leaves the header out
+  RuleSet keep = NoRules();
+  keep.Set(Rule::kMac, false);
+  RuleSet drop = NoRules();
+  drop.Set(Rule::kMac, true);
+  RuleSet other = NoRules();
+  other.Set(Rule::kMac, false);  // only -1 leaves the header out
 
   Conversion kept = Convert(withHeader, keep);
   EXPECT_EQ(kept.pass1, kPassOk);
@@ -254,7 +253,7 @@ TEST(PassFrame, InputsThatAreNotStandardMidiFilesGiveThree) {
       std::string in = dir.File("in.mid"), out = dir.File("out.tmp");
       WriteFile(in, c.input);
       TrackTable table;
-      const Settings settings = NoRules();
+      const RuleSet settings = NoRules();
       Engine engine(settings, table);
       PassResult r = which == Which::kFilter ? engine.FilterPass(in, out) : engine.CompactPass(in, out);
       EXPECT_EQ(r, kNotSmf);
@@ -269,7 +268,7 @@ TEST(PassFrame, MissingInputGivesTwoAndCreatesNothing) {
     ScratchDir dir;
     std::string in = dir.File("missing.mid"), out = dir.File("out.tmp");
     TrackTable table;
-    const Settings settings = NoRules();
+    const RuleSet settings = NoRules();
     Engine engine(settings, table);
     PassResult r = which == Which::kFilter ? engine.FilterPass(in, out) : engine.CompactPass(in, out);
     EXPECT_EQ(r, kCannotOpenInput);
@@ -284,7 +283,7 @@ TEST(PassFrame, OutputThatCannotBeCreatedGivesFour) {
     std::string in = dir.File("in.mid"), out = dir.File("no-such-folder/out.tmp");
     WriteFile(in, Smf(0, {kPlainBody}));
     TrackTable table;
-    const Settings settings = NoRules();
+    const RuleSet settings = NoRules();
     Engine engine(settings, table);
     PassResult r = which == Which::kFilter ? engine.FilterPass(in, out) : engine.CompactPass(in, out);
     EXPECT_EQ(r, kCannotCreateOutput);
@@ -298,7 +297,7 @@ TEST(PassFrame, WriteErrorOnTheOutputGivesFour) {
   std::string in = dir.File("in.mid");
   WriteFile(in, Smf(0, {kPlainBody}));
   TrackTable table;
-  const Settings settings = NoRules();
+  const RuleSet settings = NoRules();
   Engine engine(settings, table);
   EXPECT_EQ(engine.FilterPass(in, "/dev/full"), kCannotCreateOutput);
   EXPECT_EQ(engine.failedPath(), "/dev/full");
@@ -310,7 +309,7 @@ TEST(PassFrame, FailedPathKeepsItsTextUntilTheNextFailure) {
   WriteFile(good, Smf(0, {kPlainBody}));
   WriteFile(bad, FromHex("4D 00 00 00"));
   TrackTable table;
-  const Settings settings = NoRules();
+  const RuleSet settings = NoRules();
   Engine engine(settings, table);
   EXPECT_EQ(engine.FilterPass(bad, dir.File("a.tmp")), kNotSmf);
   EXPECT_EQ(engine.FilterPass(good, dir.File("b.tmp")), kPassOk);
@@ -406,21 +405,6 @@ TEST(Progress, SmallFileGetsNoReport) {
   Conversion c = Convert(in, AllRules());
   EXPECT_EQ(c.pass1, kPassOk);
   EXPECT_TRUE(c.report.progress.empty());
-}
-
-TEST(ErrorTemplates, TextsAndFormatting) {
-  EXPECT_STREQ(kErrorTemplates[0], "\nファイル名 %s が正しくありません。\n");
-  EXPECT_STREQ(kErrorTemplates[1], "\n");
-  EXPECT_STREQ(kErrorTemplates[2], "\nMIDファイル %s が読めません。\n");
-  EXPECT_STREQ(kErrorTemplates[3], "\nMIDファイル %s が正しくありません。\n");
-  EXPECT_STREQ(kErrorTemplates[4], "\nファイルエラー %s 。\n");
-
-  EXPECT_EQ(FormatPassError(2, "C:\\a.mid"), "\nMIDファイル C:\\a.mid が読めません。\n");
-  EXPECT_EQ(FormatPassError(3, "b.mid"), "\nMIDファイル b.mid が正しくありません。\n");
-  EXPECT_EQ(FormatPassError(4, "/tmp/x"), "\nファイルエラー /tmp/x 。\n");
-  EXPECT_EQ(FormatPassError(1, "ignored"), "\n");
-  // The path is text, never a format of its own.
-  EXPECT_EQ(FormatPassError(2, "100%s%d.mid"), "\nMIDファイル 100%s%d.mid が読めません。\n");
 }
 
 }  // namespace

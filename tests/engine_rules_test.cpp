@@ -9,18 +9,18 @@
 namespace velmora::test {
 namespace {
 
-// Settings with the named rules on ("p,innoteoff") and all others off.
-Settings Rules(const std::string& names) {
-  Settings s = NoRules();
+// RuleSet with the named rules on ("p,innoteoff") and all others off.
+RuleSet Rules(const std::string& names) {
+  RuleSet s = NoRules();
   std::stringstream list(names);
   std::string name;
   while (std::getline(list, name, ',')) {
-    if (name == "delcp") s.delcp = 0;
-    else if (name == "delkp") s.delkp = 0;
-    else if (name == "p") s.p = 0;
-    else if (name == "delmulti") s.delmulti = 0;
-    else if (name == "innoteoff") s.innoteoff = 0;
-    else if (name == "delnoteoff") s.delnoteoff = 0;
+    if (name == "delcp") s.Set(Rule::kDelcp, true);
+    else if (name == "delkp") s.Set(Rule::kDelkp, true);
+    else if (name == "p") s.Set(Rule::kP, true);
+    else if (name == "delmulti") s.Set(Rule::kDelmulti, true);
+    else if (name == "innoteoff") s.Set(Rule::kInnoteoff, true);
+    else if (name == "delnoteoff") s.Set(Rule::kDelnoteoff, true);
     else ADD_FAILURE() << "unknown rule " << name;
   }
   return s;
@@ -114,7 +114,7 @@ TEST(ChannelRules, ParameterSelectionCarriesIntoTheNextFile) {
   Bytes second = Smf(0, {"00 B0 06 02 00 B0 06 02 00 FF 2F 00"});
   WriteFile(b, second);
   TrackTable table;
-  const Settings settings = Rules("delmulti");
+  const RuleSet settings = Rules("delmulti");
   Engine engine(settings, table);
   ASSERT_EQ(engine.ScanTracks(a), kScanOk);
   ASSERT_EQ(engine.FilterPass(a, dir.File("a.tmp")), kPassOk);

@@ -16,7 +16,7 @@ struct Outcome {
   long long finalSize;
 };
 
-Outcome ConvertFile(const std::string& source, const Settings& settings) {
+Outcome ConvertFile(const std::string& source, const RuleSet& settings) {
   ScratchDir dir;
   TrackTable table;
   Engine engine(settings, table);
@@ -28,7 +28,7 @@ Outcome ConvertFile(const std::string& source, const Settings& settings) {
           static_cast<long long>(std::filesystem::file_size(dir.File("out.tmp")))};
 }
 
-Outcome RunBytes(const Bytes& input, const Settings& settings) {
+Outcome RunBytes(const Bytes& input, const RuleSet& settings) {
   ScratchDir dir;
   WriteFile(dir.File("in.mid"), input);
   return ConvertFile(dir.File("in.mid"), settings);
@@ -48,7 +48,7 @@ TEST(Savings, EachRuleIsBookedWhatItTook) {
       {"GS master volume", "00 F0 0A 41 10 42 12 40 00 04 64 5C F7 00 FF 2F 00", Saving::kUseuex, 3},
       {"source controller 79", "00 90 3C 40 00 B0 4F 05 00 80 3C 40 00 FF 2F 00", Saving::kController79, 3},
   };
-  Settings settings = AllRules();
+  RuleSet settings = AllRules();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Outcome o = RunBytes(Smf(0, {c.body}), settings);
@@ -71,9 +71,8 @@ TEST(Savings, RunningStatusAndMergedDeltaHaveLinesOfTheirOwn) {
 
 TEST(Savings, MacBinaryHeaderIsBookedWhicheverPassDropsIt) {
   Bytes input = WithMacBinaryHeader(Smf(0, {"00 90 3C 40 00 80 3C 40 00 FF 2F 00"}));
-  for (int16_t mac : {-1, 0}) {
-    Settings settings = NoRules();
-    settings.mac = mac;
+  for (bool mac : {true, false}) {
+    RuleSet settings = NoRules().With(Rule::kMac, mac);
     Outcome o = RunBytes(input, settings);
     EXPECT_EQ(o.savings[Saving::kMac], 128) << "mac " << mac;
     EXPECT_EQ(o.savings.Total(), o.sourceSize - o.finalSize);
@@ -85,7 +84,7 @@ TEST(Savings, LinesAddUpOnEveryWellFormedCorpusFile) {
   VELMORA_NEED_CORPUS(corpus);
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-    for (const Settings& settings : {AllRules(), NoRules()}) {
+    for (const RuleSet& settings : {AllRules(), NoRules()}) {
       SCOPED_TRACE(entry.path().filename().string());
       Outcome o = ConvertFile(entry.path().string(), settings);
       EXPECT_EQ(o.savings[Saving::kMarker], 0);

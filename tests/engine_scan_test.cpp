@@ -7,33 +7,21 @@
 namespace velmora::test {
 namespace {
 
-// Six distinct flag values, so a swapped field shows.
-Settings MixedRules() {
-  Settings s = NoRules();
-  s.delcp = 0;
-  s.delkp = -1;
-  s.p = 5;
-  s.delmulti = 0;
-  s.innoteoff = -1;
-  s.delnoteoff = 7;
-  return s;
+// Track rules on and off, so that a swapped rule shows.
+RuleSet MixedRules() {
+  return NoRules().With(Rule::kDelcp).With(Rule::kDelmulti);
 }
 
-bool SameOptions(const TrackOptions& o, const Settings& s) {
-  return o.delcp == s.delcp && o.delkp == s.delkp && o.p == s.p && o.delmulti == s.delmulti &&
-         o.innoteoff == s.innoteoff && o.delnoteoff == s.delnoteoff;
-}
+bool SameOptions(RuleSet o, RuleSet s) { return o == s.TrackRules(); }
 
-bool AllOn(const TrackOptions& o) {
-  return o.delcp == 0 && o.delkp == 0 && o.p == 0 && o.delmulti == 0 && o.innoteoff == 0 && o.delnoteoff == 0;
-}
+bool AllOn(RuleSet o) { return o == RuleSet::AllTrackRules(); }
 
 struct Scan {
   int16_t result;
   TrackTable table;
 };
 
-Scan ScanBytes(const Bytes& file, const Settings& settings = MixedRules()) {
+Scan ScanBytes(const Bytes& file, const RuleSet& settings = MixedRules()) {
   ScratchDir dir;
   std::string path = dir.File("in.mid");
   WriteFile(path, file);
@@ -53,7 +41,7 @@ const char* kNamed = "00 FF 03 03 41 42 43 00 90 3C 40 10 80 3C 40 00 FF 2F 00";
 const char* kPlain = "00 C0 05 00 90 3C 40 10 3C 00 00 FF 2F 00";
 
 TEST(ScanTracks, FormatDecidesTheFirstListedTrackAndItsRules) {
-  Settings settings = MixedRules();
+  RuleSet settings = MixedRules();
   for (int format : {0, 1, 2}) {
     SCOPED_TRACE(format);
     Scan s = ScanBytes(Smf(format, {kNamed, kPlain, kPlain, kPlain}), settings);
@@ -97,11 +85,10 @@ TEST(ScanTracks, LengthBeforeIsTheDeclaredLengthOfWellFormedTracks) {
 
 TEST(ScanTracks, MacBinaryHeaderGivesTheSameTable) {
   Bytes plain = Smf(1, {kNamed, kPlain, "00 FF 03 01 5A 00 FF 2F 00"});
-  Bytes mac = WithMacBinaryHeader(plain);
-  for (int16_t macSetting : {0, -1}) {
-    Settings settings = MixedRules();
-    settings.mac = macSetting;
-    Scan a = ScanBytes(plain, settings), b = ScanBytes(mac, settings);
+  Bytes behindHeader = WithMacBinaryHeader(plain);
+  for (bool mac : {false, true}) {
+    RuleSet settings = MixedRules().With(Rule::kMac, mac);
+    Scan a = ScanBytes(plain, settings), b = ScanBytes(behindHeader, settings);
     EXPECT_EQ(b.result, kScanOk);
     EXPECT_EQ(b.table.trackCount, a.table.trackCount);
     EXPECT_EQ(b.table.firstTrack, a.table.firstTrack);
@@ -242,7 +229,7 @@ TEST(ScanTracks, FailureLeavesAnEmptyTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     TrackTable table;
-    const Settings settings = MixedRules();
+    const RuleSet settings = MixedRules();
     Engine engine(settings, table);
     ASSERT_EQ(engine.ScanTracks(good), kScanOk);
     ASSERT_EQ(table.trackCount, 3);
@@ -261,10 +248,10 @@ TEST(ScanTracks, EveryScanRebuildsTheRules) {
   std::string path = dir.File("a.mid");
   WriteFile(path, Smf(0, {kNamed, kNamed}));
   TrackTable table;
-  Settings settings = MixedRules();
+  RuleSet settings = MixedRules();
   Engine engine(settings, table);
   ASSERT_EQ(engine.ScanTracks(path), kScanOk);
-  table.options[1].delcp = 3;  // as the track dialog would
+  table.options[1].Set(Rule::kDelcp, false);  // as the track dialog would
   ASSERT_EQ(engine.ScanTracks(path), kScanOk);
   EXPECT_TRUE(SameOptions(table.OptionsOf(1), settings));
 }
@@ -272,7 +259,7 @@ TEST(ScanTracks, EveryScanRebuildsTheRules) {
 TEST(ScanTracks, MoreThan256TracksAreAllListedAndConverted) {
   std::vector<std::string> bodies(300, "00 D0 10 00 FF 03 01 54 00 FF 2F 00");
   Bytes file = Smf(1, bodies);
-  Settings settings = MixedRules();  // delcp on
+  RuleSet settings = MixedRules();  // delcp on
   Scan s = ScanBytes(file, settings);
   ASSERT_EQ(s.table.trackCount, 300);
   EXPECT_TRUE(SameOptions(s.table.OptionsOf(299), settings));

@@ -214,19 +214,16 @@ Bytes RichFile() {
   });
 }
 
-Settings WithMac(Settings s, int16_t mac) {
-  s.mac = mac;
-  return s;
-}
+RuleSet WithMac(RuleSet s, bool mac) { return s.With(Rule::kMac, mac); }
 
 void CutAtEveryLength(const Bytes& file, std::size_t headerOffset) {
   const std::size_t firstTrack = file[headerOffset + 9];
   struct Run {
     const char* name;
-    Settings settings;
+    RuleSet settings;
   } runs[] = {
       {"all rules", AllRules()},
-      {"all rules, mac 0", WithMac(AllRules(), 0)},
+      {"all rules, mac 0", WithMac(AllRules(), false)},
       {"no rules", NoRules()},
   };
   for (std::size_t n = 0; n <= file.size(); ++n) {
@@ -250,7 +247,7 @@ void CutAtEveryLength(const Bytes& file, std::size_t headerOffset) {
       std::vector<Track> final;
       std::string error = CheckWellFormed(c.final, &final);
       ASSERT_EQ(error, "") << Hex(c.final);
-      if (run.settings.delcp != 0) {
+      if (!run.settings[Rule::kDelcp]) {
         // Without rules nothing changes, but for the unlisted tracks
         // (below the format number), which every rule applies to.
         std::vector<Track> expected = Expected(source, Never);
@@ -289,11 +286,11 @@ TEST(StreamWindows, EveryBufferSizeGivesTheSameFiles) {
   struct Run {
     const char* name;
     Bytes file;
-    Settings settings;
+    RuleSet settings;
   } runs[] = {
       {"all rules", RichFile(), AllRules()},
       {"no rules", RichFile(), NoRules()},
-      {"MacBinary kept", WithMacBinaryHeader(RichFile()), WithMac(AllRules(), 0)},
+      {"MacBinary kept", WithMacBinaryHeader(RichFile()), WithMac(AllRules(), false)},
       {"MacBinary left out", WithMacBinaryHeader(RichFile()), AllRules()},
   };
   for (const Run& run : runs) {
@@ -385,9 +382,9 @@ TEST(LargeFiles, EventsAcrossBufferEdgesKeepTheirTimes) {
 
     // Channel pressure and texts go: markers and merged delta times all
     // over the buffer edges, and nothing else may change.
-    Settings s = NoRules();
-    s.delcp = 0;
-    s.deltext = 0;
+    RuleSet s = NoRules();
+    s.Set(Rule::kDelcp, true);
+    s.Set(Rule::kDeltext, true);
     Conversion dropping = Convert(file, s);
     ASSERT_EQ(dropping.pass2, kPassOk);
     ASSERT_EQ(CheckWellFormed(dropping.final, &final), "");
@@ -412,8 +409,8 @@ TEST(LargeFiles, HeldBackChangeReturnsFromFarBehind) {
   body.push_back(0xF7);
   Append(body, "00 90 3C 64 10 80 3C 40 00 FF 2F 00");
   Bytes file = SmfBytes(0, {body});
-  Settings s = NoRules();
-  s.innoteoff = 0;
+  RuleSet s = NoRules();
+  s.Set(Rule::kInnoteoff, true);
   Conversion c = Convert(file, s);
   ASSERT_EQ(c.pass2, kPassOk);
   EXPECT_TRUE(c.intermediate == file);

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "job/conversion_job.h"
+#include "ui/job_texts.h"
 #include "platform/platform.h"
 #include "resources/texts.h"
 #include "tests/faults/faulty_platform.h"
@@ -41,9 +42,12 @@ class JobFaultsTest : public ::testing::Test, protected JobRig {
     EXPECT_EQ(ui.progress.back(), 0);
     RemoveWorkDir(workDir);
   }
-  FileOutcome Convert(int command = kCommandConvert) {
-    platform::SetCurrentDir(dir.path());
-    return job.ConvertFile(command, "A.MID");
+  // The convert command on A.MID (or on `file`), or the convert-as command.
+  Status Convert(bool chooseFile = false, const std::string& file = "") {
+    ui.completion = settings.comp;
+    job.ConvertMatchingFiles(file.empty() ? source : file,
+                             chooseFile ? Destination::kChosenFile : settings.destination);
+    return ui.outcomes.empty() ? Status::kSkipped : ui.outcomes.back().status;
   }
   std::string LastText() const { return ui.messages.empty() ? "" : ui.messages.back().text; }
 
@@ -71,7 +75,7 @@ TEST_F(JobFaultsTest, ATemporaryFileThatCannotBeWrittenFailsItsPass) {
     faulty::Injected().makeTempFile.failing = {c.call};
     faulty::Injected().tempFileInstead = c.instead;
     ui = ScriptedUi();
-    EXPECT_EQ(Convert(), FileOutcome::kFailed);
+    EXPECT_EQ(Convert(), Status::kFailed);
     EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::kInfoFailure});
     EXPECT_EQ(LastText(), c.message);
     EXPECT_EQ(ReadFile(source), Song());
@@ -88,7 +92,7 @@ TEST_F(JobFaultsTest, NoTemporaryFileNamesTheWorkDir) {
     faulty::Reset();
     faulty::Injected().makeTempFile.failing = {call};
     ui = ScriptedUi();
-    EXPECT_EQ(Convert(), FileOutcome::kFailed);
+    EXPECT_EQ(Convert(), Status::kFailed);
     EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::kInfoFailure});
     EXPECT_EQ(LastText(), FileError(workDir.path));
     EXPECT_EQ(ReadFile(source), Song());
@@ -100,7 +104,7 @@ TEST_F(JobFaultsTest, APlacementOntoTheSourceThatFailsPutsTheOriginalBack) {
   faulty::Injected().placeFile.onlyPath = source;
   faulty::Injected().placeFile.always = true;
   faulty::Injected().placeLeavesPart = true;
-  EXPECT_EQ(Convert(), FileOutcome::kFailed);
+  EXPECT_EQ(Convert(), Status::kFailed);
   EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::kInfoFailure});
   EXPECT_EQ(LastText(), FileError(source));
   EXPECT_EQ(ReadFile(source), Song());
@@ -112,7 +116,7 @@ TEST_F(JobFaultsTest, ABackupThatCannotBeMovedBackStillHoldsTheOriginal) {
   faulty::Injected().placeFile.always = true;
   faulty::Injected().moveFile.onlyPath = backup;  // only the move back fails
   faulty::Injected().moveFile.always = true;
-  EXPECT_EQ(Convert(), FileOutcome::kFailed);
+  EXPECT_EQ(Convert(), Status::kFailed);
   ASSERT_EQ(Kinds(), std::vector<Kind>{Kind::kInfoFailure});
   // The message names the source that is missing and where the original is.
   EXPECT_NE(LastText().find(source), std::string::npos) << LastText();
@@ -124,7 +128,7 @@ TEST_F(JobFaultsTest, ABackupThatCannotBeMovedBackStillHoldsTheOriginal) {
 // user is told as for a file that cannot be converted.
 TEST_F(JobFaultsTest, AResultThatLosesNotesIsNotPlaced) {
   faulty::Injected().notesLost = "track 0, channel 1: 1 notes in the source, 0 in the result";
-  EXPECT_EQ(Convert(), FileOutcome::kFailed);
+  EXPECT_EQ(Convert(), Status::kFailed);
   EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::kInfoFailure});
   EXPECT_EQ(LastText(), "\nMIDファイル " + source + " が正しくありません。\n変換に失敗しました");
   EXPECT_EQ(ui.notesLost, Names{faulty::Injected().notesLost});
@@ -134,9 +138,9 @@ TEST_F(JobFaultsTest, AResultThatLosesNotesIsNotPlaced) {
 
 TEST_F(JobFaultsTest, AResultThatLosesNotesIsPlacedWhenAskedFor) {
   faulty::Injected().notesLost = "track 0, channel 1: 1 notes in the source, 0 in the result";
-  settings.comp = 0;  // no completion message
+  settings.comp = false;  // no completion message
   job.PlaceWhenNotesLost(true);
-  EXPECT_EQ(Convert(), FileOutcome::kConverted);
+  EXPECT_EQ(Convert(), Status::kConverted);
   EXPECT_EQ(ui.notesLost, Names{faulty::Injected().notesLost + " (placed)"});
   EXPECT_EQ(ReadFile(backup), Song());
   EXPECT_NE(ReadFile(source), Song());
@@ -153,7 +157,7 @@ TEST_F(JobFaultsTest, AFolderThatTakesNoBackupAsksThenReports) {
     faulty::Injected().deleteFile.always = true;
     ui = ScriptedUi();
     ui.answers = {yes};
-    EXPECT_EQ(Convert(), yes ? FileOutcome::kFailed : FileOutcome::kSkipped);
+    EXPECT_EQ(Convert(), yes ? Status::kFailed : Status::kSkipped);
     EXPECT_EQ(ui.messages.front().text, OverwriteQuestion(backup));
     if (yes) {
       EXPECT_EQ(Kinds(), (std::vector<Kind>{Kind::kQuestion, Kind::kInfoFailure}));
@@ -173,17 +177,17 @@ TEST_F(JobFaultsTest, AFolderThatTakesNoBackupAsksThenReports) {
 TEST_F(JobFaultsTest, ATargetThatCannotBeWrittenAsksThenReports) {
   struct Case {
     const char* what;
-    int command;
+    bool chooseFile;
     std::string target;
     bool injectFailure;
     bool diskFull;  // the failing placement leaves a cut-off file
   };
   const Case cases[] = {
-      {"read-only folder, fixed output", kCommandConvert, dir.File("OUT.MID"), true, false},
-      {"read-only folder, chosen file", kCommandConvertAs, dir.File("OUT.MID"), true, false},
-      {"full disk, fixed output", kCommandConvert, dir.File("OUT.MID"), true, true},
-      {"full disk, chosen file", kCommandConvertAs, dir.File("OUT.MID"), true, true},
-      {"missing newmiddir folder", kCommandConvert, dir.File("missing/OUT.MID"), false, false},
+      {"read-only folder, fixed output", false, dir.File("OUT.MID"), true, false},
+      {"read-only folder, chosen file", true, dir.File("OUT.MID"), true, false},
+      {"full disk, fixed output", false, dir.File("OUT.MID"), true, true},
+      {"full disk, chosen file", true, dir.File("OUT.MID"), true, true},
+      {"missing newmiddir folder", false, dir.File("missing/OUT.MID"), false, false},
   };
   for (const Case& c : cases) {
     for (bool yes : {false, true}) {
@@ -192,12 +196,12 @@ TEST_F(JobFaultsTest, ATargetThatCannotBeWrittenAsksThenReports) {
       faulty::Injected().placeFile.onlyPath = c.target;
       faulty::Injected().placeFile.always = c.injectFailure;
       faulty::Injected().placeLeavesPart = c.diskFull;
-      settings.n = c.command == kCommandConvert ? 0 : -1;
+      settings.destination = c.chooseFile ? Destination::kInPlace : Destination::kFixedFile;
       settings.newmiddir = c.target;
       ui = ScriptedUi();
       ui.chosen = {c.target};
       ui.answers = {yes};
-      EXPECT_EQ(Convert(c.command), yes ? FileOutcome::kFailed : FileOutcome::kSkipped);
+      EXPECT_EQ(Convert(c.chooseFile), yes ? Status::kFailed : Status::kSkipped);
       ASSERT_FALSE(ui.messages.empty());
       EXPECT_EQ(ui.messages.front().text, OverwriteQuestion(c.target));
       if (yes) {
@@ -217,21 +221,21 @@ TEST_F(JobFaultsTest, ATargetThatCannotBeWrittenAsksThenReports) {
 TEST_F(JobFaultsTest, NoAtThePromptChangesNothing) {
   struct Case {
     const char* what;
-    int16_t n;
+    Destination destination;
     std::string existing;  // the file that is there already
   };
   const Case cases[] = {
-      {"backup there already", -1, backup},
-      {"fixed output there already", 0, dir.File("OUT.MID")},
+      {"backup there already", Destination::kInPlace, backup},
+      {"fixed output there already", Destination::kFixedFile, dir.File("OUT.MID")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteText(c.existing, "old");
-    settings.n = c.n;
+    settings.destination = c.destination;
     settings.newmiddir = dir.File("OUT.MID");
     ui = ScriptedUi();
     ui.answers = {false};
-    EXPECT_EQ(Convert(), FileOutcome::kSkipped);
+    EXPECT_EQ(Convert(), Status::kSkipped);
     EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::kQuestion});
     EXPECT_EQ(LastText(), OverwriteQuestion(c.existing));
     EXPECT_EQ(ReadText(c.existing), "old");
@@ -249,8 +253,7 @@ TEST_F(JobFaultsTest, ASourceNamedLikeItsBackupIsNeverDeleted) {
     SCOPED_TRACE(yes ? "Yes" : "No");
     ui = ScriptedUi();
     ui.answers = {yes};
-    platform::SetCurrentDir(dir.path());
-    EXPECT_NE(job.ConvertFile(kCommandConvert, "B.MI_"), FileOutcome::kConverted);
+    EXPECT_NE(Convert(false, own), Status::kConverted);
     EXPECT_EQ(ReadFile(own), Song());
     if (!ui.messages.empty() && ui.messages.back().kind != Kind::kQuestion) {
       EXPECT_EQ(ui.messages.back().kind, Kind::kInfoFailure);

@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "tests/test_support.h"
+#include "ui/job_texts.h"
 
 namespace velmora::test {
 
@@ -22,8 +23,22 @@ std::vector<std::string> ScriptedUi::Texts(Kind kind) const {
   return texts;
 }
 
-bool ScriptedUi::AskYesNo(const std::string& text) {
-  messages.push_back({Kind::kQuestion, text});
+void ScriptedUi::FileDone(const Outcome& outcome) {
+  outcomes.push_back(outcome);
+  if (!outcome.notesLost.empty()) {
+    notesLost.push_back(outcome.notesLost + (outcome.status == Status::kConverted ? " (placed)" : ""));
+  }
+  JobMessage message = MessageOf(outcome, completion);
+  if (message.icon == JobMessage::Icon::kError) messages.push_back({Kind::kError, message.text});
+  if (message.icon == JobMessage::Icon::kInformation) {
+    messages.push_back({outcome.status == Status::kFailed ? Kind::kInfoFailure : Kind::kInfo, message.text});
+  }
+}
+
+void ScriptedUi::PlayerFailed(const std::string&) { messages.push_back({Kind::kError, PlayerMissingText()}); }
+
+bool ScriptedUi::AskOverwrite(const std::string& path) {
+  messages.push_back({Kind::kQuestion, OverwriteQuestion(path)});
   if (answers.empty()) return false;
   bool yes = answers.front();
   answers.pop_front();
@@ -80,10 +95,6 @@ void WritePlayerScript(const std::string& path, const std::string& log) {
 void WaitForChildren() {
   while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
   }
-}
-
-std::string OverwriteQuestion(const std::string& path) {
-  return std::string("ファイル ") + path + " は存在します。上書きしますか？";
 }
 
 std::vector<ScriptedUi::Kind> JobRig::Kinds() const {

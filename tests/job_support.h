@@ -15,7 +15,8 @@
 
 namespace velmora::test {
 
-// A front end that answers from a script and records what it was told.
+// A front end that answers from a script and records what the Windows
+// program would show, byte for byte.
 class ScriptedUi : public JobUi {
  public:
   enum class Kind { kError, kInfo, kInfoFailure, kQuestion };
@@ -24,7 +25,7 @@ class ScriptedUi : public JobUi {
     std::string text;
   };
 
-  std::string field;                 // what ReadFileField returns
+  bool completion = true;            // the completion message is shown
   std::deque<bool> answers;          // Yes/No answers; No when used up
   std::deque<std::string> chosen;    // save-dialog choices; cancel when used up
   std::vector<Message> messages;
@@ -35,22 +36,17 @@ class ScriptedUi : public JobUi {
   // The texts of one kind, in order.
   std::vector<std::string> Texts(Kind kind) const;
 
-  void ShowError(const std::string& text) override { messages.push_back({Kind::kError, text}); }
-  void ShowInfo(const std::string& text, bool failure) override {
-    messages.push_back({failure ? Kind::kInfoFailure : Kind::kInfo, text});
-  }
-  bool AskYesNo(const std::string& text) override;
+  bool AskOverwrite(const std::string& path) override;
   bool ChooseSaveFile(const std::string& startPath, std::string* path) override;
   void SetProgress(int position) override { progress.push_back(position); }
   void ShowWaitCursor() override {}
-  std::string ReadFileField() override { return field; }
   void FileStarted(const std::string& source) override { started.push_back(source); }
+  void FileDone(const Outcome& outcome) override;
+  void PlayerFailed(const std::string& file) override;
   void ReportProgress(int position) override { progress.push_back(position); }
   void ReportTrackResult(int, int32_t, std::optional<int32_t>) override {}
-  void NotesLost(const std::string&, const std::string& what, bool placed) override {
-    notesLost.push_back(what + (placed ? " (placed)" : ""));
-  }
   std::vector<std::string> notesLost;  // what the job said a result loses
+  std::vector<Outcome> outcomes;       // every file's, in order
 };
 
 // Sets an environment variable (unsets it for nullopt) until destroyed.
@@ -84,9 +80,6 @@ void WritePlayerScript(const std::string& path, const std::string& log);
 // Waits for every child process the test started (the players).
 void WaitForChildren();
 
-// The overwrite question as the job asks it about `path`.
-std::string OverwriteQuestion(const std::string& path);
-
 // A conversion job over a scratch source folder, with a temporary folder
 // (and so a work dir) of its own and the scripted front end.
 struct JobRig {
@@ -99,7 +92,7 @@ struct JobRig {
   WorkDir workDir = CreateWorkDir();
   Settings settings;
   TrackTable table;
-  Engine engine{settings, table};
+  Engine engine{settings.rules, table};
   ScriptedUi ui;
   ConversionJob job{settings, table, engine, workDir, ui};
 };

@@ -4,6 +4,7 @@
 #include "job/conversion_job.h"
 #include "platform/platform.h"
 #include "resources/texts.h"
+#include "ui/job_texts.h"
 #include "tests/job_support.h"
 #include "tests/test_support.h"
 
@@ -30,11 +31,13 @@ class JobTest : public ::testing::Test, protected JobRig {
     RemoveWorkDir(workDir);
   }
 
-  JobCounts Run(const std::string& field, int command = kCommandConvert) {
-    ui.field = field;
-    return job.ConvertMatchingFiles(command);
+  // The convert command on the file field's text, as the Windows program gives it.
+  JobCounts Run(const std::string& field, Destination destination = Destination::kInPlace) {
+    ui.completion = settings.comp;
+    if (destination == Destination::kInPlace) destination = settings.destination;
+    return job.ConvertMatchingFiles(field, destination);
   }
-  Bytes Converted(const Bytes& source) { return Convert(source, settings).final; }
+  Bytes Converted(const Bytes& source) { return Convert(source, settings.rules).final; }
   std::string At(const std::string& name) const { return dir.File(name); }
 };
 
@@ -46,7 +49,6 @@ TEST_F(JobTest, InPlaceKeepsTheSourceAsTheBackup) {
   EXPECT_EQ(ReadFile(At("A.MI_")), Song());
   EXPECT_EQ(ReadFile(At("A.MID")), Converted(Song()));
   EXPECT_LT(ReadFile(At("A.MID")).size(), Song().size());
-  EXPECT_EQ(settings.smffile, At("A.MID"));
   EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::kInfo});
   ASSERT_FALSE(ui.progress.empty());
   EXPECT_EQ(ui.progress.back(), 0);
@@ -98,7 +100,7 @@ TEST_F(JobTest, ASourceNamedLikeABackupIsNeverLost) {
 }
 
 TEST_F(JobTest, FixedOutputToANewFileLeavesTheSource) {
-  settings.n = 0;
+  settings.destination = Destination::kFixedFile;
   settings.newmiddir = At("OUT.MID");
   WriteFile(At("A.MID"), Song());
   EXPECT_EQ(Run(At("A.MID")).converted, 1);
@@ -109,7 +111,7 @@ TEST_F(JobTest, FixedOutputToANewFileLeavesTheSource) {
 }
 
 TEST_F(JobTest, FixedOutputToAnExistingFileAsksFirst) {
-  settings.n = 0;
+  settings.destination = Destination::kFixedFile;
   settings.newmiddir = At("OUT.MID");
   WriteFile(At("A.MID"), Song());
   for (bool yes : {false, true}) {
@@ -132,7 +134,7 @@ TEST_F(JobTest, FixedOutputToAnExistingFileAsksFirst) {
 }
 
 TEST_F(JobTest, AFixedOutputThatCannotBeWrittenIsAskedAboutThenReported) {
-  settings.n = 0;
+  settings.destination = Destination::kFixedFile;
   settings.newmiddir = At("missing/OUT.MID");
   WriteFile(At("A.MID"), Song());
   ui.answers = {true};
@@ -166,7 +168,7 @@ TEST_F(JobTest, AWildcardConvertsEveryMatchInOrder) {
 }
 
 TEST_F(JobTest, AWildcardToTheFixedOutputAsksFromTheSecondMatchOn) {
-  settings.n = 0;
+  settings.destination = Destination::kFixedFile;
   settings.newmiddir = At("OUT.MID");
   WriteFile(At("B1.MID"), Song(2));
   WriteFile(At("B2.MID"), Song(3));
@@ -185,7 +187,7 @@ TEST_F(JobTest, ConvertAsPutsEachMatchWhereTheDialogSays) {
   WriteFile(At("A.MID"), Song(2));
   WriteFile(At("B.MID"), Song(3));
   ui.chosen = {At("chosen.mid")};  // the second dialog is cancelled
-  JobCounts counts = Run(At("*.MID"), kCommandConvertAs);
+  JobCounts counts = Run(At("*.MID"), Destination::kChosenFile);
   EXPECT_EQ(counts.converted, 1);
   EXPECT_EQ(ui.saveStarts, (Names{At("A.MID"), At("B.MID")}));
   EXPECT_EQ(ReadFile(At("chosen.mid")), Converted(Song(2)));
@@ -207,8 +209,9 @@ TEST_F(JobTest, NotAMidiFileIsReportedWithItsPath) {
 }
 
 TEST_F(JobTest, AMissingSourceIsAnError) {
-  ASSERT_TRUE(platform::SetCurrentDir(dir.path()));
-  EXPECT_EQ(job.ConvertFile(kCommandConvert, "GONE.MID"), FileOutcome::kFailed);
+  Outcome outcome = job.Convert(At("GONE.MID"), Destination::kInPlace, "");
+  EXPECT_EQ(outcome.status, Status::kFailed);
+  ui.FileDone(outcome);
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].kind, Kind::kError);
   EXPECT_EQ(ui.messages[0].text, "ＭＩＤファイルが見つかりません");
@@ -236,7 +239,7 @@ TEST_F(JobTest, TheCompletionMessageGivesSizesPercentageAndSaving) {
   body.insert(body.end(), end.begin(), end.end());
   const Bytes source = SmfBytes(0, {body});
   ASSERT_EQ(source.size(), 800u);
-  settings.deltext = 0;
+  settings.rules.Set(Rule::kDeltext, true);
   WriteFile(At("A.MID"), source);
   Run(At("A.MID"));
   EXPECT_EQ(ReadFile(At("A.MID")).size(), 601u);
@@ -259,20 +262,16 @@ TEST_F(JobTest, ALargerResultShowsAPercentageAbove100AndANegativeSaving) {
                   "Bytesコンパクトになりました。"});
 }
 
-TEST_F(JobTest, OnlyComp1ShowsTheCompletionMessage) {
-  for (int comp : {0, 2, -1}) {
-    settings.comp = comp;
-    WriteFile(At("A.MID"), Song());
-    platform::DeleteFile(At("A.MI_"));
-    ui = ScriptedUi();
-    EXPECT_EQ(Run(At("A.MID")).converted, 1) << comp;
-    EXPECT_EQ(ui.messages.size(), 0u) << comp;
-  }
+TEST_F(JobTest, WithoutTheCompletionMessageAConversionShowsNothing) {
+  settings.comp = false;
+  WriteFile(At("A.MID"), Song());
+  EXPECT_EQ(Run(At("A.MID")).converted, 1);
+  EXPECT_EQ(ui.messages.size(), 0u);
 }
 
 TEST_F(JobTest, ThePlayerGetsTheConvertedFileAsOneArgument) {
   WritePlayerScript(tmp.File("player.sh"), tmp.File("log"));
-  settings.play = 0;
+  settings.play = true;
   settings.playerfile = tmp.File("player.sh");
   ASSERT_TRUE(platform::CreateDir(At("a b;$(touch pwned)")));
   const std::string folder = At("a b;$(touch pwned)");
@@ -282,7 +281,7 @@ TEST_F(JobTest, ThePlayerGetsTheConvertedFileAsOneArgument) {
   EXPECT_EQ(ReadText(tmp.File("log")), "1\n" + folder + "/S & T.MID\n");
   platform::DeleteFile(tmp.File("log"));
 
-  settings.n = 0;
+  settings.destination = Destination::kFixedFile;
   settings.newmiddir = At("OUT.MID");
   EXPECT_EQ(Run(folder + "/S & T.MID").converted, 1);
   WaitForChildren();
@@ -291,23 +290,20 @@ TEST_F(JobTest, ThePlayerGetsTheConvertedFileAsOneArgument) {
   EXPECT_EQ(ui.Texts(Kind::kError), Names{});
 }
 
-TEST_F(JobTest, OnlyPlay0StartsThePlayer) {
+TEST_F(JobTest, WithoutPlayNoPlayerStarts) {
   WritePlayerScript(tmp.File("player.sh"), tmp.File("log"));
   settings.playerfile = tmp.File("player.sh");
-  for (int play : {-1, 1}) {
-    settings.play = play;
-    WriteFile(At("A.MID"), Song());
-    platform::DeleteFile(At("A.MI_"));
-    Run(At("A.MID"));
-    WaitForChildren();
-    EXPECT_FALSE(platform::FileExists(tmp.File("log"))) << play;
-  }
+  settings.play = false;
+  WriteFile(At("A.MID"), Song());
+  Run(At("A.MID"));
+  WaitForChildren();
+  EXPECT_FALSE(platform::FileExists(tmp.File("log")));
 }
 
 TEST_F(JobTest, APlayerThatDoesNotStartIsReported) {
   ScratchDir noOpener;
   ScopedEnv path("PATH", noOpener.path());
-  settings.play = 0;
+  settings.play = true;
   for (const std::string& player : {std::string(), tmp.File("no-such-player")}) {
     settings.playerfile = player;
     WriteFile(At("A.MID"), Song());
@@ -347,10 +343,8 @@ TEST_F(JobTest, AFolderThatDoesNotExistMatchesNothing) {
 // alone, as the track dialog does.
 TEST_F(JobTest, TrackRulesSurviveOnlyForTheListedFile) {
   const Bytes source = Smf(1, {"00 FF 2F 00", "00 90 3C 40 00 D0 10 10 80 3C 00 00 FF 2F 00"});
-  Settings delcp = settings;
-  delcp.delcp = 0;
-  const Bytes withRule = Convert(source, delcp).final;
-  const Bytes withoutRule = Convert(source, settings).final;
+  const Bytes withRule = Convert(source, settings.rules.With(Rule::kDelcp)).final;
+  const Bytes withoutRule = Convert(source, settings.rules).final;
   ASSERT_NE(withRule, withoutRule);
   WriteFile(At("A.MID"), source);
   WriteFile(At("B.MID"), source);
@@ -359,15 +353,15 @@ TEST_F(JobTest, TrackRulesSurviveOnlyForTheListedFile) {
   for (const char* name : {"A.MID", "B.MID"}) {
     engine.ScanTracks(At("A.MID"));
     ASSERT_EQ(table.options.size() >= 2, true);
-    table.options[1].delcp = 0;
+    table.options[1].Set(Rule::kDelcp, true);
     Run(At(name));
     EXPECT_EQ(ReadFile(At(name)), std::string(name) == "A.MID" ? withRule : withoutRule) << name;
-    EXPECT_EQ(table.options[1].delcp, std::string(name) == "A.MID" ? 0 : -1) << name;
+    EXPECT_EQ(table.options[1][Rule::kDelcp], std::string(name) == "A.MID") << name;
   }
   job.KeepTrackRulesFor("");
   WriteFile(At("C.MID"), source);
   engine.ScanTracks(At("C.MID"));
-  table.options[1].delcp = 0;
+  table.options[1].Set(Rule::kDelcp, true);
   Run(At("C.MID"));
   EXPECT_EQ(ReadFile(At("C.MID")), withoutRule) << "no listed file: the Settings' rules";
 }
@@ -390,13 +384,12 @@ TEST(JobWithoutAWorkDir, TheTemporaryFolderIsLeftAsItWas) {
   const Names before = ListDir(tmp.path());
   Settings settings;
   TrackTable table;
-  Engine engine(settings, table);
+  Engine engine(settings.rules, table);
   ScriptedUi ui;
   ConversionJob job(settings, table, engine, workDir, ui);
   WriteFile(dir.File("A.MID"), Song());
   WriteText(dir.File("BAD.MID"), "no midi");
-  ui.field = dir.path() + "/*.MID";
-  EXPECT_EQ(job.ConvertMatchingFiles(kCommandConvert).converted, 1);
+  EXPECT_EQ(job.ConvertMatchingFiles(dir.path() + "/*.MID", Destination::kInPlace).converted, 1);
   EXPECT_EQ(ListDir(tmp.path()), before);
   RemoveWorkDir(workDir);
   EXPECT_EQ(ListDir(tmp.path()), before);

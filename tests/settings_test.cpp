@@ -42,7 +42,7 @@ TEST(Settings, OtherLinesAndSectionsOfTheFileAreKept) {
             "k=v\r\n");
   Settings s = Load(ini);
   EXPECT_EQ(s.xpos, 32) << "a key of another section must not be read";
-  EXPECT_EQ(s.mac, -1);
+  EXPECT_TRUE(s.rules[Rule::kMac]);
   SaveSettings(s, ini);
   const std::string text = ReadText(ini);
   EXPECT_EQ(text.find("; written by hand\r\n[other]\r\nxpos=5\r\n\r\n[davezid]\r\nextra=keep me\r\nmac=-1\r\n"), 0u)

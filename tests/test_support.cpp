@@ -107,16 +107,11 @@ ScratchDir::~ScratchDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-Settings AllRules() {
-  Settings s;
-  s.delcp = s.delkp = s.p = s.delmulti = s.innoteoff = s.deltext = s.useuex = s.delnoteoff = 0;
-  s.mac = -1;
-  return s;
-}
+RuleSet AllRules() { return RuleSet::All(); }
 
-Settings NoRules() { return Settings{}; }
+RuleSet NoRules() { return RuleSet(); }
 
-Conversion Convert(const Bytes& input, const Settings& settings, std::size_t window) {
+Conversion Convert(const Bytes& input, const RuleSet& settings, std::size_t window) {
   TrackTable table;
   Engine engine(settings, table);
   Conversion c;

@@ -57,9 +57,9 @@ struct RecordingReport : EngineReport {
   }
 };
 
-// Settings with every engine rule on (mac at -1) or off.
-Settings AllRules();
-Settings NoRules();
+// RuleSet with every engine rule on (mac at -1) or off.
+RuleSet AllRules();
+RuleSet NoRules();
 
 // Runs scan, pass 1 and pass 2 on `input` as the job does, in memory,
 // through stream buffers of `window` bytes.
@@ -70,7 +70,7 @@ struct Conversion {
   Bytes final;
   RecordingReport report;
 };
-Conversion Convert(const Bytes& input, const Settings& settings, std::size_t window = kStreamBuffer);
+Conversion Convert(const Bytes& input, const RuleSet& settings, std::size_t window = kStreamBuffer);
 
 }  // namespace velmora::test
 

@@ -30,7 +30,7 @@ struct App {
   std::string iniPath;
   Settings settings;
   TrackTable table;
-  Engine engine{settings, table};
+  Engine engine{settings.rules, table};
   WorkDir workDir;
   WinJobUi jobUi{*this};
   ConversionJob job{settings, table, engine, workDir, jobUi};

@@ -7,6 +7,7 @@
 #include "resources/resource.h"
 #include "ui/app.h"
 #include "ui/file_chooser.h"
+#include "ui/job_texts.h"
 #include "ui/main_panel.h"
 #include "ui/win_helpers.h"
 
@@ -16,15 +17,20 @@ int WinJobUi::Box(const std::string& text, UINT type) {
   return MessageBoxA(app_.mainWindow, text.c_str(), app_.caption, type);
 }
 
-void WinJobUi::ShowError(const std::string& text) { Box(text, MB_OK | MB_ICONERROR); }
-
-void WinJobUi::ShowInfo(const std::string& text, bool failure) {
-  (void)failure;  // results and failed passes look the same here
-  Box(text, MB_OK | MB_ICONINFORMATION);
+// Results and failed passes look the same here: an information icon.
+void WinJobUi::FileDone(const Outcome& outcome) {
+  JobMessage message = MessageOf(outcome, app_.settings.comp);
+  if (message.icon == JobMessage::Icon::kNone) return;
+  Box(message.text, MB_OK | (message.icon == JobMessage::Icon::kError ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 
-bool WinJobUi::AskYesNo(const std::string& text) {
-  return Box(text, MB_YESNO | MB_ICONWARNING) == IDYES;
+void WinJobUi::PlayerFailed(const std::string& file) {
+  (void)file;
+  Box(PlayerMissingText(), MB_OK | MB_ICONERROR);
+}
+
+bool WinJobUi::AskOverwrite(const std::string& path) {
+  return Box(OverwriteQuestion(path), MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
 // A new file name must be possible, so no OFN_FILEMUSTEXIST (an existing
@@ -43,8 +49,6 @@ void WinJobUi::SetProgress(int position) {
 }
 
 void WinJobUi::ShowWaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
-
-std::string WinJobUi::ReadFileField() { return GetDlgItemString(app_.panel, IDC_FILE_FIELD); }
 
 void WinJobUi::ReportProgress(int position) { PanelReportProgress(app_, position); }
 

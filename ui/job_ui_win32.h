@@ -17,13 +17,12 @@ class WinJobUi : public JobUi {
  public:
   explicit WinJobUi(App& app) : app_(app) {}
 
-  void ShowError(const std::string& text) override;
-  void ShowInfo(const std::string& text, bool failure) override;
-  bool AskYesNo(const std::string& text) override;
+  bool AskOverwrite(const std::string& path) override;
   bool ChooseSaveFile(const std::string& startPath, std::string* chosen) override;
-  void SetProgress(int position) override;
   void ShowWaitCursor() override;
-  std::string ReadFileField() override;
+  void FileDone(const Outcome& outcome) override;
+  void SetProgress(int position) override;
+  void PlayerFailed(const std::string& file) override;
   void ReportProgress(int position) override;
   void ReportTrackResult(int track, int32_t newLength, std::optional<int32_t> percent) override;
 

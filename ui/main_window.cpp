@@ -64,6 +64,14 @@ void OnDropFiles(App& app, HDROP drop) {
   DragFinish(drop);
 }
 
+// The convert commands: every file the file field matches, in place or to
+// the fixed output file, or each to a file chosen in the save dialog.
+void ConvertFileField(App& app, bool chooseEach) {
+  app.settings.smffile = GetDlgItemString(app.panel, IDC_FILE_FIELD);
+  app.job.ConvertMatchingFiles(app.settings.smffile,
+                               chooseEach ? Destination::kChosenFile : app.settings.destination);
+}
+
 void OpenWithShell(const App& app, const char* file, const char* directory) {
   ShellExecuteA(app.mainWindow, TEXT_SHELL_OPEN, file, nullptr, directory, SW_SHOW);
 }
@@ -73,7 +81,7 @@ void OnCommand(App& app, unsigned id) {
     case IDM_OPEN: OpenSourceFile(app); break;
     case IDM_EXIT: SendMessageA(app.mainWindow, WM_CLOSE, 0, 0); break;
     case IDM_SAVE:
-    case IDM_SAVE_AS: app.job.ConvertMatchingFiles(static_cast<int>(id)); break;
+    case IDM_SAVE_AS: ConvertFileField(app, id == IDM_SAVE_AS); break;
     case IDM_OPTIONS: ShowOptionsSheet(app.instance, app.mainWindow, app.settings); break;
     case IDM_TRACK_SETTINGS: ShowTrackDialog(app.instance, app.mainWindow, app.trackList, app.table); break;
     case IDM_HOME_PAGE: OpenWithShell(app, VELMORA_WEB_BASE, nullptr); break;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "resources/resource.h"
+#include "settings/rule_table.h"
 #include "ui/file_chooser.h"
 #include "ui/win_helpers.h"
 
@@ -25,21 +26,6 @@ struct SheetState {
 constexpr UINT kPageSize = 48;
 constexpr UINT kHeaderSize = 52;
 constexpr int kPageTitleSize = 23;
-
-struct EngineBox {
-  int id;
-  int16_t Settings::*field;
-  int16_t checkedAt;  // the value the box shows checked; cleared gives the other
-};
-
-// In the order PSN_APPLY writes the fields.
-constexpr EngineBox kEngineBoxes[] = {
-    {IDC_DELCP, &Settings::delcp, 0},         {IDC_MAC, &Settings::mac, -1},
-    {IDC_DELKP, &Settings::delkp, 0},         {IDC_P, &Settings::p, 0},
-    {IDC_DELMULTI, &Settings::delmulti, 0},   {IDC_INNOTEOFF, &Settings::innoteoff, 0},
-    {IDC_RSFLG, &Settings::rsflg, 0},         {IDC_DELTEXT, &Settings::deltext, 0},
-    {IDC_USEUEX, &Settings::useuex, 0},       {IDC_DELNOTEOFF, &Settings::delnoteoff, 0},
-};
 
 SheetState* StateOf(HWND page) {
   return reinterpret_cast<SheetState*>(GetWindowLongPtrA(page, GWLP_USERDATA));
@@ -62,17 +48,21 @@ INT_PTR CALLBACK EnginePageProc(HWND page, UINT message, WPARAM wParam, LPARAM l
   (void)wParam;
   if (message == WM_INITDIALOG) {
     const Settings& settings = *KeepState(page, lParam)->settings;
-    for (const EngineBox& box : kEngineBoxes) SetChecked(page, box.id, settings.*box.field == box.checkedAt);
+    for (const RuleEntry& rule : kRuleTable) SetChecked(page, rule.sheetBox, settings.rules[rule.rule]);
+    SetChecked(page, IDC_RSFLG, settings.rsflg);
     return TRUE;
   }
   SheetState* state = StateOf(page);
   if (message != WM_NOTIFY || !state) return FALSE;
   UINT code = reinterpret_cast<const NMHDR*>(lParam)->code;
   if (code == static_cast<UINT>(PSN_APPLY)) {
-    for (const EngineBox& box : kEngineBoxes) {
-      int16_t cleared = box.checkedAt == 0 ? -1 : 0;
-      state->settings->*box.field = IsChecked(page, box.id) ? box.checkedAt : cleared;
+    Settings& settings = *state->settings;
+    for (const RuleEntry& rule : kRuleTable) {
+      settings.rules.Set(rule.rule, IsChecked(page, rule.sheetBox));
+      settings.handEdited.erase(rule.name);
     }
+    settings.rsflg = IsChecked(page, IDC_RSFLG);
+    settings.handEdited.erase("rsflg");
     return AnswerNotify(page);
   }
   if (code == static_cast<UINT>(PSN_KILLACTIVE)) return AnswerNotify(page);
@@ -88,10 +78,10 @@ void EnablePlayer(HWND page, bool enable) {
 }
 
 void InitFilePage(HWND page, const Settings& settings) {
-  if (settings.comp == 1) SetChecked(page, IDC_COMP, true);
-  if (settings.n == 0) SetChecked(page, IDC_FIXED_OUTPUT, true);
+  if (settings.comp) SetChecked(page, IDC_COMP, true);
+  if (settings.destination == Destination::kFixedFile) SetChecked(page, IDC_FIXED_OUTPUT, true);
   else EnableOutputFile(page, false);
-  if (settings.play == 0) SetChecked(page, IDC_PLAY_AFTER, true);
+  if (settings.play) SetChecked(page, IDC_PLAY_AFTER, true);
   else EnablePlayer(page, false);
   SetDlgItemTextA(page, IDC_OUTPUT_FILE, settings.newmiddir.c_str());
   SetDlgItemTextA(page, IDC_PLAYER_FILE, settings.playerfile.c_str());
@@ -107,9 +97,10 @@ void Browse(HWND page, SheetState& state, const std::string& startPath, UINT fil
 }
 
 void ApplyFilePage(HWND page, Settings& settings) {
-  settings.comp = IsChecked(page, IDC_COMP) ? 1 : 0;
-  settings.n = IsChecked(page, IDC_FIXED_OUTPUT) ? 0 : -1;
-  settings.play = IsChecked(page, IDC_PLAY_AFTER) ? 0 : -1;
+  settings.comp = IsChecked(page, IDC_COMP);
+  settings.destination = IsChecked(page, IDC_FIXED_OUTPUT) ? Destination::kFixedFile : Destination::kInPlace;
+  settings.play = IsChecked(page, IDC_PLAY_AFTER);
+  for (const char* key : {"comp", "n", "play"}) settings.handEdited.erase(key);
   settings.newmiddir = GetDlgItemString(page, IDC_OUTPUT_FILE);
   settings.playerfile = GetDlgItemString(page, IDC_PLAYER_FILE);
 }

@@ -6,6 +6,7 @@
 
 #include "resources/resource.h"
 #include "resources/texts.h"
+#include "settings/rule_table.h"
 #include "ui/win_helpers.h"
 
 namespace velmora {
@@ -17,30 +18,23 @@ struct TrackDialogState {
   int selectedTrack;  // the focused row's index plus firstTrack
 };
 
-struct RuleBox {
-  int id;
-  int16_t TrackOptions::*field;
-};
-
-constexpr RuleBox kRuleBoxes[] = {
-    {IDC_TRACK_DELCP, &TrackOptions::delcp},         {IDC_TRACK_DELKP, &TrackOptions::delkp},
-    {IDC_TRACK_P, &TrackOptions::p},                 {IDC_TRACK_DELMULTI, &TrackOptions::delmulti},
-    {IDC_TRACK_INNOTEOFF, &TrackOptions::innoteoff}, {IDC_TRACK_DELNOTEOFF, &TrackOptions::delnoteoff},
-};
-
-TrackOptions& RulesOf(TrackDialogState& state) { return state.table->options[state.selectedTrack]; }
+RuleSet& RulesOf(TrackDialogState& state) { return state.table->options[state.selectedTrack]; }
 
 void InitDialog(HWND dialog, TrackDialogState& state) {
   char caption[64];
   std::snprintf(caption, sizeof caption, TEXT_TRACK_CAPTION_FORMAT, state.selectedTrack);
   SetWindowTextA(dialog, caption);
-  const TrackOptions& rules = RulesOf(state);
-  for (const RuleBox& box : kRuleBoxes) SetChecked(dialog, box.id, rules.*box.field == 0);
+  const RuleSet& rules = RulesOf(state);
+  for (const RuleEntry& rule : kRuleTable) {
+    if (rule.trackBox) SetChecked(dialog, rule.trackBox, rules[rule.rule]);
+  }
 }
 
 void StoreRules(HWND dialog, TrackDialogState& state) {
-  TrackOptions& rules = RulesOf(state);
-  for (const RuleBox& box : kRuleBoxes) rules.*box.field = IsChecked(dialog, box.id) ? 0 : -1;
+  RuleSet& rules = RulesOf(state);
+  for (const RuleEntry& rule : kRuleTable) {
+    if (rule.trackBox) rules.Set(rule.rule, IsChecked(dialog, rule.trackBox));
+  }
 }
 
 INT_PTR CALLBACK TrackDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

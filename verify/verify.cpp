@@ -186,7 +186,7 @@ void SortRuns(std::vector<uint32_t>* order, Same same, Before before) {
 // Plays a file's merged stream into a Heard model.
 class Listener {
  public:
-  Listener(const SmfFile& file, std::vector<TrackRules> rules, const VerifyRules& global, bool source)
+  Listener(const SmfFile& file, std::vector<TrackRules> rules, RuleSet global, bool source)
       : file_(file), rules_(std::move(rules)), global_(global), source_(source) {}
 
   Heard Run() {
@@ -251,11 +251,11 @@ class Listener {
       bool text = e.type >= 0x01 && e.type <= 0x0E && !(e.type == 0x03 && e.track == 0);
       // The converter may add empty text events to carry a delta time
       // longer than one quantity holds.
-      bool allowed = source_ ? global_.deltext && text : e.type == 0x01 && data.empty();
+      bool allowed = source_ ? global_[Rule::kDeltext] && text : e.type == 0x01 && data.empty();
       AddOther(Head(0xFF, e.type, 0), data, allowed, -1);
     } else if (e.status == 0xF0 || e.status == 0xF7) {
       std::string_view data = file_.DataOf(e);
-      AddOther(Head(e.status, 0, 0), data, false, source_ && global_.useuex ? MasterVolume(data) : -1);
+      AddOther(Head(e.status, 0, 0), data, false, source_ && global_[Rule::kUseuex] ? MasterVolume(data) : -1);
     }
     // Any other status has no place in a track and is not heard.
   }
@@ -453,7 +453,7 @@ class Listener {
 
   const SmfFile& file_;
   const std::vector<TrackRules> rules_;  // by track
-  const VerifyRules& global_;
+  const RuleSet global_;
   const bool source_;  // allowances are marked on the source's events
   uint64_t tick_ = 0;
   uint32_t order_ = 0;
@@ -860,10 +860,12 @@ void CompareFiles(const SmfFile& s, const SmfFile& r, VerifyCounts* c, Differenc
 }
 
 // The rules each track was converted with.
-std::vector<TrackRules> RulesByTrack(int format, const VerifyRules& rules, std::size_t tracks) {
-  std::vector<TrackRules> out(tracks, TrackRules{rules.delcp, rules.delkp, rules.p});
-  for (std::size_t t = 0; t < tracks && t < static_cast<std::size_t>(format & 0xFF); ++t)
-    out[t] = {true, true, true};
+std::vector<TrackRules> RulesByTrack(const VerifyRules& rules, std::size_t tracks) {
+  std::vector<TrackRules> out;
+  for (std::size_t t = 0; t < tracks; ++t) {
+    RuleSet r = rules.OfTrack(t);
+    out.push_back({r[Rule::kDelcp], r[Rule::kDelkp], r[Rule::kP]});
+  }
   return out;
 }
 
@@ -885,14 +887,14 @@ VerifyResult VerifyConversion(const std::string& source, const std::string& resu
     return out;
   }
   const Heard src =
-      Listener(before, RulesByTrack(before.format, rules, before.tracks.size()), rules, true).Run();
+      Listener(before, RulesByTrack(rules, before.tracks.size()), rules.file, true).Run();
   std::vector<SmfEvent>().swap(before.events);  // heard: only the bytes and the tracks are needed now
   if (!ReadSmf(result, &after, &error)) {
     out.error = result + ": " + error;
     return out;
   }
   const Heard res =
-      Listener(after, RulesByTrack(before.format, rules, after.tracks.size()), rules, false).Run();
+      Listener(after, RulesByTrack(rules, after.tracks.size()), rules.file, false).Run();
   std::vector<SmfEvent>().swap(after.events);
   VerifyCounts& c = out.counts;
   Differences& d = out.differences;

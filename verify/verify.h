@@ -13,14 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "engine/rules.h"
+
 namespace velmora {
 
-// The rules the conversion ran with (true = on). Tracks below the first
-// listed one (format 1: track 0; format 2: tracks 0 and 1) are converted with
-// all six channel rules on whatever these say; the check knows that.
+// The rules the conversion ran with, as the converter's track table has
+// them: those of the whole file, and each track chunk's own (a chunk past
+// `tracks` had `otherTracks`).
 struct VerifyRules {
-  bool delcp = false, delkp = false, p = false, delmulti = false, innoteoff = false, delnoteoff = false;
-  bool deltext = false, useuex = false;
+  RuleSet file;
+  std::vector<RuleSet> tracks;
+  RuleSet otherTracks;
+  RuleSet OfTrack(std::size_t track) const { return track < tracks.size() ? tracks[track] : otherTracks; }
 };
 
 struct VerifyCounts {

@@ -4,6 +4,8 @@
 // others.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "tests/contract/contract_support.h"
@@ -65,9 +67,9 @@ TEST(Settings, WithoutAFileEveryFieldHasItsDefault) {
   ExpectSame(s, Settings{});
   EXPECT_EQ(s.xpos, 32);
   EXPECT_EQ(s.smffile, "\\");
-  EXPECT_EQ(s.n, -1);
-  EXPECT_EQ(s.mac, 0);
-  EXPECT_EQ(s.comp, 1);
+  EXPECT_EQ(s.destination, Destination::kInPlace);
+  EXPECT_EQ(s.rules, RuleSet());
+  EXPECT_TRUE(s.comp);
   EXPECT_FALSE(platform::FileExists(dir.File("davezid.ini"))) << "loading must not create the file";
 }
 
@@ -78,8 +80,8 @@ TEST(Settings, ANewFileListsTheEighteenKeysInTheirOrder) {
   s.newmiddir = RootPath("music/out.mid");
   s.xpos = -4;
   s.ypos = 70000;
-  s.delcp = 0;
-  s.comp = 0;
+  s.rules.Set(Rule::kDelcp, true);
+  s.comp = false;
   SaveSettings(s, dir.File("davezid.ini"));
   EXPECT_EQ(ReadText(dir.File("davezid.ini")),
             "[davezid]\r\n"
@@ -109,43 +111,59 @@ TEST(Settings, SavedFieldsLoadBackUnchanged) {
   s.smffile = RootPath("a b/曲/表*.mid");  // in code page 932, 表 ends in the byte 5C
   s.newmiddir = RootPath("x/y.mid");
   s.playerfile = RootPath("Program Files/player.exe");
-  s.n = 0, s.mac = -1, s.rsflg = 0, s.delcp = 0, s.delkp = 0, s.innoteoff = 0, s.delmulti = 0;
-  s.deltext = 0, s.useuex = 0, s.delnoteoff = 0, s.p = 0, s.play = 0, s.comp = 7;
+  s.destination = Destination::kFixedFile;
+  s.rules = RuleSet::All();
+  s.rsflg = s.play = true;
+  s.comp = false;
   s.xpos = 100, s.ypos = -20;
   SaveSettings(s, dir.File("davezid.ini"));
   ExpectSame(Load(dir.File("davezid.ini")), s);
 }
 
-// Hand-edited values are read as numbers, cut to 16 bits, never clamped;
-// text that is no number gives 0, while an empty value gives the default
-// (GetPrivateProfileIntA treats it as a missing key).
+// Hand-edited values are read as numbers, cut to 16 bits (comp keeps 32),
+// never clamped: a choice is on only at its own value. Text that is no
+// number gives 0, while an empty value gives the default
+// (GetPrivateProfileIntA treats it as a missing key). Saved again, each is
+// written as read, cut as read.
 TEST(Settings, HandEditedValuesReadAsTheProgramReadsThem) {
+  auto rule = [](Rule r) { return [r](const Settings& s) { return s.rules[r]; }; };
   struct Case {
     const char* line;
-    int16_t Settings::*field;
-    int expected;
+    std::function<bool(const Settings&)> on;
+    bool expected;
+    const char* saved;
   } cases[] = {
-      {"delcp=1", &Settings::delcp, 1},          {"delcp=65535", &Settings::delcp, -1},
-      {"delcp=-1", &Settings::delcp, -1},        {"delcp=0", &Settings::delcp, 0},
-      {"n=abc", &Settings::n, 0},                {"mac=1", &Settings::mac, 1},
-      {"p=65536", &Settings::p, 0},              {"play= -1", &Settings::play, -1},
-      {"delkp=12abc", &Settings::delkp, 12},     {"useuex=", &Settings::useuex, -1},
+      {"delcp=1", rule(Rule::kDelcp), false, "delcp=1"},
+      {"delcp=65537", rule(Rule::kDelcp), false, "delcp=1"},
+      {"delcp=65536", rule(Rule::kDelcp), true, "delcp=0"},
+      {"delcp=0", rule(Rule::kDelcp), true, "delcp=0"},
+      {"delcp=65535", rule(Rule::kDelcp), false, "delcp=-1"},
+      {"n=abc", [](const Settings& s) { return s.destination == Destination::kFixedFile; }, true, "n=0"},
+      {"mac=1", rule(Rule::kMac), false, "mac=1"},
+      {"mac=65535", rule(Rule::kMac), true, "mac=-1"},
+      {"play= -1", [](const Settings& s) { return s.play; }, false, "play=-1"},
+      {"delkp=12abc", rule(Rule::kDelkp), false, "delkp=12"},
+      {"useuex=", rule(Rule::kUseuex), false, "useuex=-1"},
+      {"comp=2", [](const Settings& s) { return s.comp; }, false, "comp=2"},
+      {"comp=65537", [](const Settings& s) { return s.comp; }, false, "comp=65537"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
-    WriteText(dir.File("davezid.ini"), std::string("[davezid]\r\n") + c.line + "\r\n");
-    Settings s = Load(dir.File("davezid.ini"));
-    EXPECT_EQ(s.*c.field, c.expected) << c.line;
+    const std::string ini = dir.File("davezid.ini");
+    WriteText(ini, std::string("[davezid]\r\n") + c.line + "\r\n");
+    Settings s = Load(ini);
+    EXPECT_EQ(c.on(s), c.expected) << c.line;
+    SaveSettings(s, ini);
+    EXPECT_NE(ReadText(ini).find(std::string("\r\n") + c.saved + "\r\n"), std::string::npos) << c.line;
   }
 }
 
-TEST(Settings, CompAndPositionsKeepTheirWholeValue) {
+TEST(Settings, PositionsKeepTheirWholeValue) {
   ScratchDir dir;
-  WriteText(dir.File("davezid.ini"), "[davezid]\nxpos=-70000\nypos=abc\ncomp=2\n");
+  WriteText(dir.File("davezid.ini"), "[davezid]\nxpos=-70000\nypos=abc\n");
   Settings s = Load(dir.File("davezid.ini"));
   EXPECT_EQ(s.xpos, -70000);
   EXPECT_EQ(s.ypos, 0);
-  EXPECT_EQ(s.comp, 2);
 }
 
 TEST(Settings, SectionAndKeyAreFoundWithoutRegardToCase) {
@@ -153,14 +171,14 @@ TEST(Settings, SectionAndKeyAreFoundWithoutRegardToCase) {
   const std::string ini = dir.File("davezid.ini");
   WriteText(ini, "[DaveZid]\r\nDELCP=0\r\nSmfFile=" + RootPath("Song.MID") + "\r\n");
   Settings s = Load(ini);
-  EXPECT_EQ(s.delcp, 0);
+  EXPECT_TRUE(s.rules[Rule::kDelcp]);
   EXPECT_EQ(s.smffile, RootPath("Song.MID"));
-  s.delcp = -1;
+  s.rules.Set(Rule::kDelcp, false);
   SaveSettings(s, ini);
   const std::string text = ReadText(ini);
   EXPECT_EQ(text.find("[davezid]"), std::string::npos) << "no second section: " << text;
   EXPECT_EQ(text.find("DELCP=0"), std::string::npos) << "the key was not replaced: " << text;
-  EXPECT_EQ(Load(ini).delcp, -1);
+  EXPECT_FALSE(Load(ini).rules[Rule::kDelcp]);
 }
 
 TEST(Settings, AFileThatCannotBeWrittenIsNoError) {

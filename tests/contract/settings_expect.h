@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "settings/rule_table.h"
 #include "settings/settings.h"
 
 namespace velmora::test {
@@ -25,17 +26,9 @@ inline void ExpectSame(const Settings& a, const Settings& b) {
   EXPECT_EQ(a.smffile, b.smffile);
   EXPECT_EQ(a.newmiddir, b.newmiddir);
   EXPECT_EQ(a.playerfile, b.playerfile);
-  EXPECT_EQ(a.n, b.n);
-  EXPECT_EQ(a.mac, b.mac);
+  EXPECT_EQ(a.destination, b.destination);
+  for (const RuleEntry& rule : kRuleTable) EXPECT_EQ(a.rules[rule.rule], b.rules[rule.rule]) << rule.name;
   EXPECT_EQ(a.rsflg, b.rsflg);
-  EXPECT_EQ(a.delcp, b.delcp);
-  EXPECT_EQ(a.delkp, b.delkp);
-  EXPECT_EQ(a.innoteoff, b.innoteoff);
-  EXPECT_EQ(a.delmulti, b.delmulti);
-  EXPECT_EQ(a.deltext, b.deltext);
-  EXPECT_EQ(a.useuex, b.useuex);
-  EXPECT_EQ(a.delnoteoff, b.delnoteoff);
-  EXPECT_EQ(a.p, b.p);
   EXPECT_EQ(a.play, b.play);
   EXPECT_EQ(a.comp, b.comp);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "settings/rule_table.h"
 #include "settings/settings.h"
 
 namespace {
@@ -17,8 +18,12 @@ velmora::Settings Sample() {
   s.smffile = "C:\\\x8B\xC8\\\x95\x5C*.mid";  // C:\曲\表*.mid; 表 ends in 5C
   s.newmiddir = "C:\\" + std::string(246, 'n') + ".mid";
   s.playerfile = "C:\\Program Files\\play er.exe";
-  s.n = 0, s.mac = -1, s.rsflg = 0, s.delcp = 0, s.delkp = -1, s.innoteoff = 0, s.delmulti = -1;
-  s.deltext = 0, s.useuex = -1, s.delnoteoff = 0, s.p = -1, s.play = 0, s.comp = 0;
+  s.destination = velmora::Destination::kFixedFile;
+  using velmora::Rule;
+  s.rules = velmora::RuleSet()
+                .With(Rule::kMac).With(Rule::kDelcp).With(Rule::kInnoteoff).With(Rule::kDeltext)
+                .With(Rule::kDelnoteoff);
+  s.rsflg = true, s.play = true, s.comp = false;
   s.xpos = -5, s.ypos = 70000;
   return s;
 }
@@ -31,20 +36,12 @@ void Dump(const velmora::Settings& s) {
     long value;
   } fields[] = {{"xpos", s.xpos},
                 {"ypos", s.ypos},
-                {"n", s.n},
-                {"mac", s.mac},
+                {"n", s.destination == velmora::Destination::kFixedFile},
                 {"rsflg", s.rsflg},
-                {"delcp", s.delcp},
-                {"delkp", s.delkp},
-                {"innoteoff", s.innoteoff},
-                {"delmulti", s.delmulti},
-                {"deltext", s.deltext},
-                {"useuex", s.useuex},
-                {"delnoteoff", s.delnoteoff},
-                {"p", s.p},
                 {"play", s.play},
                 {"comp", s.comp}};
   for (const auto& f : fields) std::printf("%s=%ld\n", f.key, f.value);
+  for (const velmora::RuleEntry& rule : velmora::kRuleTable) std::printf("%s=%d\n", rule.name, s.rules[rule.rule]);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST(Settings, OtherSectionsAndKeysOfTheFileAreKept) {
             "k=v\r\n");
   Settings s = Load(ini);
   EXPECT_EQ(s.xpos, 32) << "a key of another section must not be read";
-  EXPECT_EQ(s.mac, -1);
+  EXPECT_TRUE(s.rules[Rule::kMac]);
   SaveSettings(s, ini);
   EXPECT_EQ(platform::GetProfileString("other", "xpos", "", ini), "5");
   EXPECT_EQ(platform::GetProfileString("davezid", "extra", "", ini), "keep me");

@@ -1,0 +1,43 @@
+// How the conversion of one file ended: what the front ends turn into
+// their texts.
+#ifndef VELMORA_JOB_OUTCOME_H
+#define VELMORA_JOB_OUTCOME_H
+
+#include <string>
+
+#include "engine/engine.h"
+
+namespace velmora {
+
+enum class Status { kConverted, kSkipped, kFailed };
+
+enum class Failure {
+  kNone,
+  kSourceMissing,  // the source cannot be opened
+  kNoTempFile,     // no temporary file could be made; failedPath is the work dir
+  kFilterPass,     // pass 1 ended with passResult; failedPath is the file it names
+  kCompactPass,    // pass 2, the same
+  kNotesLost,      // the result would lose or invent notes (notesLost); the source is as it was
+  kPlace,          // the result could not be put at failedPath
+};
+
+struct Outcome {
+  Status status = Status::kFailed;
+  Failure failure = Failure::kNone;
+  PassResult passResult = kPassOk;
+  std::string failedPath;
+  std::string source;
+  std::string output;  // where the result went, once converted
+  std::string backup;  // in place: the backup of the source
+  // A failed placement could not put the original back: it is at `backup`.
+  bool originalAtBackup = false;
+  long long sourceSize = -1;
+  long long newSize = -1;
+  // What the result loses or invents, when it does: refused (kNotesLost) or,
+  // when the job was told to, placed all the same.
+  std::string notesLost;
+};
+
+}  // namespace velmora
+
+#endif

@@ -1,0 +1,68 @@
+// The Windows program's texts for the job's outcomes, byte for byte.
+#include "ui/job_texts.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+TEST(JobTexts, PassErrorsFillInThePathAsItIs) {
+  EXPECT_EQ(PassErrorText(0, "a?.mid"), "\nファイル名 a?.mid が正しくありません。\n");
+  EXPECT_EQ(PassErrorText(1, "ignored"), "\n");
+  EXPECT_EQ(PassErrorText(kCannotOpenInput, "C:\\a.mid"), "\nMIDファイル C:\\a.mid が読めません。\n");
+  EXPECT_EQ(PassErrorText(kNotSmf, "b.mid"), "\nMIDファイル b.mid が正しくありません。\n");
+  EXPECT_EQ(PassErrorText(kCannotCreateOutput, "/tmp/x"), "\nファイルエラー /tmp/x 。\n");
+  // The path is text, never a format of its own.
+  EXPECT_EQ(PassErrorText(kCannotOpenInput, "100%s%d.mid"), "\nMIDファイル 100%s%d.mid が読めません。\n");
+  EXPECT_EQ(OverwriteQuestion("/d/100%s.mi_"), "ファイル /d/100%s.mi_ は存在します。上書きしますか？");
+}
+
+TEST(JobTexts, EachOutcomeHasItsMessage) {
+  using Icon = JobMessage::Icon;
+  auto failed = [](Failure failure, PassResult result, const std::string& path) {
+    Outcome o;
+    o.failure = failure;
+    o.passResult = result;
+    o.failedPath = path;
+    o.source = "/d/a.mid";
+    return o;
+  };
+  Outcome converted;
+  converted.status = Status::kConverted;
+  converted.sourceSize = 1000;
+  converted.newSize = 905;
+  Outcome placeLost = failed(Failure::kPlace, kCannotCreateOutput, "/d/a.mid");
+  placeLost.backup = "/d/a.mi_";
+  placeLost.originalAtBackup = true;
+  struct Case {
+    const char* what;
+    Outcome outcome;
+    bool completion;
+    Icon icon;
+    std::string text;
+  } cases[] = {
+      {"converted", converted, true, Icon::kInformation,
+       "変換が正常に終了しました。\n 905/1000Bytes=90％、95Bytesコンパクトになりました。"},
+      {"converted, no completion message", converted, false, Icon::kNone, ""},
+      {"source missing", failed(Failure::kSourceMissing, kCannotOpenInput, "/d/a.mid"), true, Icon::kError,
+       "ＭＩＤファイルが見つかりません"},
+      {"pass 1", failed(Failure::kFilterPass, kNotSmf, "/d/a.mid"), true, Icon::kInformation,
+       "\nMIDファイル /d/a.mid が正しくありません。\n変換に失敗しました"},
+      {"notes lost", failed(Failure::kNotesLost, kNotSmf, "/d/a.mid"), true, Icon::kInformation,
+       "\nMIDファイル /d/a.mid が正しくありません。\n変換に失敗しました"},
+      {"pass 2", failed(Failure::kCompactPass, kCannotCreateOutput, "/w/velm1"), true, Icon::kInformation,
+       "\nファイルエラー /w/velm1 。\n変換に失敗しました。"},
+      {"no temporary file", failed(Failure::kNoTempFile, kCannotCreateOutput, "/w/"), true, Icon::kInformation,
+       "\nファイルエラー /w/ 。\n変換に失敗しました。"},
+      {"original left at the backup", placeLost, true, Icon::kInformation,
+       "\nファイルエラー /d/a.mid 。\n変換に失敗しました。\n元のファイルは /d/a.mi_ にあります。"},
+  };
+  for (const Case& c : cases) {
+    JobMessage m = MessageOf(c.outcome, c.completion);
+    EXPECT_EQ(m.icon, c.icon) << c.what;
+    EXPECT_EQ(m.text, c.text) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace velmora
