@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "resources/text_format.h"
 #include "resources/texts.h"
 
 namespace velmora {
@@ -15,20 +16,6 @@ std::string OneBlock(const std::string& text) {
   if (begin == std::string::npos) return std::string();
   std::size_t end = text.find_last_not_of('\n');
   return text.substr(begin, end - begin + 1);
-}
-
-// `tmpl` with its one "%s" replaced by `path`, taken as it is.
-std::string FillIn(const char* tmpl, const std::string& path) {
-  std::string text;
-  for (const char* p = tmpl; *p; ++p) {
-    if (p[0] == '%' && p[1] == 's') {
-      text += path;
-      ++p;
-    } else {
-      text += *p;
-    }
-  }
-  return text;
 }
 
 // What a failed pass names, by its result.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "resources/text_format.h"
 #include "resources/texts.h"
 
 namespace velmora {
@@ -12,20 +13,6 @@ namespace {
 const char* const kErrorTemplates[5] = {
     TEXT_ERR_BAD_NAME, "\n", TEXT_ERR_CANNOT_READ, TEXT_ERR_NOT_SMF, TEXT_ERR_FILE,
 };
-
-// `tmpl` with its one "%s" replaced by `path`, taken as it is.
-std::string FillIn(const char* tmpl, const std::string& path) {
-  std::string text;
-  for (const char* p = tmpl; *p; ++p) {
-    if (p[0] == '%' && p[1] == 's') {
-      text += path;
-      ++p;
-    } else {
-      text += *p;
-    }
-  }
-  return text;
-}
 
 std::string CompletionText(const Outcome& o) {
   long long percent = o.sourceSize > 0 ? o.newSize * 100 / o.sourceSize : 0;

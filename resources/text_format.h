@@ -1,0 +1,26 @@
+// Filling a path into a text of texts.h, for both front ends.
+#ifndef VELMORA_RESOURCES_TEXT_FORMAT_H
+#define VELMORA_RESOURCES_TEXT_FORMAT_H
+
+#include <string>
+
+namespace velmora {
+
+// `tmpl` with its one "%s" replaced by `path`, taken as it is: a "%" in the
+// path is no format.
+inline std::string FillIn(const char* tmpl, const std::string& path) {
+  std::string text;
+  for (const char* p = tmpl; *p; ++p) {
+    if (p[0] == '%' && p[1] == 's') {
+      text += path;
+      ++p;
+    } else {
+      text += *p;
+    }
+  }
+  return text;
+}
+
+}  // namespace velmora
+
+#endif
