@@ -78,12 +78,7 @@ Outcome ConversionJob::Convert(const std::string& source, Destination destinatio
   Outcome outcome;
   outcome.source = source;
   ui_.FileStarted(source);
-
-  bool keepRules = !listedPath_.empty() && platform::SamePath(source, listedPath_);
-  std::vector<RuleSet> rules = table_.options;
-  int listedCount = table_.trackCount;
-  engine_.ScanTracks(source);
-  if (keepRules && table_.trackCount == listedCount) table_.options = rules;
+  ScanKeepingTrackRules(source);
 
   const std::string final = platform::MakeTempFile(workDir_.path, "velm");
   const std::string intermediate = platform::MakeTempFile(workDir_.path, "velm");
@@ -93,28 +88,43 @@ Outcome ConversionJob::Convert(const std::string& source, Destination destinatio
   } else if (final.empty() || intermediate.empty()) {
     // No temporary file could be made: name the folder, not an empty path.
     Fail(&outcome, Failure::kNoTempFile, workDir_.path);
-  } else {
-    ui_.ShowWaitCursor();
-    PassResult result = engine_.FilterPass(source, intermediate);
-    if (result != kPassOk) {
-      Fail(&outcome, Failure::kFilterPass, engine_.failedPath(), result);
-    } else {
-      outcome.sourceSize = platform::FileSize(source);
-      ui_.ShowWaitCursor();
-      result = engine_.CompactPass(intermediate, final);
-      if (result != kPassOk) {
-        Fail(&outcome, Failure::kCompactPass, engine_.failedPath(), result);
-      } else if (MayPlace(final, &outcome)) {
-        outcome.newSize = platform::FileSize(final);
-        if (destination == Destination::kInPlace) PlaceInPlace(final, &outcome);
-        else PlaceAt(target, final, &outcome);
-      }
-    }
+  } else if (RunPasses(intermediate, final, &outcome) && MayPlace(final, &outcome)) {
+    outcome.newSize = platform::FileSize(final);
+    if (destination == Destination::kInPlace) PlaceInPlace(final, &outcome);
+    else PlaceAt(target, final, &outcome);
   }
   engine_.SetReport(nullptr);
   if (!final.empty()) platform::DeleteFile(final);
   if (!intermediate.empty()) platform::DeleteFile(intermediate);
   return outcome;
+}
+
+// The scan lists the file's tracks with the Settings' rules; the listed
+// file keeps the rules its tracks were given in the track dialog.
+void ConversionJob::ScanKeepingTrackRules(const std::string& source) {
+  bool keepRules = !listedPath_.empty() && platform::SamePath(source, listedPath_);
+  std::vector<RuleSet> rules = table_.options;
+  int listedCount = table_.trackCount;
+  engine_.ScanTracks(source);
+  if (keepRules && table_.trackCount == listedCount) table_.options = rules;
+}
+
+// Pass 1 from the source into `intermediate`, pass 2 from there into `final`.
+bool ConversionJob::RunPasses(const std::string& intermediate, const std::string& final, Outcome* outcome) {
+  ui_.ShowWaitCursor();
+  PassResult result = engine_.FilterPass(outcome->source, intermediate);
+  if (result != kPassOk) {
+    Fail(outcome, Failure::kFilterPass, engine_.failedPath(), result);
+    return false;
+  }
+  outcome->sourceSize = platform::FileSize(outcome->source);
+  ui_.ShowWaitCursor();
+  result = engine_.CompactPass(intermediate, final);
+  if (result != kPassOk) {
+    Fail(outcome, Failure::kCompactPass, engine_.failedPath(), result);
+    return false;
+  }
+  return true;
 }
 
 // False when the result loses or invents notes, or no reader would take it,

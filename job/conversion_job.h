@@ -50,7 +50,8 @@ class ConversionJob {
 
  private:
   Outcome ConvertFound(const std::string& source, Destination destination);
-  void RunPasses(const std::string& final, Outcome* outcome);
+  void ScanKeepingTrackRules(const std::string& source);
+  bool RunPasses(const std::string& intermediate, const std::string& final, Outcome* outcome);
   bool MayPlace(const std::string& final, Outcome* outcome);
   void PlaceInPlace(const std::string& final, Outcome* outcome);
   void PlaceAt(const std::string& target, const std::string& final, Outcome* outcome);
