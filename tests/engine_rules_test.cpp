@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "settings/rule_table.h"
 #include "tests/test_support.h"
 
 namespace velmora::test {
@@ -15,12 +16,8 @@ RuleSet Rules(const std::string& names) {
   std::stringstream list(names);
   std::string name;
   while (std::getline(list, name, ',')) {
-    if (name == "delcp") s.Set(Rule::kDelcp, true);
-    else if (name == "delkp") s.Set(Rule::kDelkp, true);
-    else if (name == "p") s.Set(Rule::kP, true);
-    else if (name == "delmulti") s.Set(Rule::kDelmulti, true);
-    else if (name == "innoteoff") s.Set(Rule::kInnoteoff, true);
-    else if (name == "delnoteoff") s.Set(Rule::kDelnoteoff, true);
+    const RuleEntry* rule = FindRule(name);
+    if (rule) s.Set(rule->rule, true);
     else ADD_FAILURE() << "unknown rule " << name;
   }
   return s;
