@@ -7,8 +7,10 @@ namespace velmora {
 
 namespace {
 
-// A file read through a small buffer, with a position to seek to and an end
-// that reads stop at (the end of a track's chunk).
+// A file read through a small buffer, or bytes in memory read in place, with
+// a position to seek to and an end that reads stop at (the end of a track's
+// chunk). The buffer is a window on the file at base_; in memory the window
+// is every byte from base_ on.
 class Reader {
  public:
   ~Reader() {
@@ -19,7 +21,15 @@ class Reader {
     if (!file_ || std::fseek(file_, 0, SEEK_END) != 0) return false;
     size_ = std::ftell(file_);
     end_ = size_;
+    buffer_.resize(1 << 16);
+    bytes_ = buffer_.data();
     return size_ >= 0 && std::fseek(file_, 0, SEEK_SET) == 0;
+  }
+  void OpenMemory(std::string_view bytes) {
+    memory_ = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_ = end_ = static_cast<int64_t>(bytes.size());
+    Window();
+    Limit();
   }
   int64_t Size() const { return size_; }
   int64_t Tell() const { return base_ + next_; }
@@ -33,22 +43,26 @@ class Reader {
     } else {
       base_ = pos;
       next_ = filled_ = 0;
-      std::fseek(file_, static_cast<long>(pos), SEEK_SET);
+      if (file_) {
+        std::fseek(file_, static_cast<long>(pos), SEEK_SET);
+      } else {
+        Window();
+      }
     }
     Limit();
   }
   int Get() {
-    if (next_ < limit_) return buffer_[next_++];
-    if (Tell() >= end_) return -1;
+    if (next_ < limit_) return bytes_[next_++];
+    if (Tell() >= end_ || !file_) return -1;
     base_ += filled_;
     next_ = 0;
     filled_ = static_cast<int64_t>(std::fread(buffer_.data(), 1, buffer_.size(), file_));
     Limit();
-    return next_ < limit_ ? buffer_[next_++] : -1;
+    return next_ < limit_ ? bytes_[next_++] : -1;
   }
   // The bytes that can be read without a refill, for a walk that decodes
   // them in place and then moves on by Advance.
-  const unsigned char* Cursor() const { return buffer_.data() + next_; }
+  const unsigned char* Cursor() const { return bytes_ + next_; }
   int64_t Available() const { return limit_ - next_; }
   void Advance(int64_t count) { next_ += count; }
   uint32_t Big(int bytes) {
@@ -66,27 +80,32 @@ class Reader {
       if (b < 0x80) return value;
     }
   }
-  // `count` bytes into `out`, or stepped over; false when the reads ran out.
-  bool Take(int64_t count, std::string* out) {
+  // `count` bytes, or stepped over when `out` is null; false when the reads
+  // ran out. `*out` views the window where it holds them, or else `copy`.
+  bool Take(int64_t count, std::string_view* out, std::string* copy) {
     if (count > end_ - Tell()) {
       Seek(end_);
       return false;
     }
-    if (!out) {
+    if (!out || count <= Available()) {
+      if (out)
+        *out = std::string_view(reinterpret_cast<const char*>(Cursor()), static_cast<std::size_t>(count));
       Seek(Tell() + count);
       return true;
     }
-    out->clear();
-    for (int64_t i = 0; i < count; ++i) out->push_back(static_cast<char>(Get()));
+    copy->clear();
+    for (int64_t i = 0; i < count; ++i) copy->push_back(static_cast<char>(Get()));
+    *out = *copy;
     return true;
   }
-  // Whether a chunk header stands at `pos`: "MTrk", or with `anyName` any
-  // four printable characters.
+  // Whether "MTrk" stands at `pos`, even with its length cut off by the
+  // end, or with `anyName` a whole chunk header of any four printable
+  // characters.
   bool ChunkAt(int64_t pos, bool anyName) {
     int64_t back = Tell(), end = end_;
     end_ = size_;
     Seek(pos);
-    bool chunk = pos + 8 <= size_;
+    bool chunk = pos + (anyName ? 8 : 4) <= size_;
     for (int i = 0; i < 4 && chunk; ++i) {
       int b = Get();
       chunk = anyName ? b >= 0x20 && b < 0x7F : b == "MTrk"[i];
@@ -97,11 +116,19 @@ class Reader {
   }
 
  private:
-  // Reads stop at the end of the buffer or at end_, whichever is nearer.
+  // Reads stop at the end of the window or at end_, whichever is nearer.
   void Limit() { limit_ = std::min(filled_, end_ - base_); }
+  // In memory: the window runs from base_ to the end of the bytes.
+  void Window() {
+    int64_t from = std::min(base_, size_);
+    bytes_ = memory_ + from;
+    filled_ = size_ - from;
+  }
 
   std::FILE* file_ = nullptr;
-  std::vector<unsigned char> buffer_ = std::vector<unsigned char>(1 << 16);
+  const unsigned char* memory_ = nullptr;  // the bytes read in memory
+  std::vector<unsigned char> buffer_;      // the window on a file
+  const unsigned char* bytes_ = nullptr;   // the window: buffer_, or into memory_
   int64_t size_ = -1, end_ = 0, base_ = 0, next_ = 0, filled_ = 0, limit_ = 0;
 };
 
@@ -109,7 +136,7 @@ template <typename Sink>
 class Walk {
  public:
   Walk(Reader& in, bool withData, Sink* sink, std::string* fault)
-      : in_(in), data_(withData ? &buffer_ : nullptr), sink_(sink), fault_(fault) {}
+      : in_(in), withData_(withData), sink_(sink), fault_(fault) {}
 
   // One track's events from the reader's position. True when its
   // end-of-track event was read; the reader then stands right behind it.
@@ -137,19 +164,19 @@ class Walk {
       }
       if (status < 0) break;
       e.status = static_cast<uint8_t>(status);
-      bool whole = status < 0xF0 ? Channel(&e, first, &running)
-                   : status == 0xFF ? Meta(&e)
+      bool whole = status < 0xF0                      ? Channel(&e, first, &running)
+                   : status == 0xFF                   ? Meta(&e)
                    : status == 0xF0 || status == 0xF7 ? Exclusive(&e)
                                                       : Stray(&e);
       if (!whole) break;
       time = endTime = e.time;
       if (status == 0xFF && e.type == 0x2F) {
-        sink_->TrackEnd(true, time);
+        sink_->TrackEnd(SmfEnding::kEndOfTrack, time);
         return true;
       }
-      sink_->Event(e, buffer_);
+      sink_->Event(e, data_);
     }
-    sink_->TrackEnd(false, endTime);
+    sink_->TrackEnd(in_.Tell() < in_.Size() ? SmfEnding::kChunkEnd : SmfEnding::kFileEnd, endTime);
     return false;
   }
 
@@ -163,11 +190,11 @@ class Walk {
   // two data bytes); anything else is left to the walk event by event.
   void ChannelRun(uint32_t index, uint64_t* time, int* running) {
     const unsigned char* const start = in_.Cursor();
-    const unsigned char* const last = start + in_.Available() - 5;
+    const unsigned char* const stop = start + std::max<int64_t>(in_.Available() - 4, 0);
     const unsigned char* p = start;
     unsigned status = static_cast<unsigned>(*running);
     uint64_t t = *time;
-    while (p <= last) {
+    while (p < stop) {
       unsigned delta = p[0];
       int n = 1;
       if (delta & 0x80) {
@@ -208,51 +235,53 @@ class Walk {
   bool Meta(SmfEvent* e) {
     int type = in_.Get();
     e->type = static_cast<uint8_t>(type);
-    if (type == 0x2F) return in_.Get() >= 0;  // one length byte: the event has no data
-    int bytes;
-    int64_t length = in_.VarLen(&bytes);
-    return type >= 0 && length >= 0 && Data(e, length);
+    if (type == 0x2F) {
+      // One length byte: the event has no data, whatever it says.
+      int length = in_.Get();
+      if (length > 0) Fault("an end-of-track event with a length other than 0");
+      return length >= 0;
+    }
+    return type >= 0 && Data(e);
   }
-  bool Exclusive(SmfEvent* e) {
-    int bytes;
-    int64_t length = in_.VarLen(&bytes);
-    return length >= 0 && Data(e, length);
-  }
+  bool Exclusive(SmfEvent* e) { return Data(e); }
   bool Stray(SmfEvent* e) {
     Fault("a system status byte");
     int b = in_.Get();
     e->d1 = static_cast<uint8_t>(b);
     return b >= 0;
   }
-  bool Data(SmfEvent* e, int64_t length) {
+  // The length and the data of a meta or exclusive event.
+  bool Data(SmfEvent* e) {
+    int bytes;
+    int64_t length = in_.VarLen(&bytes);
+    if (length < 0) return false;
+    if (bytes > 4) Fault("a length of more than four bytes");
     e->length = static_cast<uint32_t>(length);
-    buffer_.clear();
-    return in_.Take(length, data_);
+    data_ = std::string_view();
+    return in_.Take(length, withData_ ? &data_ : nullptr, &copy_);
   }
 
   Reader& in_;
-  std::string buffer_;
-  std::string* data_;  // where data is read to, or null to step over it
+  bool withData_;          // whether data_ is read, or stepped over
+  std::string_view data_;  // the data of the last meta or exclusive event
+  std::string copy_;       // where it is copied when the reader's window cuts it
   Sink* sink_;
   std::string* fault_;
 };
 
 // The walk of a whole file, for any sink: a concrete one has its calls inlined.
 template <typename Sink>
-bool WalkFile(const std::string& path, bool withData, Sink* sink, SmfHeader* header, std::string* fault,
-              std::string* error) {
-  Reader in;
+bool WalkReader(Reader& in, bool withData, Sink* sink, SmfHeader* header, std::string* fault,
+                std::string* error) {
   fault->clear();
-  if (!in.Open(path)) {
-    *error = "cannot be read";
-    return false;
-  }
   int64_t pos = in.Get() == 'M' ? 0 : 128;
   in.Seek(pos);
   uint32_t tag = in.Big(4), headerLength = in.Big(4);
   header->format = static_cast<int>(in.Big(2));
   header->declaredTracks = static_cast<int>(in.Big(2));
   header->division = static_cast<int>(in.Big(2));
+  header->start = static_cast<uint32_t>(pos);
+  header->length = headerLength;
   if (tag != 0x4D546864 || headerLength < 6 || pos + 14 > in.Size()) {  // "MThd"
     *error = "not a Standard MIDI File";
     return false;
@@ -275,7 +304,8 @@ bool WalkFile(const std::string& path, bool withData, Sink* sink, SmfHeader* hea
     in.StopAt(chunkEnds ? declaredEnd : in.Size());
     bool ended = walk.Track(tracks++);
     in.StopAt(in.Size());
-    if (!ended || in.Tell() != declaredEnd) walk.Fault("a track that does not end with its end-of-track event");
+    if (!ended || in.Tell() != declaredEnd)
+      walk.Fault("a track that does not end with its end-of-track event");
     if (!ended && !chunkEnds) {
       pos = in.Size();
       break;
@@ -283,10 +313,29 @@ bool WalkFile(const std::string& path, bool withData, Sink* sink, SmfHeader* hea
     pos = ended ? in.Tell() : declaredEnd;
     if (ended && !in.ChunkAt(pos, false) && declaredEnd > pos && declaredEnd <= in.Size()) pos = declaredEnd;
   }
+  if (pos + 8 > in.Size() && in.ChunkAt(pos, false)) {
+    // A track chunk whose length the file's end cuts off: a track with no events.
+    in.Seek(in.Size());
+    walk.Track(tracks++);
+    walk.Fault("a track that does not end with its end-of-track event");
+    pos = in.Size();
+  }
   if (pos != in.Size()) walk.Fault("bytes after the last track");
   if (static_cast<uint32_t>(header->declaredTracks) != std::min<uint32_t>(tracks, 0xFFFF))
     walk.Fault("a header that counts another number of tracks");
   return true;
+}
+
+template <typename Sink>
+bool WalkFile(const std::string& path, bool withData, Sink* sink, SmfHeader* header, std::string* fault,
+              std::string* error) {
+  Reader in;
+  if (!in.Open(path)) {
+    fault->clear();
+    *error = "cannot be read";
+    return false;
+  }
+  return WalkReader(in, withData, sink, header, fault, error);
 }
 
 // Counts the note-ons with a velocity of each track.
@@ -297,7 +346,7 @@ class Counter {
     // Added without a branch: whether an event is a note-on follows no pattern.
     track_[e.status & 0x0F] += (e.status >> 4 == 9) & (e.d1 < 0x80) & (e.d2 - 1u < 0x7Fu);
   }
-  void TrackEnd(bool, uint64_t) {
+  void TrackEnd(SmfEnding, uint64_t) {
     tracks_->push_back(track_);
     track_ = NoteCounts{};
   }
@@ -318,11 +367,11 @@ class Keeper : public SmfSink {
       file_->bytes.append(data);
     }
   }
-  void TrackEnd(bool hasEnd, uint64_t endTime) override {
+  void TrackEnd(SmfEnding ending, uint64_t endTime) override {
     SmfTrack track;
     track.begin = file_->tracks.empty() ? 0 : file_->tracks.back().end;
     track.end = static_cast<uint32_t>(file_->events.size());
-    track.hasEnd = hasEnd;
+    track.hasEnd = ending == SmfEnding::kEndOfTrack;
     track.endTime = endTime;
     file_->tracks.push_back(track);
   }
@@ -338,7 +387,15 @@ bool WalkSmf(const std::string& path, bool withData, SmfSink* sink, SmfHeader* h
   return WalkFile(path, withData, sink, header, fault, error);
 }
 
-bool CountNotes(const std::string& path, std::vector<NoteCounts>* tracks, std::string* fault, std::string* error) {
+bool WalkSmfBytes(std::string_view bytes, bool withData, SmfSink* sink, SmfHeader* header, std::string* fault,
+                  std::string* error) {
+  Reader in;
+  in.OpenMemory(bytes);
+  return WalkReader(in, withData, sink, header, fault, error);
+}
+
+bool CountNotes(const std::string& path, std::vector<NoteCounts>* tracks, std::string* fault,
+                std::string* error) {
   Counter counter(tracks);
   SmfHeader header;
   return WalkFile(path, false, &counter, &header, fault, error);

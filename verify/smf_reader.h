@@ -5,7 +5,8 @@
 // each MTrk chunk up to its end-of-track event, or up to the end of its
 // chunk where the file ends or another chunk starts there, or up to the end
 // of the file; between tracks, the rest of a chunk and foreign chunks are
-// stepped over. Channel running status carries across meta and exclusive
+// stepped over; an "MTrk" whose length the file's end cuts off is a track
+// with no events. Channel running status carries across meta and exclusive
 // events; data bytes before a track's first channel status belong to no
 // event; a status byte F1-FE (but F7) is read with one byte.
 #ifndef VELMORA_VERIFY_SMF_READER_H
@@ -33,6 +34,15 @@ struct SmfHeader {
   int format = 0;          // the header's 16-bit format field
   int declaredTracks = 0;  // the header's track count
   int division = 0;
+  uint32_t start = 0;   // where "MThd" stands: 0, or 128 behind a MacBinary header
+  uint32_t length = 0;  // the header chunk's declared data length
+};
+
+// Where a track's events stop.
+enum class SmfEnding : uint8_t {
+  kEndOfTrack,  // at its end-of-track event
+  kChunkEnd,    // at the end of its chunk, where another chunk starts
+  kFileEnd,     // at the end of the file (also where the chunk ends there)
 };
 
 // What a walk through a file hands on, event by event.
@@ -42,9 +52,9 @@ class SmfSink {
   // `data` holds the data of a meta or exclusive event, when the walk was
   // asked for them; it lives until the next call.
   virtual void Event(const SmfEvent& e, std::string_view data) = 0;
-  // A track chunk has been read: `hasEnd` when it held its end-of-track
-  // event, at `endTime` (otherwise the time of its last whole event).
-  virtual void TrackEnd(bool hasEnd, uint64_t endTime) = 0;
+  // A track chunk has been read, up to `ending`; `endTime` is the time of
+  // its end-of-track event, otherwise that of its last whole event.
+  virtual void TrackEnd(SmfEnding ending, uint64_t endTime) = 0;
 };
 
 // Walks the file at `path` through a small buffer. False with `error` set
@@ -52,12 +62,16 @@ class SmfSink {
 // thing a strict reader would not take (empty for a well-formed file).
 bool WalkSmf(const std::string& path, bool withData, SmfSink* sink, SmfHeader* header, std::string* fault,
              std::string* error);
+// The same walk over a file's bytes in memory, which stay unchanged meanwhile.
+bool WalkSmfBytes(std::string_view bytes, bool withData, SmfSink* sink, SmfHeader* header, std::string* fault,
+                  std::string* error);
 
 // The note-ons with a velocity of one track, per channel.
 using NoteCounts = std::array<uint32_t, 16>;
 
 // The notes of each track of the file at `path`, read as WalkSmf reads it.
-bool CountNotes(const std::string& path, std::vector<NoteCounts>* tracks, std::string* fault, std::string* error);
+bool CountNotes(const std::string& path, std::vector<NoteCounts>* tracks, std::string* fault,
+                std::string* error);
 
 struct SmfTrack {
   uint32_t begin = 0, end = 0;  // its events in SmfFile::events, without the end-of-track event
