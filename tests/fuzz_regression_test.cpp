@@ -46,11 +46,19 @@ const Fixture kFixtures[] = {
 
 TEST(FuzzRegression, FoundInputsKeepEveryInvariant) {
   ScratchDir dir;
+  fuzz::Checker checker;
+  // In memory: as the product buffers, with the event-by-event run through
+  // one-byte buffers; and through buffers of a few bytes, as the fuzzer may.
+  const fuzz::Buffers kBuffers[] = {{0, 1}, {16, 7}};
   for (const Fixture& f : kFixtures) {
     Bytes input = FromHex(f.hex);
     for (Rules rules : {Rules::kAll, Rules::kNone, Rules::kAllKeepMac}) {
-      EXPECT_EQ(fuzz::CheckConversion(input, rules, dir.path()), "")
-          << f.name << " with rules " << static_cast<int>(rules);
+      SCOPED_TRACE(std::string(f.name) + " with rules " + std::to_string(static_cast<int>(rules)));
+      EXPECT_EQ(checker.CheckConversion(input, rules, dir.path()), "") << "on files";
+      for (const fuzz::Buffers& buffers : kBuffers) {
+        EXPECT_EQ(checker.CheckConversion(input.data(), input.size(), rules, buffers), "")
+            << "in memory, buffers " << buffers.window << " and " << buffers.slowWindow;
+      }
     }
   }
 }
