@@ -9,6 +9,142 @@ namespace velmora {
 
 namespace {
 
+struct Row {
+  Msg msg;
+  const char* text[2];  // English, Japanese
+};
+
+// The Japanese texts are the Windows program's where it has them.
+constexpr Row kTexts[] = {
+    {Msg::kSourceMissing, {"%s: no such file", TEXT_STR_SOURCE_MISSING}},
+    {Msg::kBadName, {"%s: not a valid file name", TEXT_ERR_BAD_NAME}},
+    {Msg::kCannotRead, {"%s: cannot be read", TEXT_ERR_CANNOT_READ}},
+    {Msg::kNotSmf, {"%s: not a Standard MIDI File", TEXT_ERR_NOT_SMF}},
+    {Msg::kFileError, {"%s: cannot be written", TEXT_ERR_FILE}},
+    {Msg::kNotConverted, {"; not converted", TEXT_STR_PASS1_FAILED}},
+    {Msg::kNotPlaced, {"; not converted", TEXT_PASS2_FAILED}},
+    {Msg::kOriginalAt, {"; the original is at %s", TEXT_ORIGINAL_KEPT_AS}},
+    {Msg::kConverted,
+     {"converted: %ld of %ld bytes (%ld%%), %ld bytes smaller",
+      "変換が正常に終了しました。\n %ld/%ldBytes=%ld％、%ldBytesコンパクトになりました。"}},
+    {Msg::kOverwrite, {"%s exists. Overwrite it?", TEXT_STR_OVERWRITE}},
+    {Msg::kAnsweredNo, {" (no: -n)", " (no: -n)"}},
+    {Msg::kNotATerminal, {" (no: standard input is not a terminal)", " (no: 標準入力が端末ではありません)"}},
+    {Msg::kYesNo, {" [y/N] ", " [y/N] "}},
+    {Msg::kNoPlayer, {"the player did not start; check the settings", TEXT_STR_NO_PLAYER}},
+    {Msg::kNoMatch, {"no file matches %s", "%s に合うファイルがありません"}},
+    {Msg::kPlacedAnyway,
+     {": placed all the same (--force), though the result changes the notes: ",
+      ": 結果の音符が変わりますが、--force により置き換えました: "}},
+    {Msg::kRefused,
+     {": not converted, the result would change the notes: ", ": 結果の音符が変わるため、変換しませんでした: "}},
+    {Msg::kRules, {"rules: %s", "ルール: %s"}},
+    {Msg::kNoRules, {"none", "なし"}},
+    {Msg::kTryHelp, {"Try 'velmora --help'.", "詳しくは 'velmora --help' を見てください。"}},
+    {Msg::kNoSettingsFile, {"%s: no such settings file", "%s: 設定ファイルがありません"}},
+    {Msg::kNeedsList, {"%s needs a list", "%s には一覧が要ります"}},
+    {Msg::kNeedsFile, {"%s needs a file", "%s にはファイルが要ります"}},
+    {Msg::kNeedsTwoFiles,
+     {"--verify-only needs a source and a result", "--verify-only には元のファイルと結果が要ります"}},
+    {Msg::kVerifyOnlyAlone,
+     {"--verify-only takes no further file", "--verify-only のほかにファイルは指定できません"}},
+    {Msg::kNoFile, {"no file given", "ファイルが指定されていません"}},
+    {Msg::kUnknownOption, {"unknown option %s", "不明なオプション %s"}},
+    {Msg::kUnknownRule, {"unknown rule %s", "不明なルール %s"}},
+    {Msg::kAmbiguousOption, {"option %s is ambiguous", "オプション %s はあいまいです"}},
+    {Msg::kNeedsNumber, {"%s needs a number", "%s には数が要ります"}},
+    {Msg::kHelp,
+     {"Usage: velmora [OPTIONS] FILE|PATTERN...\n"
+      "Make Standard MIDI Files smaller without changing the music.\n"
+      "Each file is converted in place, its original kept with the last\n"
+      "character of its name changed to '_' (song.mid -> song.mi_).\n"
+      "\n"
+      "Options:\n"
+      "  -e, --enable LIST   turn these rules on (comma-separated), all others off:\n"
+      "%s"
+      "                      or 'all', 'safe' (delmulti,delnoteoff), or 'none'\n"
+      "  -o, --output FILE   write the result to FILE instead of in place; of several\n"
+      "                      files, each result replaces the one before (asked first)\n"
+      "  -y, --yes           answer yes when asked to overwrite\n"
+      "  -n, --no            answer no when asked to overwrite\n"
+      "      --ini FILE      take every setting from an INI file of the program\n"
+      "      --scan          list the tracks (index, size, name); convert nothing\n"
+      "      --json          print a machine-readable report\n"
+      "      --stats         after each conversion, the bytes each rule saved\n"
+      "      --verify        after each conversion, compare the original and the\n"
+      "                      result as a player hears them, all tracks together,\n"
+      "                      channel by channel: every note, how long it sounds and\n"
+      "                      the controllers it starts with, every change while a\n"
+      "                      channel sounds, the tempo map, and the exclusive and\n"
+      "                      meta events; a difference no enabled rule allows makes\n"
+      "                      the exit status 1\n"
+      "      --verify-only SOURCE RESULT\n"
+      "                      convert nothing: compare RESULT with SOURCE as --verify\n"
+      "                      does, under the rules of -e or --ini\n"
+      "      --force         place a result even when it would lose or add notes (a\n"
+      "                      damaged source), saying what changed; without it such a\n"
+      "                      file is left as it is and counts as failed\n"
+      "  -q, --quiet         print errors only (no report, no --stats or --verify\n"
+      "                      report)\n"
+      "  -h, --help          show this help\n"
+      "  -V, --version       show the version\n"
+      "\n"
+      "Without -e the rules come from --ini, or else are the safe set, delmulti and\n"
+      "delnoteoff: every note, sound and text stays as any General MIDI player\n"
+      "plays it. Running status is always applied.\n"
+      "Exit status: 0 when every file converted (and verified), 1 when any failed,\n"
+      "2 for a usage error.\n",
+      "使い方: velmora [オプション] ファイル|パターン...\n"
+      "スタンダードMIDIファイルを、音楽を変えずに小さくします。\n"
+      "ファイルはその場で変換され、元のファイルは名前の最後の文字を '_' に\n"
+      "変えて残ります (song.mid -> song.mi_)。\n"
+      "\n"
+      "オプション:\n"
+      "  -e, --enable LIST   これらのルールを有効にし (コンマ区切り)、ほかは無効にする:\n"
+      "%s"
+      "                      または 'all'、'safe' (delmulti,delnoteoff)、'none'\n"
+      "  -o, --output FILE   その場ではなく FILE に書く。複数のファイルでは、\n"
+      "                      結果ごとに前のものを置き換える (先に確認する)\n"
+      "  -y, --yes           上書きの確認に「はい」と答える\n"
+      "  -n, --no            上書きの確認に「いいえ」と答える\n"
+      "      --ini FILE      すべての設定をプログラムの INI ファイルから読む\n"
+      "      --scan          トラック (番号、サイズ、名前) を示すだけで変換しない\n"
+      "      --json          機械で読める報告を出す\n"
+      "      --stats         変換ごとに、各ルールが減らしたバイト数を示す\n"
+      "      --verify        変換ごとに、元のファイルと結果をプレイヤーが鳴らす\n"
+      "                      とおりに、全トラックを合わせてチャネルごとに比べる。\n"
+      "                      どの音符も、その長さと始まりのコントローラーも、\n"
+      "                      鳴っている間の変化も、テンポマップも、エクスクルーシブ\n"
+      "                      とメタイベントも。有効なルールが認めない違いがあると\n"
+      "                      終了ステータスは 1\n"
+      "      --verify-only SOURCE RESULT\n"
+      "                      変換せず、RESULT を SOURCE と --verify のように比べる\n"
+      "                      (ルールは -e か --ini のもの)\n"
+      "      --force         音符が減るか増える結果 (壊れた元ファイル) でも、何が\n"
+      "                      変わるかを示して置き換える。無いときはそのファイルを\n"
+      "                      そのままにし、失敗と数える\n"
+      "  -q, --quiet         エラーだけを出す (報告も --stats、--verify の報告も\n"
+      "                      出さない)\n"
+      "  -h, --help          この説明を出す\n"
+      "  -V, --version       バージョンを出す\n"
+      "\n"
+      "-e が無いとき、ルールは --ini から、それも無ければ安全な組 delmulti と\n"
+      "delnoteoff: どの General MIDI プレイヤーでも音符も音もテキストも変わらない。\n"
+      "ランニングステータスは常に適用される。\n"
+      "終了ステータス: すべて変換 (と確認) できれば 0、失敗があれば 1、\n"
+      "使い方の誤りは 2。\n"}},
+};
+
+constexpr bool InMsgOrder() {
+  for (int i = 0; i < static_cast<int>(Msg::kCount); ++i) {
+    if (static_cast<int>(kTexts[i].msg) != i) return false;
+  }
+  return sizeof kTexts / sizeof kTexts[0] == static_cast<std::size_t>(Msg::kCount);
+}
+static_assert(InMsgOrder(), "one row per text, in the order of Msg");
+
+Language language = Language::kEnglish;
+
 // The Windows program's texts are made for a message box and start and end
 // with line breaks; on a terminal each is one block.
 std::string OneBlock(const std::string& text) {
@@ -19,57 +155,72 @@ std::string OneBlock(const std::string& text) {
 }
 
 // What a failed pass names, by its result.
-const char* PassTemplate(PassResult result) {
+Msg PassMessage(PassResult result) {
   switch (result) {
-    case 0: return TEXT_ERR_BAD_NAME;
-    case kCannotOpenInput: return TEXT_ERR_CANNOT_READ;
-    case kNotSmf: return TEXT_ERR_NOT_SMF;
-    case kCannotCreateOutput: return TEXT_ERR_FILE;
-    default: return "";
+    case 0: return Msg::kBadName;
+    case kCannotOpenInput: return Msg::kCannotRead;
+    case kCannotCreateOutput: return Msg::kFileError;
+    default: return Msg::kNotSmf;
   }
 }
 
-struct FailureLine {
-  Failure failure;
-  const char* ending;  // after the text of the pass result
-};
-
-constexpr FailureLine kFailureLines[] = {
-    {Failure::kNoTempFile, TEXT_PASS2_FAILED},  {Failure::kFilterPass, TEXT_STR_PASS1_FAILED},
-    {Failure::kCompactPass, TEXT_PASS2_FAILED}, {Failure::kNotesLost, TEXT_STR_PASS1_FAILED},
-    {Failure::kPlace, TEXT_PASS2_FAILED},
-};
-
 }  // namespace
 
+void UseLanguage(Language l) { language = l; }
+
+const char* TextOf(Msg msg) { return kTexts[static_cast<int>(msg)].text[static_cast<int>(language)]; }
+
+std::string TextWith(Msg msg, const std::string& value) { return FillIn(TextOf(msg), value); }
+
 std::string FailureText(const Outcome& o) {
-  if (o.failure == Failure::kSourceMissing) return TEXT_STR_SOURCE_MISSING;
-  for (const FailureLine& line : kFailureLines) {
-    if (line.failure != o.failure) continue;
-    std::string text = FillIn(PassTemplate(o.passResult), o.failedPath) + line.ending;
-    if (o.originalAtBackup) text += FillIn(TEXT_ORIGINAL_KEPT_AS, o.backup);
-    return OneBlock(text);
+  switch (o.failure) {
+    case Failure::kNone: return std::string();
+    case Failure::kSourceMissing: return OneBlock(TextWith(Msg::kSourceMissing, o.source));
+    case Failure::kFilterPass:
+    case Failure::kNotesLost:
+      return OneBlock(TextWith(PassMessage(o.passResult), o.failedPath) + TextOf(Msg::kNotConverted));
+    case Failure::kNoTempFile:
+    case Failure::kCompactPass:
+    case Failure::kPlace: {
+      std::string text = TextWith(PassMessage(o.passResult), o.failedPath) + TextOf(Msg::kNotPlaced);
+      if (o.originalAtBackup) text += TextWith(Msg::kOriginalAt, o.backup);
+      return OneBlock(text);
+    }
   }
   return std::string();
+}
+
+const char* FailureCode(const Outcome& o) {
+  switch (o.failure) {
+    case Failure::kNone: return o.status == Status::kConverted ? "converted" : "skipped";
+    case Failure::kSourceMissing: return "no-source";
+    case Failure::kNoTempFile: return "no-temporary-file";
+    case Failure::kFilterPass:
+    case Failure::kCompactPass:
+      return o.passResult == kCannotOpenInput ? "cannot-read"
+             : o.passResult == kNotSmf       ? "not-smf"
+             : o.passResult == 0             ? "bad-name"
+                                             : "cannot-write";
+    case Failure::kNotesLost: return "notes-changed";
+    case Failure::kPlace: return "cannot-place";
+  }
+  return "failed";
+}
+
+std::string PassErrorText(PassResult result, const std::string& path) {
+  return OneBlock(TextWith(PassMessage(result), path));
 }
 
 std::string CompletionText(const Outcome& o) {
   long long percent = o.sourceSize > 0 ? o.newSize * 100 / o.sourceSize : 0;
   char text[256];
-  std::snprintf(text, sizeof text, TEXT_STR_DONE, static_cast<long>(o.newSize), static_cast<long>(o.sourceSize),
-                static_cast<long>(percent), static_cast<long>(o.sourceSize - o.newSize));
-  return OneBlock(text);
+  std::snprintf(text, sizeof text, TextOf(Msg::kConverted), static_cast<long>(o.newSize),
+                static_cast<long>(o.sourceSize), static_cast<long>(percent), static_cast<long>(o.sourceSize - o.newSize));
+  return text;
 }
 
 std::string NotesLostText(const Outcome& o) {
-  return o.source + (o.status == Status::kConverted
-                         ? ": placed all the same (--force), though the result changes the notes: "
-                         : ": not converted, the result would change the notes: ") +
-         o.notesLost;
+  return o.source + TextOf(o.status == Status::kConverted ? Msg::kPlacedAnyway : Msg::kRefused) + o.notesLost;
 }
-
-std::string OverwriteText(const std::string& path) { return OneBlock(FillIn(TEXT_STR_OVERWRITE, path)); }
-
-std::string PlayerMissingText() { return TEXT_STR_NO_PLAYER; }
 
 }  // namespace velmora

@@ -1,5 +1,5 @@
-// What the command line says, from its own table: the failure of a file,
-// the completion line, the overwrite question, a player that did not start.
+// What the command line says, in English or Japanese, from one table: each
+// text stands beside its counterpart, so a third language is a new column.
 #ifndef VELMORA_CLI_CLI_TEXTS_H
 #define VELMORA_CLI_CLI_TEXTS_H
 
@@ -9,14 +9,62 @@
 
 namespace velmora {
 
+enum class Language { kEnglish, kJapanese };
+
+// The language of this run's texts; English until told otherwise.
+void UseLanguage(Language language);
+// Japanese where the locale says so (LC_ALL, LC_MESSAGES, LANG starting
+// with "ja"; on Windows a Japanese display language), otherwise English.
+Language UserLanguage();
+
+enum class Msg {
+  kSourceMissing,
+  kBadName,
+  kCannotRead,
+  kNotSmf,
+  kFileError,
+  kNotConverted,      // after the failure of pass 1 or of the check
+  kNotPlaced,         // after the failure of pass 2 or of the placing
+  kOriginalAt,        // where the original stayed
+  kConverted,         // newSize, sourceSize, percent, saved
+  kOverwrite,
+  kAnsweredNo,
+  kNotATerminal,
+  kYesNo,
+  kNoPlayer,
+  kNoMatch,
+  kPlacedAnyway,      // source, what changes
+  kRefused,           // source, what changes
+  kRules,             // the rules of the run
+  kNoRules,
+  kTryHelp,
+  kNoSettingsFile,
+  kNeedsList,
+  kNeedsFile,
+  kNeedsTwoFiles,
+  kVerifyOnlyAlone,
+  kNoFile,
+  kUnknownOption,
+  kUnknownRule,
+  kAmbiguousOption,
+  kNeedsNumber,
+  kHelp,
+  kCount
+};
+
+// The text in this run's language.
+const char* TextOf(Msg msg);
+// The text with its "%s" filled in by `value`, taken as it is.
+std::string TextWith(Msg msg, const std::string& value);
+
 // The text of a failed outcome ("" for one that did not fail).
 std::string FailureText(const Outcome& outcome);
-// The line after a converted file.
+// The same as a code that stays the same in every language, for --json.
+const char* FailureCode(const Outcome& outcome);
 std::string CompletionText(const Outcome& outcome);
-// What a result that changes the notes made of the file.
+// What a pass or the scan that ended with `result` says of `path`.
+std::string PassErrorText(PassResult result, const std::string& path);
 std::string NotesLostText(const Outcome& outcome);
-std::string OverwriteText(const std::string& path);
-std::string PlayerMissingText();
 
 }  // namespace velmora
 

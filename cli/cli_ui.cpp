@@ -40,6 +40,7 @@ void CliUi::Error(const std::string& text) {
 
 void CliUi::FileDone(const Outcome& outcome) {
   ClearProgress();
+  Current().code = FailureCode(outcome);
   if (!outcome.notesLost.empty()) Warn(NotesLostText(outcome));
   if (outcome.status == Status::kFailed) {
     Error(FailureText(outcome));
@@ -57,18 +58,18 @@ void CliUi::FileDone(const Outcome& outcome) {
   if (!quiet_ && !json_) std::cout << text << '\n';
 }
 
-void CliUi::PlayerFailed(const std::string&) { Error(PlayerMissingText()); }
+void CliUi::PlayerFailed(const std::string&) { Error(TextOf(Msg::kNoPlayer)); }
 
 bool CliUi::AskOverwrite(const std::string& path) {
   ClearProgress();
-  const std::string text = OverwriteText(path);
-  if (answer_ == Answer::kNo && !json_) std::cerr << "velmora: " << text << " (no: -n)\n";
+  const std::string text = TextWith(Msg::kOverwrite, path);
+  if (answer_ == Answer::kNo && !json_) std::cerr << "velmora: " << text << TextOf(Msg::kAnsweredNo) << '\n';
   if (answer_ != Answer::kAsk) return answer_ == Answer::kYes;
   if (!isatty(STDIN_FILENO)) {
-    std::cerr << "velmora: " << text << " (no: standard input is not a terminal)\n";
+    std::cerr << "velmora: " << text << TextOf(Msg::kNotATerminal) << '\n';
     return false;
   }
-  std::cerr << text << " [y/N] " << std::flush;
+  std::cerr << text << TextOf(Msg::kYesNo) << std::flush;
   std::string line;
   if (!std::getline(std::cin, line)) return false;
   return !line.empty() && (line[0] == 'y' || line[0] == 'Y');
@@ -107,8 +108,10 @@ void CliUi::NoMatch(const std::string& pattern) {
   reports_.back().source = pattern;
   reports_.back().matched = false;
   reports_.back().failed = true;
-  reports_.back().messages.push_back("no file matches");
-  if (!json_) std::cerr << "velmora: no file matches " << pattern << '\n';
+  reports_.back().code = "no-match";
+  const std::string text = TextWith(Msg::kNoMatch, pattern);
+  reports_.back().messages.push_back(text);
+  if (!json_) std::cerr << "velmora: " << text << '\n';
 }
 
 }  // namespace velmora

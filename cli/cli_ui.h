@@ -32,6 +32,7 @@ struct FileReport {
   std::vector<std::string> messages;
   bool failed = false;
   bool matched = true;  // false: the pattern matched no file
+  std::string code;     // how it ended, the same in every language
   std::optional<VerifyResult> verify;  // with --verify, once converted
   std::optional<Savings> savings;      // with --stats, once converted
   uint16_t sharedChannels = 0;         // channels several tracks share, once converted

@@ -1,9 +1,24 @@
 #include "cli/console_text.h"
 
+#include <cstdlib>
+#include <cstring>
+
+#include "cli/cli_texts.h"
+
 #include "platform/code_page.h"
 
 namespace velmora {
 
 std::string ConsoleText(const std::string& raw) { return platform::Cp932ToUtf8(raw); }
+
+// The first of LC_ALL, LC_MESSAGES and LANG that is set decides, as for
+// the messages of any program.
+Language UserLanguage() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return std::strncmp(value, "ja", 2) == 0 ? Language::kJapanese : Language::kEnglish;
+  }
+  return Language::kEnglish;
+}
 
 }  // namespace velmora

@@ -52,14 +52,17 @@ std::string ScanJson(const std::string& file, const TrackTable& table) {
   return out + "]}";
 }
 
-std::string ConvertJson(const std::vector<FileReport>& reports) {
-  std::string out = "{\"files\":[";
+std::string ConvertJson(const std::vector<std::string>& rules, const std::vector<FileReport>& reports) {
+  std::string out = "{\"rules\":[";
+  for (std::size_t i = 0; i < rules.size(); ++i) out += (i ? "," : "") + Quote(rules[i]);
+  out += "],\"files\":[";
   bool first = true;
   for (const FileReport& r : reports) {
     if (!first) out += ',';
     first = false;
     const char* status = !r.matched ? "nomatch" : r.failed ? "failed" : r.newSize >= 0 ? "converted" : "skipped";
     out += "{\"source\":" + Quote(r.source) + ",\"status\":\"" + status + "\"";
+    if (!r.code.empty()) out += ",\"code\":\"" + r.code + "\"";
     if (r.newSize >= 0) {
       out += ",\"output\":" + Quote(r.output) + ",\"before\":" + Number(r.sourceSize) + ",\"after\":" +
              Number(r.newSize) + ",\"saved\":" + Number(r.sourceSize - r.newSize) + ",\"sharedChannels\":[" +

@@ -11,7 +11,8 @@
 namespace velmora {
 
 std::string ScanJson(const std::string& file, const TrackTable& table);
-std::string ConvertJson(const std::vector<FileReport>& reports);
+// `rules`: the names of the rules that were on.
+std::string ConvertJson(const std::vector<std::string>& rules, const std::vector<FileReport>& reports);
 // The "verify" object of one file (--verify, --verify-only).
 std::string VerifyJson(const VerifyResult& verify);
 

@@ -3,68 +3,36 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <getopt.h>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/cli_texts.h"
 #include "cli/cli_ui.h"
 #include "cli/console_text.h"
 #include "cli/json_report.h"
 #include "cli/stats_report.h"
 #include "job/conversion_job.h"
 #include "platform/platform.h"
+#include "resources/text_format.h"
 #include "settings/rule_table.h"
 #include "version.h"
 
 namespace velmora {
 namespace {
 
-// The help; the rules' lines come from the rule table.
+// The help in this run's language; the rules' lines come from the rule table.
 std::string Usage() {
-  std::string text =
-      "Usage: velmora [OPTIONS] FILE|PATTERN...\n"
-      "Make Standard MIDI Files smaller without changing the music.\n"
-      "Each file is converted in place, its original kept with the last\n"
-      "character of its name changed to '_' (song.mid -> song.mi_).\n"
-      "\n"
-      "Options:\n"
-      "  -e, --enable LIST   turn these rules on (comma-separated), all others off:\n";
+  std::string rules;
   for (const RuleEntry& rule : kRuleTable) {
-    char line[128];
-    std::snprintf(line, sizeof line, "                        %-10s %s\n", rule.name, rule.help);
-    text += line;
+    char line[256];
+    std::snprintf(line, sizeof line, "                        %-10s %s\n", rule.name,
+                  rule.help[static_cast<int>(UserLanguage() == Language::kJapanese)]);
+    rules += line;
   }
-  return text +
-         "                      or 'all', or 'none'\n"
-         "  -o, --output FILE   write the result to FILE instead of in place; of several\n"
-         "                      files, each result replaces the one before (asked first)\n"
-         "  -y, --yes           answer yes when asked to overwrite\n"
-         "  -n, --no            answer no when asked to overwrite\n"
-         "      --ini FILE      take every setting from an INI file of the program\n"
-         "      --scan          list the tracks (index, size, name); convert nothing\n"
-         "      --json          print a machine-readable report\n"
-         "      --stats         after each conversion, the bytes each rule saved\n"
-         "      --verify        after each conversion, compare the original and the\n"
-         "                      result as a player hears them, all tracks together,\n"
-         "                      channel by channel: every note, how long it sounds and\n"
-         "                      the controllers it starts with, every change while a\n"
-         "                      channel sounds, the tempo map, and the exclusive and\n"
-         "                      meta events; a difference no enabled rule allows makes\n"
-         "                      the exit status 1\n"
-         "      --verify-only SOURCE RESULT\n"
-         "                      convert nothing: compare RESULT with SOURCE as --verify\n"
-         "                      does, under the rules of -e or --ini\n"
-         "      --force         place a result even when it would lose or add notes (a\n"
-         "                      damaged source), saying what changed; without it such a\n"
-         "                      file is left as it is and counts as failed\n"
-         "  -q, --quiet         print errors only\n"
-         "  -h, --help          show this help\n"
-         "  -V, --version       show the version\n"
-         "\n"
-         "Without -e the rules come from --ini, or are all off.\n"
-         "Exit status: 0 when every file converted (and verified), 1 when any failed,\n"
-         "2 for a usage error.\n";
+  return FillIn(TextOf(Msg::kHelp), rules);
 }
 
 struct Options {
@@ -85,7 +53,7 @@ struct Options {
 };
 
 int UsageError(const std::string& text) {
-  std::cerr << "velmora: " << text << "\nTry 'velmora --help'.\n";
+  std::cerr << "velmora: " << text << '\n' << TextOf(Msg::kTryHelp) << '\n';
   return 2;
 }
 
@@ -98,6 +66,8 @@ bool ParseRules(const std::string& list, RuleSet* rules, std::string* bad) {
     if (item == "none") continue;
     if (item == "all") {
       *rules = RuleSet::All();
+    } else if (item == "safe") {
+      *rules = rules->With(Rule::kDelmulti).With(Rule::kDelnoteoff);
     } else if (const RuleEntry* rule = FindRule(item)) {
       rules->Set(rule->rule, true);
     } else {
@@ -143,8 +113,7 @@ int Scan(const Options& options, const Settings& settings) {
   for (const std::string& file : options.files) {
     int16_t result = engine.ScanTracks(file);
     if (result != kScanOk) {
-      std::cerr << "velmora: " << file << ": "
-                << (result == kCannotOpenInput ? "cannot be read" : "not a Standard MIDI File") << '\n';
+      std::cerr << "velmora: " << PassErrorText(result, file) << '\n';
       status = 1;
       continue;
     }
@@ -163,64 +132,74 @@ int Scan(const Options& options, const Settings& settings) {
   return status;
 }
 
+// The options as getopt_long takes them: grouped short options (-qy),
+// -oFILE and -o FILE, --output=FILE and --output FILE, abbreviations.
+enum LongOnly { kIni = 256, kScan, kJson, kStats, kForce, kVerify, kVerifyOnly };
+constexpr const char* kShortOptions = ":e:o:ynqhV";
+const option kLongOptions[] = {
+    {"enable", required_argument, nullptr, 'e'},     {"output", required_argument, nullptr, 'o'},
+    {"yes", no_argument, nullptr, 'y'},              {"no", no_argument, nullptr, 'n'},
+    {"ini", required_argument, nullptr, kIni},       {"scan", no_argument, nullptr, kScan},
+    {"json", no_argument, nullptr, kJson},           {"stats", no_argument, nullptr, kStats},
+    {"force", no_argument, nullptr, kForce},         {"verify", no_argument, nullptr, kVerify},
+    {"verify-only", required_argument, nullptr, kVerifyOnly},
+    {"quiet", no_argument, nullptr, 'q'},            {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},          {nullptr, 0, nullptr, 0},
+};
+
+// What getopt_long refused, as a usage error: `c` is ':' for a missing
+// argument, '?' for an option it does not know or cannot tell apart.
+int RefusedOption(int c, char** argv) {
+  const std::string arg = argv[optind - 1];
+  for (const option& o : kLongOptions) {
+    if (c == ':' && o.name && o.val == optopt) {
+      const std::string name = arg.rfind("--", 0) == 0 ? "--" + std::string(o.name) : std::string("-") + static_cast<char>(optopt);
+      return UsageError(optopt == 'e' ? TextWith(Msg::kNeedsList, name)
+                        : optopt == kVerifyOnly ? TextOf(Msg::kNeedsTwoFiles) : TextWith(Msg::kNeedsFile, name));
+    }
+  }
+  if (optopt != 0) return UsageError(TextWith(Msg::kUnknownOption, std::string("-") + static_cast<char>(optopt)));
+  const std::string given = arg.substr(0, arg.find('='));
+  int matches = 0;
+  for (const option& o : kLongOptions) {
+    if (o.name && given.size() > 2 && std::string("--") .append(o.name).compare(0, given.size(), given) == 0) ++matches;
+  }
+  return UsageError(TextWith(matches > 1 ? Msg::kAmbiguousOption : Msg::kUnknownOption, given));
+}
+
 // Reads the arguments into `options`; returns an exit status when the run
 // ends here (help, version, a usage error), -1 otherwise.
 int ParseArguments(int argc, char** argv, Options* out) {
   Options& options = *out;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&](std::string* into) {
-      if (i + 1 >= argc) return false;
-      *into = argv[++i];
-      return true;
-    };
-    if (arg == "-e" || arg == "--enable") {
-      if (!value(&options.enable)) return UsageError(arg + " needs a list");
-      options.enableGiven = true;
-    } else if (arg.rfind("--enable=", 0) == 0) {
-      options.enable = arg.substr(9);
-      options.enableGiven = true;
-    } else if (arg == "-o" || arg == "--output") {
-      if (!value(&options.output)) return UsageError(arg + " needs a file");
-      options.outputGiven = true;
-    } else if (arg == "-y" || arg == "--yes") {
-      options.answer = Answer::kYes;
-    } else if (arg == "-n" || arg == "--no") {
-      options.answer = Answer::kNo;
-    } else if (arg == "--ini") {
-      if (!value(&options.ini)) return UsageError("--ini needs a file");
-    } else if (arg == "--scan") {
-      options.scan = true;
-    } else if (arg == "--json") {
-      options.json = true;
-    } else if (arg == "--stats") {
-      options.stats = true;
-    } else if (arg == "--force") {
-      options.force = true;
-    } else if (arg == "--verify") {
-      options.verify = true;
-    } else if (arg == "--verify-only") {
-      if (i + 2 >= argc) return UsageError("--verify-only needs a source and a result");
-      options.verifyOnly = {argv[i + 1], argv[i + 2]};
-      i += 2;
-    } else if (arg == "-q" || arg == "--quiet") {
-      options.quiet = true;
-    } else if (arg == "-h" || arg == "--help") {
-      std::cout << Usage();
-      return 0;
-    } else if (arg == "-V" || arg == "--version") {
-      std::cout << "velmora " << VELMORA_VERSION << '\n';
-      return 0;
-    } else if (arg == "--") {
-      for (++i; i < argc; ++i) options.files.push_back(argv[i]);
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return UsageError("unknown option " + arg);
-    } else {
-      options.files.push_back(arg);
+  opterr = 0;  // the refusals are told in this run's language
+  optind = 1;
+  int c;
+  while ((c = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr)) != -1) {
+    switch (c) {
+      case 'e': options.enable = optarg, options.enableGiven = true; break;
+      case 'o': options.output = optarg, options.outputGiven = true; break;
+      case 'y': options.answer = Answer::kYes; break;
+      case 'n': options.answer = Answer::kNo; break;
+      case 'q': options.quiet = true; break;
+      case kIni: options.ini = optarg; break;
+      case kScan: options.scan = true; break;
+      case kJson: options.json = true; break;
+      case kStats: options.stats = true; break;
+      case kForce: options.force = true; break;
+      case kVerify: options.verify = true; break;
+      case kVerifyOnly:
+        // Two arguments: the source as the option's, the result after it.
+        if (optind >= argc) return UsageError(TextOf(Msg::kNeedsTwoFiles));
+        options.verifyOnly = {optarg, argv[optind++]};
+        break;
+      case 'h': std::cout << Usage(); return 0;
+      case 'V': std::cout << "velmora " << VELMORA_VERSION << '\n'; return 0;
+      default: return RefusedOption(c, argv);
     }
   }
-  if (!options.verifyOnly.empty() && !options.files.empty()) return UsageError("--verify-only takes no further file");
-  if (options.files.empty() && options.verifyOnly.empty()) return UsageError("no file given");
+  for (int i = optind; i < argc; ++i) options.files.push_back(argv[i]);
+  if (!options.verifyOnly.empty() && !options.files.empty()) return UsageError(TextOf(Msg::kVerifyOnlyAlone));
+  if (options.files.empty() && options.verifyOnly.empty()) return UsageError(TextOf(Msg::kNoFile));
   return -1;
 }
 
@@ -229,15 +208,17 @@ int ParseArguments(int argc, char** argv, Options* out) {
 int MakeSettings(const Options& options, Settings* settings) {
   if (!options.ini.empty()) {
     if (!platform::FileExists(options.ini)) {
-      std::cerr << "velmora: " << options.ini << ": no such settings file\n";
+      std::cerr << "velmora: " << TextWith(Msg::kNoSettingsFile, options.ini) << '\n';
       return 1;
     }
     LoadWindowSettings(*settings, options.ini);
     LoadRemainingSettings(*settings, options.ini);
   }
   std::string bad;
+  // Without -e and --ini: the rules that change nothing a player plays.
+  if (!options.enableGiven && options.ini.empty()) ParseRules("safe", &settings->rules, &bad);
   if (options.enableGiven && !ParseRules(options.enable, &settings->rules, &bad)) {
-    return UsageError("unknown rule " + bad);
+    return UsageError(TextWith(Msg::kUnknownRule, bad));
   }
   if (options.outputGiven) {
     settings->destination = Destination::kFixedFile;
@@ -255,6 +236,15 @@ int VerifyOnly(const Options& options, const Settings& settings) {
   return ShowVerify(verify, options) ? 0 : 1;
 }
 
+// The names of the rules that are on, for the report.
+std::vector<std::string> RuleNames(RuleSet rules) {
+  std::vector<std::string> names;
+  for (const RuleEntry& rule : kRuleTable) {
+    if (rules[rule.rule]) names.push_back(rule.name);
+  }
+  return names;
+}
+
 // Converts every file of the command line; the exit status.
 int ConvertAll(Options& options, Settings& settings) {
   // The work dir makes the temporary folder current: fix every path first.
@@ -269,6 +259,12 @@ int ConvertAll(Options& options, Settings& settings) {
   CliUi ui(options.answer, options.quiet, options.json, settings.comp, &table);
   ConversionJob job(settings, table, engine, workDir, ui);
   job.PlaceWhenNotesLost(options.force);
+  const std::vector<std::string> rules = RuleNames(settings.rules);
+  if (!options.quiet && !options.json) {
+    std::string list;
+    for (const std::string& name : rules) list += (list.empty() ? "" : ", ") + name;
+    std::cout << TextWith(Msg::kRules, list.empty() ? TextOf(Msg::kNoRules) : list) << '\n';
+  }
   int status = 0;
   for (const std::string& pattern : options.files) {
     const std::vector<std::string> sources = job.MatchingFiles(pattern);
@@ -286,7 +282,7 @@ int ConvertAll(Options& options, Settings& settings) {
       FileReport& report = ui.Current();
       if (options.stats) {
         report.savings = engine.savings();
-        if (!options.json) {
+        if (!options.json && !options.quiet) {
           std::cout << StatsText(source, engine.savings(), outcome.sourceSize, outcome.newSize, table.sharedChannels);
         }
       }
@@ -300,11 +296,12 @@ int ConvertAll(Options& options, Settings& settings) {
     }
   }
   RemoveWorkDir(workDir);
-  if (options.json) std::cout << ConvertJson(ui.reports()) << '\n';
+  if (options.json) std::cout << ConvertJson(rules, ui.reports()) << '\n';
   return status;
 }
 
 int Run(int argc, char** argv) {
+  UseLanguage(UserLanguage());
   Options options;
   int status = ParseArguments(argc, argv, &options);
   if (status >= 0) return status;

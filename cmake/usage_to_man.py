@@ -9,6 +9,7 @@ summary, a description up to a blank line, an "Options:" block of entries
 indented deeper), then closing paragraphs; one beginning "Exit status:"
 starts the EXIT STATUS section.
 """
+import os
 import re
 import subprocess
 import sys
@@ -141,7 +142,9 @@ def main():
     if len(sys.argv) != 3:
         sys.exit("usage: usage_to_man.py PROGRAM OUTPUT")
     program, output = sys.argv[1:]
-    help_text = subprocess.run([program, "--help"], check=True, capture_output=True, text=True).stdout
+    # The English page: the help in the C locale, whatever the builder's is.
+    env = dict(os.environ, LC_ALL="C", LC_MESSAGES="", LANG="C")
+    help_text = subprocess.run([program, "--help"], check=True, capture_output=True, text=True, env=env).stdout
     version = subprocess.run([program, "--version"], check=True, capture_output=True, text=True).stdout.strip()
     with open(output, "w", encoding="utf-8") as out:
         out.write(convert(help_text, version))

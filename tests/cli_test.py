@@ -68,7 +68,7 @@ class CliTest(unittest.TestCase):
         after = len(self.read("a.mid"))
         self.assertLess(after, len(SONG))
         before = len(SONG)
-        self.assertEqual(out, "変換が正常に終了しました。\n %d/%dBytes=%d％、%dBytesコンパクトになりました。\n"
+        self.assertEqual(out, "rules: delmulti, delnoteoff\nconverted: %d of %d bytes (%d%%), %d bytes smaller\n"
                          % (after, before, after * 100 // before, before - after))
 
     def test_quiet_prints_nothing_on_success(self):
@@ -122,7 +122,7 @@ class CliTest(unittest.TestCase):
         rc, out, err = self.run_cli("-q", good, bad)
         self.assertEqual(rc, 1)
         self.assertEqual(out, "")
-        self.assertIn("MIDファイル %s が正しくありません。\n変換に失敗しました" % bad, err)
+        self.assertIn("%s: not a Standard MIDI File; not converted" % bad, err)
         self.assertEqual(self.read("good.mi_"), SONG)
         self.assertEqual(self.read("bad.mid"), b"<html>no midi</html>")
 
@@ -159,7 +159,7 @@ class CliTest(unittest.TestCase):
         target = self.write("out.mid", b"old")
         rc, _, err = self.run_cli("-q", "-o", target, src)
         self.assertEqual(rc, 1)
-        self.assertIn("ファイル %s は存在します。上書きしますか？" % target, err)
+        self.assertIn("%s exists. Overwrite it?" % target, err)
         self.assertEqual(self.read("out.mid"), b"old")
         rc, _, _ = self.run_cli("-q", "-n", "-o", target, src)
         self.assertEqual(rc, 1)
@@ -186,7 +186,7 @@ class CliTest(unittest.TestCase):
         out = self.path("fixed.mid")
         ini = self.write("davezid.ini", ("[davezid]\r\ndeltext=0\r\nn=0\r\nnewmiddir=%s\r\ncomp=0\r\n" % out).encode())
         rc, stdout, _ = self.run_cli("--ini", ini, src)
-        self.assertEqual((rc, stdout), (0, ""), "comp=0 shows no completion message")
+        self.assertEqual((rc, stdout), (0, "rules: deltext\n"), "comp=0 shows no completion message")
         self.assertEqual(self.read("a.mid"), SONG)
         with open(out, "rb") as f:
             self.assertNotIn(b"hello", f.read())
@@ -229,6 +229,57 @@ class CliTest(unittest.TestCase):
         self.assertIn("missing.mid: cannot be read", err)
         self.assertIn('title "Song"', out, "the other files are still listed")
 
+    def test_messages_in_the_users_language(self):
+        src = self.write("a.mid", SONG)
+        bad = self.write("bad.mid", b"no midi")
+        old = self.write("old.mid", b"old")
+        english = {"done": "converted: ", "bad": "%s: not a Standard MIDI File; not converted" % bad,
+                   "ask": "%s exists. Overwrite it? (no: -n)" % old, "help": "Usage: velmora"}
+        japanese = {"done": "変換が正常に終了しました。\n ", "bad": "MIDファイル %s が正しくありません。\n変換に失敗しました" % bad,
+                    "ask": "ファイル %s は存在します。上書きしますか？ (no: -n)" % old, "help": "使い方: velmora"}
+        for env, texts in (({"LC_ALL": "C"}, english), ({"LC_ALL": "", "LANG": "en_US.UTF-8"}, english),
+                           ({"LC_ALL": "ja_JP.UTF-8"}, japanese),
+                           ({"LC_ALL": "", "LC_MESSAGES": "ja_JP.UTF-8", "LANG": "C"}, japanese)):
+            self.env = dict(os.environ, TMPDIR=self.dir, LC_ALL="", LC_MESSAGES="", LANG="")
+            self.env.update(env)
+            self.assertIn(texts["done"], self.run_cli("-o", self.path("o.mid"), "-y", src)[1], env)
+            self.assertIn(texts["bad"], self.run_cli(bad)[2], env)
+            self.assertIn(texts["ask"], self.run_cli("-n", "-o", old, src)[2], env)
+            self.assertTrue(self.run_cli("--help")[1].startswith(texts["help"]), env)
+            report = json.loads(self.run_cli("--json", "-y", "-o", self.path("o.mid"), src, bad)[1])
+            self.assertEqual([f["code"] for f in report["files"]], ["converted", "not-smf"], env)
+
+    def test_without_rules_given_the_safe_set_runs(self):
+        # A repeated volume and a note-off the safe set rewrites.
+        src = self.write("a.mid", smf(0, bytes.fromhex("00 B0 07 64 00 B0 07 64 00 90 3C 40 10 80 3C 40") + END))
+        outputs = {}
+        for args in ([], ["-e", "safe"], ["-e", "delmulti,delnoteoff"], ["-e", "none"]):
+            out = self.path("out-%d.mid" % len(outputs))
+            self.assertEqual(self.run_cli("-q", "-o", out, *args, src)[0], 0, args)
+            outputs[" ".join(args)] = self.read(os.path.basename(out))
+        self.assertEqual(outputs[""], outputs["-e safe"])
+        self.assertEqual(outputs[""], outputs["-e delmulti,delnoteoff"])
+        self.assertNotEqual(outputs[""], outputs["-e none"])
+
+    def test_gnu_argument_forms(self):
+        src = self.write("a.mid", SONG)
+        target = self.write("t.mid", b"old")
+        for args in (["-qy", "-o", target], ["-qy", "-o" + target], ["-q", "-y", "--output=" + target],
+                     ["--quiet", "--yes", "--output", target], ["--qui", "--ye", "--out=" + target],
+                     ["-qyo", target], ["-q", "-y", "-edeltext", "-o", target], ["-qy", "--enable=deltext", "-o", target]):
+            self.write("t.mid", b"old")
+            rc, out, err = self.run_cli(*args, "--", src)
+            self.assertEqual((rc, out, err), (0, "", ""), args)
+            self.assertEqual(self.read("t.mid")[:4], b"MThd", args)
+        self.write("-x.mid", SONG)
+        self.assertEqual(self.run_cli("-q", "-y", "--", "-x.mid")[0], 0, "after -- a name may start with -")
+        self.assertEqual(self.read("-x.mi_"), SONG)
+        for args, text in ((["--ver"], "ambiguous"), (["--output"], "--output needs a file"),
+                           (["-z", src], "unknown option -z"), (["--verify-only", src], "needs a source and a result")):
+            rc, _, err = self.run_cli(*args)
+            self.assertEqual(rc, 2, args)
+            self.assertIn(text, err, args)
+
     def test_json_reports_the_sizes(self):
         src = self.write("a.mid", SONG)
         bad = self.write("bad.mid", b"no midi")
@@ -244,7 +295,9 @@ class CliTest(unittest.TestCase):
         self.assertEqual(ok["after"], os.path.getsize(self.path("o.mid")))
         self.assertEqual(ok["saved"], ok["before"] - ok["after"])
         self.assertEqual([t["index"] for t in ok["tracks"]], [0, 1])
-        self.assertTrue(any("が正しくありません" in m for m in files[1]["messages"]))
+        self.assertEqual([f["code"] for f in files], ["converted", "not-smf", "no-match"])
+        self.assertEqual(report["rules"], ["delmulti", "delnoteoff"])
+        self.assertTrue(any("not a Standard MIDI File" in m for m in files[1]["messages"]))
         rc, out, _ = self.run_cli("--scan", "--json", src)
         scan = json.loads(out)
         self.assertEqual((scan["firstTrack"], scan["trackCount"], scan["title"]), (1, 2, "Song"))

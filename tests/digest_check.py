@@ -4,10 +4,11 @@
 Every file of ../shared/corpus (wellformed/ and odd/) is converted with no
 rules, with each rule alone and with all rules:
 
-    velmora -q -y -e RULES --stats -o OUT SRC
+    velmora -y -e RULES --stats -o OUT SRC     (in Japanese, LC_ALL=ja_JP.UTF-8)
 
 and the exit status, the output file's bytes, the --stats lines on standard
-output and the messages on standard error are recorded as digests (the
+output (what precedes them there, the rules and the completion line, is
+left out) and the messages on standard error are recorded as digests (the
 paths in the text replaced by placeholders, so the temp dir does not
 matter). The check compares them with tests/fixtures/conversion_digests.tsv
 and prints every line that differs.
@@ -60,9 +61,9 @@ def convert(velmora, parent, name, rules):
         src = os.path.join(work, os.path.basename(name))
         out = os.path.join(work, "out.mid")
         shutil.copyfile(os.path.join(CORPUS, name), src)
-        env = dict(os.environ, LC_ALL="C.UTF-8", TMPDIR=tmp)
+        env = dict(os.environ, LC_ALL="ja_JP.UTF-8", TMPDIR=tmp)
         try:
-            proc = subprocess.run([velmora, "-q", "-y", "-e", rules, "--stats", "-o", out, src],
+            proc = subprocess.run([velmora, "-y", "-e", rules, "--stats", "-o", out, src],
                                   stdin=subprocess.DEVNULL, capture_output=True, env=env, timeout=TIMEOUT)
         except subprocess.TimeoutExpired:
             return ("timeout", "-", "-", "-")
@@ -71,7 +72,8 @@ def convert(velmora, parent, name, rules):
             with open(out, "rb") as f:
                 output = digest(f.read())
         paths = ((src, b"<SRC>"), (out, b"<OUT>"), (tmp, b"<TMP>"), (work, b"<DIR>"))
-        return (str(proc.returncode), output, text_digest(proc.stdout, paths), text_digest(proc.stderr, paths))
+        stats = proc.stdout[proc.stdout.find(b"savings of "):] if b"savings of " in proc.stdout else b""
+        return (str(proc.returncode), output, text_digest(stats, paths), text_digest(proc.stderr, paths))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -45,10 +45,11 @@ class StatsTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as tmp:
             source = os.path.join(tmp, "sample.mid")
             shutil.copyfile(os.path.join(os.path.dirname(__file__), "..", "samples", "sample.mid"), source)
-            run = subprocess.run([VELMORA, "-q", "-e", "all", "--stats", "-y", source], capture_output=True,
+            run = subprocess.run([VELMORA, "-e", "all", "--stats", "-y", source], capture_output=True,
                                  text=True, check=True)
             lines = run.stdout.strip().splitlines()
-            self.assertTrue(lines[0].startswith("savings of "))
+            # The rules and the completion line come first.
+            lines = lines[[i for i, l in enumerate(lines) if l.startswith("savings of ")][0]:]
             values = {l[:23].strip(): int(l[23:33]) for l in lines[1:-1]}
             for rule in ("delcp", "delkp", "p", "delmulti", "innoteoff", "deltext", "useuex", "delnoteoff", "mac",
                          "running status", "merged delta times"):
