@@ -152,7 +152,10 @@ void ConversionJob::PlaceInPlace(const std::string& final, Outcome* outcome) {
     platform::DeleteFile(backup);
     if (!platform::MoveFile(source, backup)) return Fail(outcome, Failure::kPlace, backup);
   }
-  if (!platform::PlaceFile(final, source, false)) {
+  // From the move on nothing calls the front end until the file is placed: a
+  // run that stops at a front end's call never stops with the source moved
+  // away. The result keeps the original's permissions.
+  if (!platform::PlaceFileLike(final, source, backup)) {
     // Never lose the source: put the original back under its name, or tell
     // the user where it is.
     platform::DeleteFile(source);

@@ -1,14 +1,43 @@
 #include "job/work_dir.h"
 
-#include <cstdio>
-
 #include "platform/code_page.h"
 #include "platform/platform.h"
 
 namespace velmora {
 
 namespace {
+
 constexpr int kWorkDirNames = 1000;
+constexpr char kPrefix[] = "velmtmp";
+
+std::string NameOf(int n) { return kPrefix + std::to_string(n); }
+
+// Whether `name` is one of velmtmp0 to velmtmp999, written as they are made.
+bool IsWorkDirName(const std::string& name) {
+  const std::size_t prefix = sizeof kPrefix - 1;
+  if (name.size() <= prefix || name.size() > prefix + 3 || name.compare(0, prefix, kPrefix) != 0) return false;
+  for (std::size_t i = prefix; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+  }
+  return NameOf(std::stoi(name.substr(prefix))) == name;
+}
+
+// Removes every work dir in `temp` whose run is gone: its lock can be taken,
+// or it has none and is old. One whose run still holds its lock stays.
+void RemoveDeadWorkDirs(const std::string& temp) {
+  for (const std::string& name : platform::FindFiles(temp + kPrefix + "*")) {
+    if (!IsWorkDirName(name)) continue;
+    const std::string dir = temp + name;
+    const std::string lock = dir + platform::kSeparator + kWorkDirLock;
+    const platform::LockHandle taken = platform::TakeLockFile(lock);
+    if (taken != platform::kNoLock) {
+      platform::RemoveLockedTree(dir, taken);
+    } else if (!platform::FileExists(lock) && platform::DirectoryAge(dir) >= kLocklessWorkDirAge) {
+      platform::RemoveTree(dir);
+    }
+  }
+}
+
 }  // namespace
 
 WorkDir CreateWorkDir() {
@@ -16,15 +45,19 @@ WorkDir CreateWorkDir() {
   if (!platform::GetTempDir(&workDir.path)) workDir.path = platform::GetCurrentDir();
   if (workDir.path.empty() || workDir.path.back() != platform::kSeparator) workDir.path += platform::kSeparator;
   platform::SetCurrentDir(workDir.path);
+  RemoveDeadWorkDirs(workDir.path);
   for (int n = 0; n < kWorkDirNames; ++n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "velmtmp%d", n);
-    if (platform::CreateDir(workDir.path + name)) {
-      workDir.path += name;
-      workDir.path += platform::kSeparator;
-      workDir.own = true;
-      break;
+    const std::string dir = workDir.path + NameOf(n);
+    if (!platform::CreateDir(dir)) continue;
+    workDir.lock = platform::CreateLockFile(dir + platform::kSeparator + kWorkDirLock);
+    if (workDir.lock == platform::kNoLock) {
+      // Without its lock the directory would look like a dead run's.
+      platform::RemoveTree(dir);
+      continue;
     }
+    workDir.path = dir + platform::kSeparator;
+    workDir.own = true;
+    break;
   }
   return workDir;
 }
@@ -36,7 +69,7 @@ int RemoveWorkDir(const WorkDir& workDir) {
   std::string path = workDir.path;
   std::size_t last = path.size() - 1;
   if (path[last] == platform::kSeparator && IsTrueBackslash(path, last)) path.resize(last);
-  platform::RemoveTree(path);
+  platform::RemoveLockedTree(path, workDir.lock);
   return 1;
 }
 

@@ -1,8 +1,9 @@
-// Files, directories and the search on POSIX systems.
+// Files, directories, lock files and the search on POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <ftw.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "platform/platform.h"
@@ -84,7 +86,8 @@ std::string MakeTempFile(const std::string& dir, const std::string& prefix) {
   return path;
 }
 
-bool CreateDir(const std::string& path) { return mkdir(path.c_str(), 0777) == 0; }
+// The work dir holds the passes' copies of the user's files, private ones too.
+bool CreateDir(const std::string& path) { return mkdir(path.c_str(), 0700) == 0; }
 
 static int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
   remove(path);
@@ -92,6 +95,44 @@ static int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
 }
 
 void RemoveTree(const std::string& path) { nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
+
+long long DirectoryAge(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
+  long long age = static_cast<long long>(std::time(nullptr)) - st.st_mtime;
+  return age < 0 ? 0 : age;
+}
+
+LockHandle CreateLockFile(const std::string& path) {
+  // Made and locked under another name first: a file that could be seen
+  // before flock holds it would look like the lock of a run that is gone.
+  const std::string fresh = path + ".new";
+  int fd = open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return kNoLock;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || rename(fresh.c_str(), path.c_str()) != 0) {
+    unlink(fresh.c_str());
+    close(fd);
+    return kNoLock;
+  }
+  return fd;
+}
+
+LockHandle TakeLockFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return kNoLock;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return kNoLock;
+  }
+  return fd;
+}
+
+// The lock is held until the directory is gone: meanwhile no other run
+// takes it for the lock of a run that has ended.
+void RemoveLockedTree(const std::string& path, LockHandle lock) {
+  RemoveTree(path);
+  if (lock != kNoLock) close(static_cast<int>(lock));
+}
 
 bool FileExists(const std::string& path) {
   struct stat st;
@@ -121,12 +162,17 @@ bool MoveFile(const std::string& from, const std::string& to) {
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
   int in = open(from.c_str(), O_RDONLY);
   if (in < 0) return false;
+  struct stat st;
+  const mode_t mode = fstat(in, &st) == 0 ? (st.st_mode & 07777) : 0600;
+  // Created with no more permissions than `from`'s (the umask may take some away).
   int flags = O_WRONLY | O_CREAT | (failIfExists ? O_EXCL : O_TRUNC);
-  int out = open(to.c_str(), flags, 0666);
+  int out = open(to.c_str(), flags, mode);
   if (out < 0) {
     close(in);
     return false;
   }
+  // A file of another user's, replaced on Yes, may keep its mode.
+  fchmod(out, mode);
   bool ok = true;
   std::vector<char> buffer(1 << 16);
   for (;;) {
@@ -160,6 +206,12 @@ bool PlaceFile(const std::string& from, const std::string& to, bool failIfExists
   if (errno == EEXIST) return false;
   // Another file system, or no atomic no-replace rename here: copy.
   return CopyFile(from, to, failIfExists);
+}
+
+bool PlaceFileLike(const std::string& from, const std::string& to, const std::string& like) {
+  struct stat st;
+  if (stat(like.c_str(), &st) != 0 || chmod(from.c_str(), st.st_mode & 07777) != 0) return false;
+  return PlaceFile(from, to, false);
 }
 
 bool DeleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }

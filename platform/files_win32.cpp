@@ -1,4 +1,4 @@
-// Files, directories and the search on Windows, through the ANSI functions
+// Files, directories, lock files and the search on Windows, through the ANSI functions
 // (code page 932 paths).
 #include <windows.h>
 // After <windows.h>, which it needs.
@@ -83,6 +83,39 @@ void RemoveTree(const std::string& path) {
   SHFileOperationA(&operation);
 }
 
+long long DirectoryAge(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+      !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return -1;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER then = {{data.ftLastWriteTime.dwLowDateTime, data.ftLastWriteTime.dwHighDateTime}};
+  ULARGE_INTEGER current = {{now.dwLowDateTime, now.dwHighDateTime}};
+  if (current.QuadPart < then.QuadPart) return 0;
+  return static_cast<long long>((current.QuadPart - then.QuadPart) / 10000000);  // 100 ns units
+}
+
+namespace {
+// No sharing at all: while the handle is open, no other process opens the file.
+LockHandle OpenLock(const std::string& path, DWORD disposition) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  return file == INVALID_HANDLE_VALUE ? kNoLock : reinterpret_cast<LockHandle>(file);
+}
+}  // namespace
+
+LockHandle CreateLockFile(const std::string& path) { return OpenLock(path, CREATE_NEW); }
+
+LockHandle TakeLockFile(const std::string& path) { return OpenLock(path, OPEN_EXISTING); }
+
+// A file held without sharing cannot be deleted, not even by its holder:
+// the lock goes first.
+void RemoveLockedTree(const std::string& path, LockHandle lock) {
+  if (lock != kNoLock) CloseHandle(reinterpret_cast<HANDLE>(lock));
+  RemoveTree(path);
+}
+
 bool MoveFile(const std::string& from, const std::string& to) {
   return MoveFileA(from.c_str(), to.c_str()) != 0;
 }
@@ -95,6 +128,23 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 // folder, not those of the temporary folder.
 bool PlaceFile(const std::string& from, const std::string& to, bool failIfExists) {
   return CopyFile(from, to, failIfExists);
+}
+
+bool PlaceFileLike(const std::string& from, const std::string& to, const std::string& like) {
+  const DWORD attributes = GetFileAttributesA(like.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !PlaceFile(from, to, false)) return false;
+  constexpr DWORD kSettable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                              FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  // The access list as `like` has it; where the system keeps none (FAT),
+  // `to` keeps its folder's.
+  DWORD size = 0;
+  GetFileSecurityA(like.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+  std::vector<char> security(size);
+  if (size > 0 && GetFileSecurityA(like.c_str(), DACL_SECURITY_INFORMATION, security.data(), size, &size)) {
+    SetFileSecurityA(to.c_str(), DACL_SECURITY_INFORMATION, security.data());
+  }
+  SetFileAttributesA(to.c_str(), (attributes & kSettable) ? (attributes & kSettable) : FILE_ATTRIBUTE_NORMAL);
+  return true;
 }
 
 bool DeleteFile(const std::string& path) {

@@ -45,18 +45,43 @@ bool GetTempDir(std::string* path);
 // Creates an empty file with a unique name in `dir` and returns its path,
 // or "" on failure.
 std::string MakeTempFile(const std::string& dir, const std::string& prefix);
-// Creates one directory; false if it exists or cannot be made.
+// Creates one directory, which only its maker may enter on POSIX; false if
+// it exists or cannot be made.
 bool CreateDir(const std::string& path);
 // Deletes a directory and everything in it, silently.
 void RemoveTree(const std::string& path);
+// Seconds since an entry was last made or removed in the directory `path`;
+// -1 when it is no directory.
+long long DirectoryAge(const std::string& path);
+
+// Lock files: the mark of a process that still runs. A lock is held from
+// CreateLockFile or TakeLockFile until RemoveLockedTree or the end of the
+// process, however it ends (flock on POSIX, a file opened without sharing on
+// Windows); programs the process starts do not inherit it.
+using LockHandle = long long;
+constexpr LockHandle kNoLock = -1;
+// Creates the lock file `path` in a folder the caller has just made and
+// holds it; it appears already held. kNoLock when it cannot be made.
+LockHandle CreateLockFile(const std::string& path);
+// Holds the existing lock file `path` that no process holds any more;
+// kNoLock while one does, or when there is no such file.
+LockHandle TakeLockFile(const std::string& path);
+// Deletes the directory `path` with everything in it, `lock` (a lock file
+// in it) among them, and lets the lock go.
+void RemoveLockedTree(const std::string& path, LockHandle lock);
 
 // Renames a file; fails if `to` exists.
 bool MoveFile(const std::string& from, const std::string& to);
+// The copy gets the permissions of `from` (its mode, its attributes).
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
 // Puts the content of `from`, a temporary file of ours, at `to`, as CopyFile
 // does: a rename where the system allows one, otherwise a copy. `from` may
 // be gone afterwards.
 bool PlaceFile(const std::string& from, const std::string& to, bool failIfExists);
+// PlaceFile(from, to, false), and `to` gets the permissions of `like`: its
+// mode on POSIX, set before `to` appears, so that a private file is never
+// readable by others; its attributes and security on Windows.
+bool PlaceFileLike(const std::string& from, const std::string& to, const std::string& like);
 bool DeleteFile(const std::string& path);
 bool FileExists(const std::string& path);
 // Whether two paths name the same file as the system compares names.

@@ -35,7 +35,7 @@ class JobFaultsTest : public ::testing::Test, protected JobRig {
   }
   void TearDown() override {
     faulty::Reset();
-    EXPECT_EQ(ListDir(workDir.path), Names{}) << "temporary files left in the work dir";
+    EXPECT_EQ(TempFiles(), Names{}) << "temporary files left in the work dir";
     // Nothing in any case tells the user that the conversion worked.
     for (const auto& m : ui.messages) EXPECT_NE(m.kind, Kind::kInfo) << m.text;
     ASSERT_FALSE(ui.progress.empty());
@@ -80,7 +80,7 @@ TEST_F(JobFaultsTest, ATemporaryFileThatCannotBeWrittenFailsItsPass) {
     EXPECT_EQ(LastText(), c.message);
     EXPECT_EQ(ReadFile(source), Song());
     EXPECT_FALSE(platform::FileExists(backup));
-    EXPECT_EQ(ListDir(workDir.path), Names{});
+    EXPECT_EQ(TempFiles(), Names{});
   }
 }
 
@@ -96,7 +96,7 @@ TEST_F(JobFaultsTest, NoTemporaryFileNamesTheWorkDir) {
     EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::kInfoFailure});
     EXPECT_EQ(LastText(), FileError(workDir.path));
     EXPECT_EQ(ReadFile(source), Song());
-    EXPECT_EQ(ListDir(workDir.path), Names{});
+    EXPECT_EQ(TempFiles(), Names{});
   }
 }
 

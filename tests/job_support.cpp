@@ -103,4 +103,10 @@ std::vector<ScriptedUi::Kind> JobRig::Kinds() const {
   return kinds;
 }
 
+std::vector<std::string> JobRig::TempFiles() const {
+  std::vector<std::string> names = ListDir(workDir.path);
+  names.erase(std::remove(names.begin(), names.end(), kWorkDirLock), names.end());
+  return names;
+}
+
 }  // namespace velmora::test

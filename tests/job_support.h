@@ -84,6 +84,8 @@ void WaitForChildren();
 // (and so a work dir) of its own and the scripted front end.
 struct JobRig {
   std::vector<ScriptedUi::Kind> Kinds() const;
+  // What the work dir holds besides its lock: the temporary files left.
+  std::vector<std::string> TempFiles() const;
 
   ScopedCwd cwd;
   ScratchDir dir;  // the sources

@@ -1,5 +1,6 @@
 // The conversion job against the POSIX platform and a scripted front end.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "job/conversion_job.h"
 #include "platform/platform.h"
@@ -27,7 +28,7 @@ class JobTest : public ::testing::Test, protected JobRig {
  protected:
   void TearDown() override {
     // Every path through the job deletes the temporary files it made.
-    EXPECT_EQ(ListDir(workDir.path), Names{}) << "temporary files left behind";
+    EXPECT_EQ(TempFiles(), Names{}) << "temporary files left behind";
     RemoveWorkDir(workDir);
   }
 
@@ -52,6 +53,31 @@ TEST_F(JobTest, InPlaceKeepsTheSourceAsTheBackup) {
   EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::kInfo});
   ASSERT_FALSE(ui.progress.empty());
   EXPECT_EQ(ui.progress.back(), 0);
+}
+
+// The converted file keeps the permissions of the file it replaces; a new
+// output file gets those of any new file.
+TEST_F(JobTest, InPlaceTheResultKeepsTheSourcesMode) {
+  const mode_t mask = umask(022);
+  auto modeOf = [](const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+  };
+  for (mode_t mode : {0600, 0640, 0444}) {
+    SCOPED_TRACE(mode);
+    WriteFile(At("A.MID"), Song());
+    ASSERT_EQ(chmod(At("A.MID").c_str(), mode), 0);
+    EXPECT_EQ(Run(At("A.MID")).converted, 1);
+    EXPECT_EQ(modeOf(At("A.MID")), mode);
+    EXPECT_EQ(modeOf(At("A.MI_")), mode);
+    settings.destination = Destination::kFixedFile;
+    settings.newmiddir = At("OUT.MID");
+    EXPECT_EQ(Run(At("A.MI_")).converted, 1);
+    EXPECT_EQ(modeOf(At("OUT.MID")), 0644u);
+    settings.destination = Destination::kInPlace;
+    for (const char* name : {"A.MID", "A.MI_", "OUT.MID"}) platform::DeleteFile(At(name));
+  }
+  umask(mask);
 }
 
 TEST_F(JobTest, ASecondConversionAnsweredNoChangesNothing) {

@@ -68,6 +68,35 @@ TEST(PlatformFiles, PlaceFilePutsATempFileAtItsTarget) {
   umask(mask);
 }
 
+// In place, the result gets the original's mode exactly, whatever the
+// umask; a copy gets the mode of what it copies.
+TEST(PlatformFiles, PlaceFileLikeAndCopyFileGiveTheModeOfTheOriginal) {
+  ScratchDir dir;
+  const mode_t mask = umask(077);
+  auto modeOf = [](const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+  };
+  for (mode_t mode : {0600, 0640, 0644, 0755, 0444}) {
+    SCOPED_TRACE(mode);
+    WriteText(dir.File("original"), "original");
+    ASSERT_EQ(chmod(dir.File("original").c_str(), mode), 0);
+    const std::string temp = platform::MakeTempFile(dir.path() + "/", "velm");
+    WriteText(temp, "converted");
+    EXPECT_TRUE(platform::PlaceFileLike(temp, dir.File("placed"), dir.File("original")));
+    EXPECT_EQ(ReadText(dir.File("placed")), "converted");
+    EXPECT_EQ(modeOf(dir.File("placed")), mode);
+    EXPECT_TRUE(platform::CopyFile(dir.File("original"), dir.File("copy"), true));
+    EXPECT_EQ(ReadText(dir.File("copy")), "original");
+    EXPECT_EQ(modeOf(dir.File("copy")), mode);
+    for (const char* name : {"original", "placed", "copy"}) platform::DeleteFile(dir.File(name));
+  }
+  const std::string temp = platform::MakeTempFile(dir.path() + "/", "velm");
+  EXPECT_FALSE(platform::PlaceFileLike(temp, dir.File("placed"), dir.File("missing")));
+  EXPECT_FALSE(platform::FileExists(dir.File("placed")));
+  umask(mask);
+}
+
 TEST(PlatformFiles, TempFilesAreEmptyUniqueAndCarryThePrefix) {
   ScratchDir dir;
   const std::string first = platform::MakeTempFile(dir.path() + "/", "velm");

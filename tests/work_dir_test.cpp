@@ -1,5 +1,8 @@
 // The per-run work directory under the temporary folder.
 #include <gtest/gtest.h>
+#include <utime.h>
+
+#include <ctime>
 
 #include "job/work_dir.h"
 #include "platform/platform.h"
@@ -11,6 +14,16 @@ namespace {
 
 class WorkDirTest : public ::testing::Test {
  protected:
+  // A directory as a run leaves it: with a temporary file and, unless
+  // `lock` is false, the lock file; nothing in it changed for `age` seconds.
+  void LeaveDir(const std::string& name, bool lock, long long age = 0) {
+    ASSERT_TRUE(platform::CreateDir(tmp.File(name)));
+    WriteText(tmp.File(name + "/velm1234.tmp"), "left over");
+    if (lock) WriteText(tmp.File(name + "/" + kWorkDirLock), "");
+    const utimbuf then{std::time(nullptr) - age, std::time(nullptr) - age};
+    ASSERT_EQ(utime(tmp.File(name).c_str(), &then), 0);
+  }
+
   ScopedCwd cwd;
   ScratchDir tmp;
   ScopedEnv tmpdir{"TMPDIR", tmp.path()};
@@ -21,6 +34,8 @@ TEST_F(WorkDirTest, TheFirstFreeNameUnderTheTemporaryFolder) {
   EXPECT_EQ(work.path, tmp.path() + "/velmtmp0/");
   EXPECT_TRUE(work.own);
   EXPECT_TRUE(IsDir(work.path));
+  EXPECT_EQ(ListDir(work.path), std::vector<std::string>{kWorkDirLock});
+  EXPECT_EQ(platform::TakeLockFile(work.path + kWorkDirLock), platform::kNoLock) << "the run holds its lock";
   EXPECT_EQ(platform::GetCurrentDir(), tmp.path()) << "the temporary folder becomes current";
   RemoveWorkDir(work);
 }
@@ -40,19 +55,37 @@ TEST_F(WorkDirTest, WithoutATemporaryFolderTheCurrentDirectoryServes) {
   RemoveWorkDir(work);
 }
 
-TEST_F(WorkDirTest, ALeftOverDirectoryIsSkippedAndNeverTouched) {
-  ASSERT_TRUE(platform::CreateDir(tmp.File("velmtmp0")));
-  WriteText(tmp.File("velmtmp0/velm1234.tmp"), "left over");
+TEST_F(WorkDirTest, ADirectoryWhoseRunStillLivesIsNeverTouched) {
   WorkDir first = CreateWorkDir();
+  WriteText(first.path + "velm1234.tmp", "in use");
   WorkDir second = CreateWorkDir();
-  EXPECT_EQ(first.path, tmp.path() + "/velmtmp1/");
-  EXPECT_EQ(second.path, tmp.path() + "/velmtmp2/") << "a second copy gets a directory of its own";
+  EXPECT_EQ(second.path, tmp.path() + "/velmtmp1/") << "a second copy gets a directory of its own";
+  EXPECT_EQ(ReadText(first.path + "velm1234.tmp"), "in use");
   EXPECT_EQ(RemoveWorkDir(first), 1);
-  EXPECT_FALSE(platform::FileExists(tmp.File("velmtmp1")));
-  EXPECT_TRUE(IsDir(tmp.File("velmtmp2")));
+  EXPECT_FALSE(platform::FileExists(tmp.File("velmtmp0")));
+  EXPECT_TRUE(IsDir(tmp.File("velmtmp1")));
   RemoveWorkDir(second);
-  EXPECT_EQ(ListDir(tmp.path()), std::vector<std::string>{"velmtmp0"});
-  EXPECT_EQ(ReadText(tmp.File("velmtmp0/velm1234.tmp")), "left over");
+  EXPECT_EQ(ListDir(tmp.path()), std::vector<std::string>{});
+}
+
+// At start-up a run removes what runs that are gone left, before it takes
+// the first free name.
+TEST_F(WorkDirTest, TheDirectoriesOfRunsThatAreGoneAreRemoved) {
+  LeaveDir("velmtmp0", true);                         // a killed run's: its lock is free
+  LeaveDir("velmtmp1", false, kLocklessWorkDirAge);   // no lock, long unchanged
+  LeaveDir("velmtmp2", false, kLocklessWorkDirAge - 60);  // no lock, but maybe still in use
+  LeaveDir("velmtmp07", true);                        // not a name of ours
+  LeaveDir("velmtmp1000", true);
+  LeaveDir("velmtmpx", true);
+  WriteText(tmp.File("velmtmp3"), "a file, not a directory");
+  WorkDir work = CreateWorkDir();
+  EXPECT_EQ(work.path, tmp.path() + "/velmtmp0/");
+  EXPECT_EQ(ListDir(tmp.path()),
+            (std::vector<std::string>{"velmtmp0", "velmtmp07", "velmtmp1000", "velmtmp2", "velmtmp3", "velmtmpx"}));
+  EXPECT_EQ(ListDir(work.path), std::vector<std::string>{kWorkDirLock});
+  EXPECT_EQ(ReadText(tmp.File("velmtmp2/velm1234.tmp")), "left over");
+  EXPECT_EQ(ReadText(tmp.File("velmtmp3")), "a file, not a directory");
+  RemoveWorkDir(work);
 }
 
 TEST_F(WorkDirTest, RemovalTakesTheFilesInsideWithIt) {

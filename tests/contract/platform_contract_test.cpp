@@ -103,5 +103,40 @@ TEST(PlatformFiles, RemoveTreeDeletesTheFolderWithWhatIsInIt) {
   EXPECT_EQ(ListDir(dir.path()), Names{"keep"}) << "removing a missing folder touches nothing";
 }
 
+TEST(PlatformFiles, OnlyADirectoryHasAnAge) {
+  ScratchDir dir;
+  WriteText(dir.File("f"), "");
+  EXPECT_GE(platform::DirectoryAge(dir.path()), 0);
+  EXPECT_EQ(platform::DirectoryAge(dir.File("f")), -1);
+  EXPECT_EQ(platform::DirectoryAge(dir.File("missing")), -1);
+}
+
+// The lock of a work dir: whoever holds it, no one else takes it; a lock
+// file that no one holds any more is taken.
+TEST(PlatformLocks, ALockFileIsHeldUntilItsTreeIsRemoved) {
+  ScratchDir dir;
+  const std::string tree = dir.File("velmtmp0");
+  const std::string path = FileIn(dir, "velmtmp0", "velmora.lock");
+  ASSERT_TRUE(platform::CreateDir(tree));
+  const platform::LockHandle made = platform::CreateLockFile(path);
+  ASSERT_NE(made, platform::kNoLock);
+  EXPECT_EQ(ListDir(tree), Names{"velmora.lock"});
+  EXPECT_EQ(platform::TakeLockFile(path), platform::kNoLock) << "held by its maker";
+  WriteText(FileIn(dir, "velmtmp0", "velA1.tmp"), "");
+  platform::RemoveLockedTree(tree, made);
+  EXPECT_FALSE(platform::FileExists(tree));
+
+  ASSERT_TRUE(platform::CreateDir(tree));
+  WriteText(path, "");
+  const platform::LockHandle taken = platform::TakeLockFile(path);
+  ASSERT_NE(taken, platform::kNoLock) << "a lock file no one holds";
+  EXPECT_EQ(platform::TakeLockFile(path), platform::kNoLock) << "held by its taker";
+  platform::RemoveLockedTree(tree, taken);
+  EXPECT_FALSE(platform::FileExists(tree));
+
+  EXPECT_EQ(platform::TakeLockFile(path), platform::kNoLock) << "no such file";
+  EXPECT_EQ(platform::CreateLockFile(path), platform::kNoLock) << "no such folder";
+}
+
 }  // namespace
 }  // namespace velmora::test

@@ -49,6 +49,10 @@ std::string MakeTempFile(const std::string& dir, const std::string& prefix) {
 
 bool CreateDir(const std::string& path) { return real_platform::CreateDir(path); }
 void RemoveTree(const std::string& path) { real_platform::RemoveTree(path); }
+long long DirectoryAge(const std::string& path) { return real_platform::DirectoryAge(path); }
+LockHandle CreateLockFile(const std::string& path) { return real_platform::CreateLockFile(path); }
+LockHandle TakeLockFile(const std::string& path) { return real_platform::TakeLockFile(path); }
+void RemoveLockedTree(const std::string& path, LockHandle lock) { real_platform::RemoveLockedTree(path, lock); }
 
 bool MoveFile(const std::string& from, const std::string& to) {
   if (faulty::Fails(faults.moveFile, from)) return false;
@@ -60,17 +64,29 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
   return real_platform::CopyFile(from, to, failIfExists);
 }
 
-bool PlaceFile(const std::string& from, const std::string& to, bool failIfExists) {
-  if (faulty::Fails(faults.placeFile, to)) {
-    if (!faults.placeLeavesPart || (failIfExists && real_platform::FileExists(to))) return false;
-    std::FILE* f = std::fopen(to.c_str(), "wb");
-    if (f) {
-      std::fputs("MThd", f);
-      std::fclose(f);
-    }
-    return false;
+namespace {
+// A failing placement, cut off by a full disk when the switch says so.
+bool PlacementFails(const std::string& to, bool failIfExists) {
+  if (!faulty::Fails(faults.placeFile, to)) return false;
+  if (!faults.placeLeavesPart || (failIfExists && real_platform::FileExists(to))) return true;
+  std::FILE* f = std::fopen(to.c_str(), "wb");
+  if (f) {
+    std::fputs("MThd", f);
+    std::fclose(f);
   }
+  return true;
+}
+}  // namespace
+
+bool PlaceFile(const std::string& from, const std::string& to, bool failIfExists) {
+  if (PlacementFails(to, failIfExists)) return false;
   return real_platform::PlaceFile(from, to, failIfExists);
+}
+
+// The same switch as PlaceFile's: both put the result in its place.
+bool PlaceFileLike(const std::string& from, const std::string& to, const std::string& like) {
+  if (PlacementFails(to, false)) return false;
+  return real_platform::PlaceFileLike(from, to, like);
 }
 
 bool DeleteFile(const std::string& path) {

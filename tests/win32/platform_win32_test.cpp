@@ -3,8 +3,11 @@
 // "." and "..", case, code page 932.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After <windows.h>, which it needs.
+#include <sddl.h>
 
 #include <regex>
+#include <vector>
 
 #include "platform/code_page.h"
 #include "platform/platform.h"
@@ -150,6 +153,47 @@ TEST(PlatformFiles, TempFilesTakeThreeBytesOfThePrefix) {
   }
   EXPECT_EQ(ListDir(dir.path()).size(), 2u);
   EXPECT_EQ(platform::MakeTempFile(dir.File("missing\\"), "velm"), "");
+}
+
+// In place, the result gets the original's attributes and access list.
+TEST(PlatformFiles, PlaceFileLikeGivesTheAttributesAndAccessListOfTheOriginal) {
+  ScratchDir dir;
+  const std::string original = dir.File("original");
+  const std::string placed = dir.File("placed");
+  auto accessList = [](const std::string& path) {
+    DWORD size = 0;
+    GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    std::vector<char> security(size);
+    char* text = nullptr;
+    if (size == 0 || !GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, security.data(), size, &size) ||
+        !ConvertSecurityDescriptorToStringSecurityDescriptorA(security.data(), SDDL_REVISION_1,
+                                                              DACL_SECURITY_INFORMATION, &text, nullptr))
+      return std::string("<none>");
+    std::string result = text;
+    LocalFree(text);
+    return result;
+  };
+  constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+  for (DWORD attributes : {DWORD{FILE_ATTRIBUTE_NORMAL}, kKept}) {
+    SCOPED_TRACE(attributes);
+    WriteText(original, "original");
+    PSECURITY_DESCRIPTOR only = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;FA;;;WD)", SDDL_REVISION_1, &only,
+                                                                     nullptr));
+    SetFileSecurityA(original.c_str(), DACL_SECURITY_INFORMATION, only);
+    LocalFree(only);
+    ASSERT_TRUE(SetFileAttributesA(original.c_str(), attributes));
+    const std::string temp = platform::MakeTempFile(dir.path() + "\\", "velm");
+    WriteText(temp, "converted");
+    EXPECT_TRUE(platform::PlaceFileLike(temp, placed, original));
+    EXPECT_EQ(ReadText(placed), "converted");
+    EXPECT_EQ(GetFileAttributesA(placed.c_str()) & kKept, attributes & kKept);
+    EXPECT_EQ(accessList(placed), accessList(original));
+    for (const std::string& path : {original, placed, temp}) {
+      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileA(path.c_str());
+    }
+  }
 }
 
 TEST(PlatformFiles, RemoveTreeTakesAFolderWhoseNameEndsIn5C) {
