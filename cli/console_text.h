@@ -1,5 +1,6 @@
-// Raw bytes from files (track names, usually code page 932) made fit for
-// the console: UTF-8 on Linux, the code page itself on Windows.
+// Texts inside MIDI files (track names, the title) made fit for the
+// console: decoded by MidiTextToUtf8, then UTF-8 on Linux and the system
+// code page on Windows.
 #ifndef VELMORA_CLI_CONSOLE_TEXT_H
 #define VELMORA_CLI_CONSOLE_TEXT_H
 

@@ -9,7 +9,7 @@
 
 namespace velmora {
 
-std::string ConsoleText(const std::string& raw) { return platform::Cp932ToUtf8(raw); }
+std::string ConsoleText(const std::string& raw) { return MidiTextToUtf8(raw); }
 
 // The first of LC_ALL, LC_MESSAGES and LANG that is set decides, as for
 // the messages of any program.

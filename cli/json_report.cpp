@@ -43,10 +43,10 @@ std::string CountsJson(const VerifyCounts& c) {
 std::string ScanJson(const std::string& file, const TrackTable& table) {
   std::string out = "{\"file\":" + Quote(file) + ",\"firstTrack\":" + Number(table.firstTrack) +
                     ",\"trackCount\":" + Number(table.trackCount) +
-                    ",\"title\":" + Quote(platform::Cp932ToUtf8(table.NameOf(0))) + ",\"tracks\":[";
+                    ",\"title\":" + Quote(MidiTextToUtf8(table.NameOf(0))) + ",\"tracks\":[";
   for (int t = table.firstTrack; t < table.trackCount; ++t) {
     if (t > table.firstTrack) out += ',';
-    out += "{\"index\":" + Number(t) + ",\"name\":" + Quote(platform::Cp932ToUtf8(table.NameOf(t))) +
+    out += "{\"index\":" + Number(t) + ",\"name\":" + Quote(MidiTextToUtf8(table.NameOf(t))) +
            ",\"size\":" + Number(table.LengthBeforeOf(t)) + "}";
   }
   return out + "]}";
@@ -74,7 +74,7 @@ std::string ConvertJson(const std::vector<std::string>& rules, const std::vector
     for (std::size_t i = 0; i < r.tracks.size(); ++i) {
       const TrackReport& t = r.tracks[i];
       if (i) out += ',';
-      out += "{\"index\":" + Number(t.index) + ",\"name\":" + Quote(platform::Cp932ToUtf8(t.name)) +
+      out += "{\"index\":" + Number(t.index) + ",\"name\":" + Quote(MidiTextToUtf8(t.name)) +
              ",\"before\":" + Number(t.lengthBefore) + ",\"after\":" + Number(t.newLength) +
              ",\"percent\":" + (t.percent ? Number(*t.percent) : "null") + "}";
     }

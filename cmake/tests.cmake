@@ -82,6 +82,7 @@ if(NOT WIN32)
     job/conversion_job.cpp
     job/work_dir.cpp
     platform/code_page.cpp
+    platform/code_page_posix.cpp
     tests/faults/faulty_platform.cpp
     tests/faults/notes_lost_stub.cpp
     $<TARGET_OBJECTS:velmora_real_platform>

@@ -211,14 +211,23 @@ class CliTest(unittest.TestCase):
         self.assertEqual(self.read("a.mid"), SONG)
         self.assertEqual(os.listdir(self.dir), ["a.mid"])
 
-    def test_scan_shows_a_cp932_track_name_as_utf8(self):
-        name = "ピアノ右手".encode("cp932")
-        src = self.write("j.mid", smf(1, END, bytes([0, 0xFF, 3, len(name)]) + name + END))
-        rc, out, _ = self.run_cli("--scan", src)
-        self.assertEqual(rc, 0)
-        self.assertIn("ピアノ右手", out)
-        rc, out, _ = self.run_cli("--scan", "--json", src)
-        self.assertEqual(json.loads(out)["tracks"][0]["name"], "ピアノ右手")
+    def test_scan_shows_track_names_by_one_rule_utf8_then_cp932_then_1252(self):
+        for stored, shown in [
+            ("Für Elise ♪".encode("utf-8"), "Für Elise ♪"),
+            ("ピアノ右手".encode("cp932"), "ピアノ右手"),
+            ("Für".encode("latin-1"), "Für"),
+            (b"Piano", "Piano"),
+        ]:
+            named = bytes([0, 0xFF, 3, len(stored)]) + stored + END
+            data = smf(1, named, named)
+            src = self.write("t.mid", data)
+            rc, out, _ = self.run_cli("--scan", src)
+            self.assertEqual(rc, 0)
+            self.assertIn('title "%s"' % shown, out)
+            rc, out, _ = self.run_cli("--scan", "--json", src)
+            scan = json.loads(out)
+            self.assertEqual((scan["title"], scan["tracks"][0]["name"]), (shown, shown))
+            self.assertEqual(self.read("t.mid"), data, "the bytes in the file stay")
 
     def test_scan_of_a_file_that_is_no_midi_exits_1(self):
         src = self.write("x.mid", b"RIFF....")

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "platform/code_page.h"
 #include "platform/platform.h"
 #include "tests/job_support.h"
 #include "tests/test_support.h"
@@ -151,19 +150,6 @@ TEST(PlatformFindExecutable, TheDesktopOpenerOnThePath) {
     ScopedEnv path("PATH", dir.File("empty"));
     EXPECT_FALSE(platform::FindExecutable(dir.File("a.mid"), &program));
   }
-}
-
-TEST(CodePageText, WhatIsNoCp932CharacterBecomesAQuestionMarkPerByte) {
-  const struct {
-    std::string cp932;
-    std::string utf8;
-  } cases[] = {
-      {"\x80", "?"},
-      {"\xA0\xFD\xFF", "???"},
-      {"Pno\x83", "Pno?"},  // a lead byte at the end
-      {"\x85\x40", "?@"},   // a pair code page 932 leaves unassigned
-  };
-  for (const auto& c : cases) EXPECT_EQ(platform::Cp932ToUtf8(c.cp932), c.utf8) << c.utf8;
 }
 
 }  // namespace

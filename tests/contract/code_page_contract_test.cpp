@@ -1,7 +1,7 @@
 // The code page helpers both layers must give, the Win32 one on code page
-// 932 as the Wine tests run it: lead bytes, the backslash of a path and
-// code page 932 text as UTF-8. What a byte that is no code page 932 becomes
-// is tested beside each layer.
+// 932 as the Wine tests run it: lead bytes, the backslash of a path, code
+// page 932 text as UTF-8, and the rule by which texts inside MIDI files are
+// shown.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,7 +55,40 @@ TEST(CodePageText, Cp932ToUtf8) {
       {"\xB1\xDF", u8"ｱﾟ"},                   // half-width katakana
       {"\x87\x40", u8"①"},                    // a code page 932 extension of Shift JIS
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::Cp932ToUtf8(c.cp932), c.utf8) << c.utf8;
+  for (const auto& c : cases) {
+    std::string utf8;
+    EXPECT_TRUE(platform::Cp932ToUtf8(c.cp932, &utf8)) << c.utf8;
+    EXPECT_EQ(utf8, c.utf8);
+  }
+}
+
+TEST(CodePageText, WhatIsNoCp932CharacterIsRefused) {
+  for (const std::string cp932 : {"\x80", "\xA0", "\xFD", "\xFF", "Pno\x83", "\x85\x40", "F\xFCr"}) {
+    std::string utf8;
+    EXPECT_FALSE(platform::Cp932ToUtf8(cp932, &utf8)) << cp932;
+  }
+}
+
+// Every case on both platforms alike: the CLI and the Windows program show
+// a track name the same way wherever they run.
+TEST(MidiTextToUtf8, UntilOneRuleFits) {
+  const struct {
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {"Piano 1", "Piano 1"},                          // ASCII
+      {"", ""},
+      {"F\xC3\xBCr Elise \xE2\x99\xAA", u8"Für Elise ♪"},  // UTF-8
+      {"\xF0\x9F\x8E\xB9", u8"🎹"},                   // UTF-8 beyond the first plane
+      {"\x83\x73\x83\x41\x83\x6D", u8"ピアノ"},        // code page 932
+      {"\xB1\xDF", u8"ｱﾟ"},                            // 932 half-width, no UTF-8
+      {"F\xFCr", u8"Für"},                             // Latin-1: FC 72 no 932 pair
+      {"\x80 \x99", u8"€ ™"},                          // 1252's own 80 to 9F
+      {"\xE9t\xE9", u8"été"},                          // E9 74 a 932 pair, the last E9 none
+      {"\xC0\x80", u8"À€"},                            // overlong: no UTF-8, 80 no 932
+      {"\xED\xA0\x80", u8"í\u00A0€"},                   // a surrogate: no UTF-8, 80 no 932
+  };
+  for (const auto& c : cases) EXPECT_EQ(MidiTextToUtf8(c.bytes), c.shown) << c.shown;
 }
 
 }  // namespace

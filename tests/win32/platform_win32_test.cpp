@@ -9,7 +9,6 @@
 #include <regex>
 #include <vector>
 
-#include "platform/code_page.h"
 #include "platform/platform.h"
 #include "tests/win32/win32_support.h"
 
@@ -216,20 +215,6 @@ TEST(PlatformFindExecutable, AMidiFileHasNoAssociatedProgramInTheTestPrefix) {
   EXPECT_FALSE(platform::FindExecutable(dir.File("a.mid"), &program));
   EXPECT_EQ(program, "unchanged");
   EXPECT_FALSE(platform::FindExecutable(dir.File("missing.mid"), &program));
-}
-
-// Windows' own table of code page 932: 80 stands for U+0080, a lead byte
-// at the end or an unassigned pair for U+30FB.
-TEST(CodePageText, WhatIsNoCp932CharacterBecomesTheDefaultCharacter) {
-  const struct {
-    std::string cp932;
-    std::string utf8;
-  } cases[] = {
-      {"\x80", "\xC2\x80"},
-      {"Pno\x83", u8"Pno・"},
-      {"\x85\x40", u8"・"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(platform::Cp932ToUtf8(c.cp932), c.utf8) << c.utf8;
 }
 
 }  // namespace
