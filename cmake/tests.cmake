@@ -83,6 +83,7 @@ if(NOT WIN32)
     job/work_dir.cpp
     platform/code_page.cpp
     platform/code_page_posix.cpp
+    platform/place_file.cpp
     tests/faults/faulty_platform.cpp
     tests/faults/notes_lost_stub.cpp
     $<TARGET_OBJECTS:velmora_real_platform>

@@ -167,17 +167,15 @@ void ConversionJob::PlaceInPlace(const std::string& final, Outcome* outcome) {
 }
 
 void ConversionJob::PlaceAt(const std::string& target, const std::string& final, Outcome* outcome) {
-  // A copy cut off by a full disk must not stay where no file was before.
-  const bool existed = platform::FileExists(target);
+  // PlaceFile never leaves a cut-off file: the target is the old one or
+  // the new one, or is not there.
   bool placed = platform::PlaceFile(final, target, true);
   if (!placed) {
-    if (!existed) platform::DeleteFile(target);
     if (!ui_.AskOverwrite(target)) {
       outcome->status = Status::kSkipped;
       return;
     }
     placed = platform::PlaceFile(final, target, false);
-    if (!placed && !existed) platform::DeleteFile(target);
   }
   if (!placed) return Fail(outcome, Failure::kPlace, target);
   outcome->status = Status::kConverted;

@@ -199,19 +199,11 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
   return ok;
 }
 
-bool PlaceFile(const std::string& from, const std::string& to, bool failIfExists) {
-  int rc = failIfExists ? renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE)
-                        : rename(from.c_str(), to.c_str());
-  if (rc == 0) return true;
-  if (errno == EEXIST) return false;
-  // Another file system, or no atomic no-replace rename here: copy.
-  return CopyFile(from, to, failIfExists);
-}
+bool MoveReplacing(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }
 
-bool PlaceFileLike(const std::string& from, const std::string& to, const std::string& like) {
+bool CopyPermissions(const std::string& like, const std::string& to) {
   struct stat st;
-  if (stat(like.c_str(), &st) != 0 || chmod(from.c_str(), st.st_mode & 07777) != 0) return false;
-  return PlaceFile(from, to, false);
+  return stat(like.c_str(), &st) == 0 && chmod(to.c_str(), st.st_mode & 07777) == 0;
 }
 
 bool DeleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }

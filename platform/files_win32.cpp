@@ -124,15 +124,13 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
   return CopyFileA(from.c_str(), to.c_str(), failIfExists) != 0;
 }
 
-// Always a copy, so that the placed file gets the security settings of its
-// folder, not those of the temporary folder.
-bool PlaceFile(const std::string& from, const std::string& to, bool failIfExists) {
-  return CopyFile(from, to, failIfExists);
+bool MoveReplacing(const std::string& from, const std::string& to) {
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-bool PlaceFileLike(const std::string& from, const std::string& to, const std::string& like) {
+bool CopyPermissions(const std::string& like, const std::string& to) {
   const DWORD attributes = GetFileAttributesA(like.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !PlaceFile(from, to, false)) return false;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
   constexpr DWORD kSettable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                               FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   // The access list as `like` has it; where the system keeps none (FAT),

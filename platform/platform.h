@@ -74,13 +74,20 @@ void RemoveLockedTree(const std::string& path, LockHandle lock);
 bool MoveFile(const std::string& from, const std::string& to);
 // The copy gets the permissions of `from` (its mode, its attributes).
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
-// Puts the content of `from`, a temporary file of ours, at `to`, as CopyFile
-// does: a rename where the system allows one, otherwise a copy. `from` may
-// be gone afterwards.
+// Moves `from` onto `to` in one step, replacing a file there; both in one
+// folder. Written through to the disk on Windows.
+bool MoveReplacing(const std::string& from, const std::string& to);
+// Gives `to` the permissions of `like`: its mode on POSIX; its attributes
+// and access list on Windows.
+bool CopyPermissions(const std::string& like, const std::string& to);
+// Puts the content of `from`, a temporary file of ours, at `to`: copied
+// beside `to` first, then moved onto it in one step, so that `to` is always
+// either the file it was or the whole new one (place_file.cpp, the same on
+// every system). The copy is made in `to`'s folder, so it gets that
+// folder's security settings, not those of the temporary folder.
 bool PlaceFile(const std::string& from, const std::string& to, bool failIfExists);
-// PlaceFile(from, to, false), and `to` gets the permissions of `like`: its
-// mode on POSIX, set before `to` appears, so that a private file is never
-// readable by others; its attributes and security on Windows.
+// PlaceFile(from, to, false), and `to` gets the permissions of `like`, set
+// before `to` appears, so that a private file is never readable by others.
 bool PlaceFileLike(const std::string& from, const std::string& to, const std::string& like);
 bool DeleteFile(const std::string& path);
 bool FileExists(const std::string& path);

@@ -101,19 +101,19 @@ TEST_F(JobFaultsTest, NoTemporaryFileNamesTheWorkDir) {
 }
 
 TEST_F(JobFaultsTest, APlacementOntoTheSourceThatFailsPutsTheOriginalBack) {
-  faulty::Injected().placeFile.onlyPath = source;
-  faulty::Injected().placeFile.always = true;
-  faulty::Injected().placeLeavesPart = true;
+  faulty::Injected().copyFile.onlyDir = platform::DirectoryOf(source);
+  faulty::Injected().copyFile.always = true;
+  faulty::Injected().copyLeavesPart = true;
   EXPECT_EQ(Convert(), Status::kFailed);
   EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::kInfoFailure});
   EXPECT_EQ(LastText(), FileError(source));
   EXPECT_EQ(ReadFile(source), Song());
-  EXPECT_FALSE(platform::FileExists(backup));
+  EXPECT_EQ(ListDir(dir.path()), Names{"A.MID"}) << "no backup, no cut-off copy beside it";
 }
 
 TEST_F(JobFaultsTest, ABackupThatCannotBeMovedBackStillHoldsTheOriginal) {
-  faulty::Injected().placeFile.onlyPath = source;
-  faulty::Injected().placeFile.always = true;
+  faulty::Injected().copyFile.onlyDir = platform::DirectoryOf(source);
+  faulty::Injected().copyFile.always = true;
   faulty::Injected().moveFile.onlyPath = backup;  // only the move back fails
   faulty::Injected().moveFile.always = true;
   EXPECT_EQ(Convert(), Status::kFailed);
@@ -193,9 +193,9 @@ TEST_F(JobFaultsTest, ATargetThatCannotBeWrittenAsksThenReports) {
     for (bool yes : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (yes ? ", Yes" : ", No"));
       faulty::Reset();
-      faulty::Injected().placeFile.onlyPath = c.target;
-      faulty::Injected().placeFile.always = c.injectFailure;
-      faulty::Injected().placeLeavesPart = c.diskFull;
+      faulty::Injected().copyFile.onlyDir = platform::DirectoryOf(c.target);
+      faulty::Injected().copyFile.always = c.injectFailure;
+      faulty::Injected().copyLeavesPart = c.diskFull;
       settings.destination = c.chooseFile ? Destination::kInPlace : Destination::kFixedFile;
       settings.newmiddir = c.target;
       ui = ScriptedUi();
@@ -214,6 +214,32 @@ TEST_F(JobFaultsTest, ATargetThatCannotBeWrittenAsksThenReports) {
       EXPECT_FALSE(platform::FileExists(c.target));
       EXPECT_FALSE(platform::FileExists(backup));
     }
+  }
+}
+
+// Yes to overwrite a fixed output file that is there: whichever step of the
+// placing fails, the file is the one it was, never a cut-off one, and no
+// copy stays beside it.
+TEST_F(JobFaultsTest, AReplacedTargetIsTheOldFileOrTheNewOne) {
+  const std::string target = dir.File("OUT.MID");
+  for (bool copyFails : {true, false}) {
+    SCOPED_TRACE(copyFails ? "the copy beside it is cut off" : "the move onto it fails");
+    faulty::Reset();
+    WriteText(target, "old");
+    faulty::Injected().copyFile.onlyDir = platform::DirectoryOf(target);
+    faulty::Injected().copyFile.always = copyFails;
+    faulty::Injected().copyLeavesPart = true;
+    faulty::Injected().moveReplacing.onlyPath = target;
+    faulty::Injected().moveReplacing.always = !copyFails;
+    settings.destination = Destination::kFixedFile;
+    settings.newmiddir = target;
+    ui = ScriptedUi();
+    ui.answers = {true};
+    EXPECT_EQ(Convert(), Status::kFailed);
+    EXPECT_EQ(Kinds(), (std::vector<Kind>{Kind::kQuestion, Kind::kInfoFailure}));
+    EXPECT_EQ(LastText(), FileError(target));
+    EXPECT_EQ(ReadText(target), "old");
+    EXPECT_EQ(ListDir(dir.path()), (Names{"A.MID", "OUT.MID"}));
   }
 }
 

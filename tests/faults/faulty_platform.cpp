@@ -20,6 +20,7 @@ Faults faults;
 
 bool Fails(Switch& s, const std::string& path) {
   if (!s.onlyPath.empty() && s.onlyPath != path) return false;
+  if (!s.onlyDir.empty() && real_platform::DirectoryOf(path) != s.onlyDir) return false;
   ++s.calls;
   return s.always || s.failing.count(s.calls) > 0;
 }
@@ -60,33 +61,24 @@ bool MoveFile(const std::string& from, const std::string& to) {
 }
 
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
-  if (faulty::Fails(faults.copyFile, to)) return false;
-  return real_platform::CopyFile(from, to, failIfExists);
-}
-
-namespace {
-// A failing placement, cut off by a full disk when the switch says so.
-bool PlacementFails(const std::string& to, bool failIfExists) {
-  if (!faulty::Fails(faults.placeFile, to)) return false;
-  if (!faults.placeLeavesPart || (failIfExists && real_platform::FileExists(to))) return true;
-  std::FILE* f = std::fopen(to.c_str(), "wb");
-  if (f) {
-    std::fputs("MThd", f);
-    std::fclose(f);
+  if (!faulty::Fails(faults.copyFile, to)) return real_platform::CopyFile(from, to, failIfExists);
+  if (faults.copyLeavesPart && !(failIfExists && real_platform::FileExists(to))) {
+    std::FILE* f = std::fopen(to.c_str(), "wb");
+    if (f) {
+      std::fputs("MThd", f);
+      std::fclose(f);
+    }
   }
-  return true;
-}
-}  // namespace
-
-bool PlaceFile(const std::string& from, const std::string& to, bool failIfExists) {
-  if (PlacementFails(to, failIfExists)) return false;
-  return real_platform::PlaceFile(from, to, failIfExists);
+  return false;
 }
 
-// The same switch as PlaceFile's: both put the result in its place.
-bool PlaceFileLike(const std::string& from, const std::string& to, const std::string& like) {
-  if (PlacementFails(to, false)) return false;
-  return real_platform::PlaceFileLike(from, to, like);
+bool MoveReplacing(const std::string& from, const std::string& to) {
+  if (faulty::Fails(faults.moveReplacing, to)) return false;
+  return real_platform::MoveReplacing(from, to);
+}
+
+bool CopyPermissions(const std::string& like, const std::string& to) {
+  return real_platform::CopyPermissions(like, to);
 }
 
 bool DeleteFile(const std::string& path) {

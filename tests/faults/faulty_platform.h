@@ -15,6 +15,7 @@ struct Switch {
   std::set<int> failing;  // numbers of the calls that fail
   bool always = false;
   std::string onlyPath;   // when set, only calls naming this path count
+  std::string onlyDir;    // when set, only calls naming a path in this folder count
   int calls = 0;
 };
 
@@ -22,9 +23,9 @@ struct Faults {
   Switch makeTempFile;    // a failing call returns `tempFileInstead`
   std::string tempFileInstead;
   Switch moveFile;
-  Switch copyFile;
-  Switch placeFile;
-  bool placeLeavesPart = false;  // a failing placement leaves a cut-off file (a full disk)
+  Switch copyFile;               // counts the target of the copy
+  bool copyLeavesPart = false;   // a failing copy leaves a cut-off file (a full disk)
+  Switch moveReplacing;          // counts the target of the move
   Switch deleteFile;
   Switch startProgram;
   // What the check of a converted file finds lost (tests/faults/notes_lost_stub.cpp

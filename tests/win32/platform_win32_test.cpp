@@ -154,6 +154,27 @@ TEST(PlatformFiles, TempFilesTakeThreeBytesOfThePrefix) {
   EXPECT_EQ(platform::MakeTempFile(dir.File("missing\\"), "velm"), "");
 }
 
+// A target that cannot be replaced now (another program has it open without
+// sharing its deletion) stays whole, and no copy stays beside it.
+TEST(PlatformFiles, PlaceFileReplacesInOneStepOrLeavesTheTargetAsItWas) {
+  ScratchDir dir;
+  const std::string temp = dir.File("result.tmp");
+  const std::string target = dir.File("song.mid");
+  WriteText(temp, "converted");
+  WriteText(target, "old");
+  HANDLE open = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(open, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(platform::PlaceFile(temp, target, false));
+  CloseHandle(open);
+  EXPECT_EQ(ReadText(target), "old");
+  EXPECT_EQ(ListDir(dir.path()).size(), 2u);
+  EXPECT_TRUE(platform::PlaceFile(temp, target, false));
+  EXPECT_EQ(ReadText(target), "converted");
+  EXPECT_EQ(ReadText(temp), "converted");
+  EXPECT_EQ(ListDir(dir.path()).size(), 2u);
+}
+
 // In place, the result gets the original's attributes and access list.
 TEST(PlatformFiles, PlaceFileLikeGivesTheAttributesAndAccessListOfTheOriginal) {
   ScratchDir dir;
