@@ -8,24 +8,25 @@ namespace velmora {
 
 namespace {
 
-// Control change, exclusive and meta events always carry their status.
-bool KeepsStatusByte(int status) { return (status & 0xF0) == 0xB0 || status >= 0xF0; }
+// Pass 2's decisions, taken by the event-by-event loop and the run over the
+// buffers alike; the marker it drops is IsDeletionMarker.
 
-// What the fast path needs to know of a status byte, looked up: the number
-// of data bytes of a channel message (0 for anything else), plus
-// kControlShape for a control change.
-constexpr unsigned kControlShape = 4;
+// A delta time is written again where the times of dropped events merge
+// into it, or where it took more than four bytes (no valid SMF has one),
+// so that it stays a valid quantity.
+inline bool RewritesDelta(uint64_t pendingDelta, int64_t bytesIn) {
+  return (pendingDelta != 0) | (bytesIn > 4);
+}
 
-struct ShapeTable {
-  unsigned char shape[256];
-  constexpr ShapeTable() : shape() {
-    for (unsigned s = 0x80; s < 0xF0; ++s) {
-      unsigned kind = s & 0xF0;
-      shape[s] = kind == 0xC0 || kind == 0xD0 ? 1 : kind == 0xB0 ? 2 | kControlShape : 2;
-    }
-  }
-};
-constexpr ShapeTable kShapes;
+// A kept event's status byte goes out where the status changes, or is no
+// channel status; and where the input has it on a control change (pass 1
+// wrote it so behind a marker), or before a data byte of 80 or above, which
+// without it would read as a status.
+inline unsigned CompactWritesStatus(unsigned status, unsigned previous, unsigned withStatus, int data1) {
+  return static_cast<unsigned>(status != previous) | static_cast<unsigned>(status >= 0xF0) |
+         (withStatus &
+          (static_cast<unsigned>((status & 0xF0) == 0xB0) | static_cast<unsigned>(data1 >= 0x80)));
+}
 
 }  // namespace
 
@@ -55,22 +56,34 @@ bool Engine::WriteMergedDelta(uint64_t* delta, int64_t* eventStart) {
   return filler;
 }
 
-// Channel events in the middle of both buffers, until anything else comes:
-// no bounds checks, and what a random stream of events would mislead a
-// branch on (a status byte written or not, an event kept or dropped)
-// chosen by selecting values. Stops before the event it leaves to the
-// byte-by-byte loop, progress included.
-void Engine::CompactChannelEvents(int* previousStatus, uint64_t* pendingDelta) {
-  const unsigned char* p = in_.Cursor();
-  Octet* q = out_.Cursor();
-  unsigned previous = static_cast<unsigned>(*previousStatus);
-  uint32_t pending = static_cast<uint32_t>(*pendingDelta);
-  int left = 100 - progressCounter_;  // events before the next progress report
+// A run of channel events in the middle of both buffers, read and written
+// in place: no bounds checks, and what a random stream of events would
+// mislead a branch on (a status byte written or not, an event kept or
+// dropped) chosen by selecting values; every decision is one of those
+// above. It takes an event only while both buffers hold the most an event
+// reads and writes (EventsThatFit), and stops untouched before what it
+// leaves to the event-by-event path: anything that is no channel event, a
+// bad first data byte, a delta time of more than four bytes or one that
+// needs filler events, and the event that a progress report comes before.
+// Savings: the status bytes left out and the markers dropped are counted;
+// the rest of what the run saved is merged delta times.
+void Engine::CompactChannelEvents() {
+  const unsigned char* const p0 = in_.Cursor();
+  Octet* const q0 = out_.Cursor();
+  const unsigned char* p = p0;
+  Octet* q = q0;
+  unsigned previous = static_cast<unsigned>(previousStatus_);
+  uint32_t pending = static_cast<uint32_t>(pendingDelta_);
+  const int most = EventsBeforeProgress();
+  int left = most;
+  int64_t statusSaved = 0;  // status bytes left out
+  int64_t markerSaved = 0;  // bytes of the markers dropped, but their delta times
   for (;;) {
     int planned = EventsThatFit(p, in_.Limit(), q, out_.Limit(), left);
     if (planned <= 0) break;
     int n = planned;
     for (; n > 0; --n) {
+      // Decode.
       uint32_t deltaBytes = Load4(p);
       int length = 1;
       uint32_t delta = deltaBytes & 0xFF;
@@ -84,21 +97,22 @@ void Engine::CompactChannelEvents(int* previousStatus, uint64_t* pendingDelta) {
       unsigned status = EventStatus(p[length], previous, &withStatus);
       const unsigned char* d = p + length + withStatus;
       unsigned data1 = d[0];
-      unsigned shape = kShapes.shape[status];
-      if (shape == 0 || data1 >= 0x80 || delta > kMaxVarLen) goto stop;
+      if (status < 0x80 || status >= 0xF0 || data1 >= 0x80 || delta > kMaxVarLen) goto stop;
       unsigned dataBytes = 2;
-      if ((status & 0xE0) == 0xC0) {
+      if (!HasTwoDataBytes(status)) {
         KeepBranch();
         dataBytes = 1;
       }
-      unsigned control = (shape & kControlShape) != 0;
-      bool dropped = control & (data1 == 0x4F);
+
+      bool dropped = IsDeletionMarker(status, static_cast<int>(data1));
+      bool merged = RewritesDelta(pending, length);
+      unsigned statusOut = CompactWritesStatus(status, previous, withStatus, static_cast<int>(data1));
+
+      // Encode; a dropped event's bytes are left behind to be overwritten.
       int encodedLength;
       uint32_t encoded = EncodeQuantity(delta, &encodedLength);
-      bool merged = pending != 0;
       Store4(q, merged ? encoded : deltaBytes);
       Octet* r = q + (merged ? encodedLength : length);
-      unsigned statusOut = withStatus & ((status != previous) | control);
       r->value = static_cast<unsigned char>(status);
       r += statusOut;
       r[0].value = static_cast<unsigned char>(data1);
@@ -108,6 +122,8 @@ void Engine::CompactChannelEvents(int* previousStatus, uint64_t* pendingDelta) {
       q += Select<std::ptrdiff_t>(dropped, 0, r - q);
       pending = Select(dropped, delta, 0u);
       previous = Select(dropped, previous, status);
+      statusSaved += Select<int>(dropped, 0, static_cast<int>(withStatus - statusOut));
+      markerSaved += Select<unsigned>(dropped, withStatus + dataBytes, 0);
     }
     left -= planned;
     continue;
@@ -117,9 +133,12 @@ void Engine::CompactChannelEvents(int* previousStatus, uint64_t* pendingDelta) {
   }
   in_.SetCursor(p);
   out_.SetCursor(q);
-  *previousStatus = static_cast<int>(previous);
-  *pendingDelta = pending;
-  progressCounter_ = 100 - left;
+  previousStatus_ = static_cast<int>(previous);
+  pendingDelta_ = pending;
+  CountEvents(most - left);
+  savings_[Saving::kRunningStatus] += statusSaved;
+  savings_[Saving::kMarker] += markerSaved;
+  savings_[Saving::kMergedDelta] += (p - p0) - (q - q0) - statusSaved - markerSaved;
 }
 
 PassResult Engine::CompactPass(const std::string& inputPath, const std::string& outputPath) {
@@ -129,130 +148,152 @@ PassResult Engine::CompactPass(const std::string& inputPath, const std::string& 
 PassResult Engine::CompactPass(InStream& in, OutStream& out) {
   PassResult result = OpenPass(in, out, false);
   if (result != kPassOk) return result;
-
-  int previousStatus = 0xFF;  // status of the last event kept
-  uint64_t pendingDelta = 0;  // delta times of the markers dropped since then
-  // Copies a length whose first byte is read and written. One that took more
-  // than four bytes (no valid SMF has one) is written again in its shortest
-  // form; what it left behind is overwritten by what follows.
-  auto copyLength = [this](int first) {
-    int64_t start = out_.Tell() - 1;
-    uint32_t value = CopyVarLen(first);
-    if (out_.Tell() - start > 4 && value <= kMaxVarLen) {
-      out_.Seek(start);
-      WriteVarLen(value);
-    }
-    return value;
-  };
-  for (;;) {
-    // Counting savings books every event on its own: byte by byte then.
-    if (!countSavings_) CompactChannelEvents(&previousStatus, &pendingDelta);
-    int64_t eventStart = out_.Tell();
-    Progress(100, 50);
-    const int64_t inStart = countSavings_ ? in_.Tell() : 0;
-    const int64_t outStart = eventStart;
-    int b = in_.Get();
-    if (b < 0) break;
-    out_.Put(b);
-    uint64_t d = CopyVarLen(b);
-    int runningStatus = previousStatus;
-    // A merged delta time, or one copied in more than four bytes, is
-    // written again so that it stays a valid quantity.
-    if (pendingDelta != 0 || out_.Tell() - eventStart > 4) {
-      d += pendingDelta;
-      if (WriteMergedDelta(&d, &eventStart)) previousStatus = 0xFF;
-    }
-    const int64_t inAfterDelta = countSavings_ ? in_.Tell() : 0;
-    const int64_t outAfterDelta = countSavings_ ? out_.Tell() : 0;
-    // Delta bytes read minus written go to the merged delta times; the rest
-    // of a kept event to running status.
-    auto book = [&](Saving rest) {
-      if (!countSavings_) return;
-      savings_[Saving::kMergedDelta] += (inAfterDelta - inStart) - (outAfterDelta - outStart);
-      savings_[rest] += (in_.Tell() - inAfterDelta) - (out_.Tell() - outAfterDelta);
-    };
-    int status;
-    int s = in_.Get();
-    if (s < 0x80) {
-      status = runningStatus;
-      data1_ = s;
-      if (status != previousStatus || status >= 0xF0) out_.Put(status);
-    } else {
-      status = s;
-      data1_ = in_.Get();
-      // Without its status a data byte of 80 or above would read as one.
-      if (status != previousStatus || KeepsStatusByte(status) || data1_ >= 0x80) out_.Put(status);
-    }
-    pendingDelta = 0;
-
-    bool dropped = false;
-    if (status == 0xFF) {
-      out_.Put(data1_);
-      if (data1_ == 0x2F) {
-        out_.Put(in_.Get());
-        if (in_.AtEnd()) {
-          out_.Seek(eventStart);
-          pendingDelta = d;
-          break;
-        }
-        book(Saving::kRunningStatus);
-        EndTrackLength();
-        ReportTrack();
-        previousStatus = 0xFF;
-        ++trackIndex_;
-        if (!SeekNextTrack(in_) || !CopyTrackHeader(trackIndex_)) break;
-        continue;
-      }
-      int lb = in_.Get();
-      out_.Put(lb);
-      CopyBytes(copyLength(lb));
-    } else if (status >= 0xF0 && status != 0xF0 && status != 0xF7) {
-      dropped = true;  // no place in a track; pass 1 never leaves one
-    } else if (status >= 0xF0) {
-      out_.Put(data1_);
-      CopyBytes(copyLength(data1_));
-    } else {
-      int kind = status & 0xF0;
-      if (kind == 0xB0) {
-        int data2 = in_.Get();
-        if (data1_ == 0x4F) {
-          dropped = true;
-        } else {
-          out_.Put(data1_);
-          out_.Put(data2);
-        }
-      } else {
-        out_.Put(data1_);
-        if (kind != 0xC0 && kind != 0xD0) out_.Put(in_.Get());
-      }
-    }
-    if (in_.AtEnd()) {
-      out_.Seek(eventStart);
-      pendingDelta = d;
-      break;
-    }
-    if (dropped) {
-      out_.Seek(eventStart);
-      if (countSavings_) {
-        savings_[Saving::kMergedDelta] += (inAfterDelta - inStart) - (eventStart - outStart);
-        savings_[status >= 0xF0 ? Saving::kOther : Saving::kMarker] += in_.Tell() - inAfterDelta;
-      }
-      pendingDelta = d;
-      continue;
-    }
-    book(Saving::kRunningStatus);
-    previousStatus = status;
+  previousStatus_ = 0xFF;
+  pendingDelta_ = 0;
+  while (CompactEvent()) {
   }
-  if (trackOpen_) {
-    // The input ended inside a track: end it well-formed at its last time.
-    int64_t at = out_.Tell();
-    WriteMergedDelta(&pendingDelta, &at);
-    for (int v : {0xFF, 0x2F, 0x00}) out_.Put(v);
-    EndTrackLength();
-    ReportTrack();
-    ++trackIndex_;
-  }
+  if (trackOpen_) EndCompactedCutTrack();
   return ClosePass();
+}
+
+// Pass 2 on the next event: a run of channel events from the buffers first,
+// then one event byte by byte.
+bool Engine::CompactEvent() {
+  if (!eventByEvent_) CompactChannelEvents();
+  CompactedEvent e;
+  e.outStart = e.eventStart = out_.Tell();
+  Progress();
+  e.inStart = in_.Tell();
+  int b = in_.Get();
+  if (b < 0) return false;
+  out_.Put(b);
+  CompactDelta(b, &e);
+  CompactStatus(&e);
+  pendingDelta_ = 0;
+
+  bool endOfTrack = false;
+  bool dropped = false;
+  if (e.status == 0xFF) {
+    endOfTrack = CompactMeta();
+  } else if (e.status >= 0xF0 && e.status != 0xF0 && e.status != 0xF7) {
+    dropped = true;  // no place in a track; pass 1 never leaves one
+  } else if (e.status >= 0xF0) {
+    out_.Put(data1_);
+    CopyBytes(CopyLength(data1_));
+  } else {
+    dropped = CompactChannelData(e.status);
+  }
+  if (in_.AtEnd()) {
+    // Cut off inside the event: the track ends before it, at its time.
+    out_.Seek(e.eventStart);
+    pendingDelta_ = e.delta;
+    return false;
+  }
+  if (dropped) {
+    DropEvent(e);
+    return true;
+  }
+  BookKept(e);
+  if (endOfTrack) return NextCompactedTrack();
+  previousStatus_ = e.status;
+  return true;
+}
+
+// Copies the delta time whose first byte is read and written, and writes it
+// again where RewritesDelta says so.
+void Engine::CompactDelta(int firstByte, CompactedEvent* e) {
+  e->delta = CopyVarLen(firstByte);
+  e->running = previousStatus_;
+  if (RewritesDelta(pendingDelta_, out_.Tell() - e->eventStart)) {
+    e->delta += pendingDelta_;
+    if (WriteMergedDelta(&e->delta, &e->eventStart)) previousStatus_ = 0xFF;
+  }
+  e->inAfterDelta = in_.Tell();
+  e->outAfterDelta = out_.Tell();
+}
+
+// Reads the status byte, or takes the running status, and the first data
+// byte; writes the status byte where CompactWritesStatus says so.
+void Engine::CompactStatus(CompactedEvent* e) {
+  int s = in_.Get();
+  unsigned withStatus = s >= 0x80;
+  e->status = withStatus ? s : e->running;
+  data1_ = withStatus ? in_.Get() : s;
+  if (CompactWritesStatus(static_cast<unsigned>(e->status), static_cast<unsigned>(previousStatus_),
+                          withStatus, data1_)) {
+    out_.Put(e->status);
+  }
+}
+
+bool Engine::CompactMeta() {
+  out_.Put(data1_);
+  if (data1_ == 0x2F) {
+    out_.Put(in_.Get());
+    return true;
+  }
+  int b = in_.Get();
+  out_.Put(b);
+  CopyBytes(CopyLength(b));
+  return false;
+}
+
+bool Engine::CompactChannelData(int status) {
+  if (!HasTwoDataBytes(status)) {
+    out_.Put(data1_);
+    return false;
+  }
+  int data2 = in_.Get();
+  if (IsDeletionMarker(status, data1_)) return true;
+  out_.Put(data1_);
+  out_.Put(data2);
+  return false;
+}
+
+// Copies a length whose first byte is read and written. One that took more
+// than four bytes (no valid SMF has one) is written again in its shortest
+// form; what it left behind is overwritten by what follows.
+uint32_t Engine::CopyLength(int firstByte) {
+  int64_t start = out_.Tell() - 1;
+  uint32_t value = CopyVarLen(firstByte);
+  if (out_.Tell() - start > 4 && value <= kMaxVarLen) {
+    out_.Seek(start);
+    WriteVarLen(value);
+  }
+  return value;
+}
+
+// Delta bytes read minus written go to the merged delta times; the rest of
+// a kept event to running status.
+void Engine::BookKept(const CompactedEvent& e) {
+  savings_[Saving::kMergedDelta] += (e.inAfterDelta - e.inStart) - (e.outAfterDelta - e.outStart);
+  savings_[Saving::kRunningStatus] += (in_.Tell() - e.inAfterDelta) - (out_.Tell() - e.outAfterDelta);
+}
+
+// The event goes; its delta time waits for the next event kept.
+void Engine::DropEvent(const CompactedEvent& e) {
+  out_.Seek(e.eventStart);
+  savings_[Saving::kMergedDelta] += (e.inAfterDelta - e.inStart) - (e.eventStart - e.outStart);
+  savings_[e.status >= 0xF0 ? Saving::kOther : Saving::kMarker] += in_.Tell() - e.inAfterDelta;
+  pendingDelta_ = e.delta;
+}
+
+// After the end-of-track event: the track's new length, and the next track.
+bool Engine::NextCompactedTrack() {
+  EndTrackLength();
+  ReportTrack();
+  previousStatus_ = 0xFF;
+  ++trackIndex_;
+  return SeekNextTrack(in_) && CopyTrackHeader(trackIndex_);
+}
+
+// The input ended inside a track: end it well-formed at its last time.
+void Engine::EndCompactedCutTrack() {
+  int64_t at = out_.Tell();
+  WriteMergedDelta(&pendingDelta_, &at);
+  for (int v : {0xFF, 0x2F, 0x00}) out_.Put(v);
+  EndTrackLength();
+  ReportTrack();
+  ++trackIndex_;
 }
 
 }  // namespace velmora

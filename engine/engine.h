@@ -39,6 +39,19 @@ constexpr int kPitchBendSlot = 128;  // deferredPos / lastValue slot of pitch be
 constexpr int kMaxHeldNotes = 127;   // held-back note-offs per channel and press
 constexpr uint32_t kMaxVarLen = 0x0FFFFFFF;
 
+// Pass 1 leaves a deletion marker, control change 79 with value 0, where a
+// rule removes an event; pass 2 drops every control change 79, the
+// source's own included, and carries its delta time on.
+constexpr int kMarkerController = 0x4F;
+constexpr bool IsDeletionMarker(unsigned status, int data1) {
+  return ((status & 0xF0) == 0xB0) & (data1 == kMarkerController);
+}
+// Program change and channel pressure have one data byte, the other
+// channel messages two.
+constexpr bool HasTwoDataBytes(unsigned status) {
+  return (status & 0xE0) != 0xC0;
+}
+
 // One instance lives for the program's run, so that what carries from pass
 // to pass and file to file (resendStatus, nrpnMsb/nrpnLsb) still carries.
 // `rules` are read at each scan and pass: the caller may change them between.
@@ -61,10 +74,14 @@ class Engine {
   PassResult CompactPass(const std::string& inputPath, const std::string& outputPath);
 
   const std::string& failedPath() const { return failedPath_; }
-  // What the last conversion (pass 1, then pass 2) saved, line by line,
-  // counted only when asked for: the bookkeeping costs time on every event.
-  void CountSavings(bool on) { countSavings_ = on; }
+  // What the last conversion (pass 1, then pass 2) saved, line by line;
+  // every conversion counts it, on the same path.
   const Savings& savings() const { return savings_; }
+  // For tests: every event through the event-by-event loops, so that the
+  // runs over the buffers can be held against them.
+  void EventByEvent(bool on) { eventByEvent_ = on; }
+  // The fuzz check's name for EventByEvent, until it moves over.
+  [[deprecated("use EventByEvent")]] void CountSavings(bool eventByEvent) { EventByEvent(eventByEvent); }
   const std::vector<int32_t>& newLength() const { return newLength_; }
 
   // Variable-length quantities; exposed for the scan and for tests.
@@ -93,7 +110,7 @@ class Engine {
   PassResult ClosePass();
   void WriteDeletionMarker(int status) {
     out_.Put(status);
-    out_.Put(0x4F);
+    out_.Put(kMarkerController);
     out_.Put(0x00);
   }
   // Replaces the event by a marker; `why` is the rule the saving goes to.
@@ -108,48 +125,96 @@ class Engine {
   // wrote. A marker's bytes are booked against the marker line here and back
   // when pass 2 drops them, so the rule's line shows what the event took.
   void BookEvent(int64_t inStart, int64_t outStart) {
-    if (!countSavings_) return;
     savings_[eventSaving_] += (in_.Tell() - inStart) - (out_.Tell() - outStart) + markerBytes_;
     savings_[Saving::kMarker] -= markerBytes_;
   }
-  void Progress(int threshold, int offset) {
-    if (progressCounter_ != threshold) {
+  // Progress, counted in events: the event-by-event loops call Progress
+  // before each event; a run over the buffers takes at most
+  // EventsBeforeProgress() events and counts them.
+  void Progress() {
+    if (progressCounter_ != progressThreshold_) {
       ++progressCounter_;
       return;
     }
     progressCounter_ = 0;
-    if (progressStep_ != 0 && report_) report_->ReportProgress(static_cast<int>(in_.Tell() / progressStep_) + offset);
+    if (progressStep_ != 0 && report_)
+      report_->ReportProgress(static_cast<int>(in_.Tell() / progressStep_) + progressBase_);
   }
+  int EventsBeforeProgress() const { return progressThreshold_ - progressCounter_; }
+  void CountEvents(int events) { progressCounter_ += events; }
   void CopyBytes(uint64_t count);
 
-  // Pass 1.
+  // Pass 1, event by event.
+  bool FilterEvent();  // false once the walk has ended
+  void CopyFilterStatus();
   bool FilterMeta();  // true when the event ended the track
   void FilterSysEx();
-  void FilterChannelMessage();
-  void FilterChannelEvents();
   bool HasHeldNotes() const;
   void WriteHeldNoteOffs();
   void EndCutTrack(int64_t eventStart);
   bool CutTrack(int64_t eventStart);
   void DropStrayBytes();
+  // Pass 1 on channel events (channel_rules.cpp): one event, or a run of
+  // them straight from the buffers.
+  void FilterChannelMessage();
+  void FilterChannelEvents();
+
+  // Pass 1's rule decisions on a channel event, taken by the event-by-event
+  // path and the run over the buffers alike (defined in channel_rules.h).
+  enum class ChannelAct : uint8_t {
+    kCopy,        // copied as it is
+    kNoteOnZero,  // a note-off written as a note-on with velocity 0
+    kMarker,      // a deletion marker in its place
+    kHoldBack,    // a marker, over which the value returns when a note sounds
+    kOwn,         // writes more than its own bytes: left to the event-by-event path
+  };
+  struct ChannelPlan {
+    ChannelAct act;
+    Saving why;    // the line its saving goes to
+    int slot = 0;  // kHoldBack: its deferredPos_ slot
+  };
+  // What takes the place of a channel event with valid data bytes (d2 0 for
+  // an event with one). But for kOwn the rules' state has moved on by it;
+  // kOwn leaves the state as it was.
+  ChannelPlan PlanChannelEvent(unsigned status, unsigned d1, unsigned d2);
+  ChannelPlan PlanNoteOff(int c, unsigned kk, bool asNoteOn);
+  ChannelPlan PlanNoteOn(int c, unsigned kk);
+  ChannelPlan PlanController(int c, unsigned nn, unsigned vv);
+  ChannelPlan PlanPedal(int c, unsigned vv);
+  ChannelPlan PlanValue(int c, int slot, bool repeat);
+  // The questions the rules ask, each answered in one place.
+  bool ResendsStatus() const;
+  static unsigned FilterWritesStatus(unsigned withStatus, bool resend, unsigned status);
+  bool PedalDown(int c) const;
+  bool Silent(int c) const;
   bool PedalHolds(int c) const;
-  void KeepPedalIfFull(int c);
+  bool PedalMustStay(int c) const;
+  bool PedalLetsGo(int c) const;
+  bool StrikesHeldKey(int c, unsigned kk) const;
+  bool RepeatsValue(int c, unsigned nn, unsigned vv) const;
+  bool RepeatsBend(int c, unsigned ll, unsigned mm) const;
+  bool RepeatsDataEntry(int c, unsigned nn, unsigned vv) const;
+  bool HoldsBack(int c) const;
+  bool RestoresHeldBack(int c) const;
+  // What an event does to the rules' state, each in one place.
+  void NoteStarts(int c, unsigned kk);
+  void NoteEnds(int c, unsigned kk);
+  void HoldNoteOff(int c, unsigned kk);
+  void HoldBackAt(int c, int slot, int64_t outPos);
+  void PressPedal(int c);
+  void LiftPedal(int c);
+  void NewParameterNumber(int c, unsigned nn, unsigned vv);
+
+  // Pass 1 event by event: carrying out a plan, and the events of kOwn.
+  void CarryOut(ChannelPlan plan, int c, int d1, int d2);
+  void FilterOwnEvent(int c, int d1, int d2);
+  void KeepPedal(int c);
+  void WriteStruckKeyNoteOffs(int c, int kk);
+  void LetPedalGo(int c, int vv);
   void ReleaseHeldNotes(int c);
-  bool PedalDown(int c) const { return lastValue_[c][64] >= 64 && lastValue_[c][64] < 0x80; }
-  bool Silent(int c) const { return noteBalance_[c] == -1 && !PedalDown(c); }
-  void KeyUp(int c, int kk) {
-    if (soundingKeys_[c][kk] > 0) {
-      --soundingKeys_[c][kk];
-      --noteBalance_[c];
-    }
-  }
-  void HoldNoteOff(int c, int kk);
-  void NoteOff(int c, int kk, int vv);
-  void NoteOn(int c, int kk, int vv);
-  void ControlChange(int c, int nn, int vv);
-  void PitchBend(int c, int ll, int mm);
-  void HoldBack(int c, int slot);
+  void FilterController79(int c, int vv);
   void SourceController79();
+  void HoldBack(int c, int slot);
   void RestoreHeldBack(int c);
   void Rewrite(std::initializer_list<int> bytes) {
     out_.Back(statusWritten_);
@@ -160,10 +225,31 @@ class Engine {
     for (int b : bytes) out_.Put(b);
   }
 
-  // Pass 2.
-  void ReportTrack();
+  // Pass 2, event by event: one event, where it stands in both files.
+  struct CompactedEvent {
+    int64_t inStart;       // its delta time in the input
+    int64_t outStart;      // where its delta time began in the output
+    int64_t eventStart;    // where its own delta time went (behind filler events)
+    int64_t inAfterDelta;  // input and output positions behind the delta time
+    int64_t outAfterDelta;
+    uint64_t delta;  // its delta time, the dropped events' before it added
+    int running;     // the status a running status stands for
+    int status;
+  };
+  bool CompactEvent();  // false once the walk has ended
+  void CompactDelta(int firstByte, CompactedEvent* e);
+  void CompactStatus(CompactedEvent* e);
+  bool CompactMeta();                   // true for the end of the track
+  bool CompactChannelData(int status);  // true when the event is dropped
+  uint32_t CopyLength(int firstByte);
   bool WriteMergedDelta(uint64_t* delta, int64_t* eventStart);
-  void CompactChannelEvents(int* previousStatus, uint64_t* pendingDelta);
+  void BookKept(const CompactedEvent& e);
+  void DropEvent(const CompactedEvent& e);
+  bool NextCompactedTrack();
+  void EndCompactedCutTrack();
+  void ReportTrack();
+  // Pass 2 on a run of channel events straight from the buffers.
+  void CompactChannelEvents();
 
   const RuleSet& rules_;
   TrackTable& table_;
@@ -173,46 +259,47 @@ class Engine {
   // touches them, and keeps their positions in registers.
   InStream in_;
   OutStream out_;
+  bool eventByEvent_ = false;  // tests: no runs over the buffers
 
   // Shared by the passes.
-  int trackIndex_ = 0;          // track being converted
-  int32_t progressStep_ = 0;    // input size / 50; 0: no reports
-  int progressCounter_ = 0;
-  std::string failedPath_;      // the file a failing pass names
+  int trackIndex_ = 0;                 // track being converted
+  int32_t progressStep_ = 0;           // input size / 50; 0: no reports
+  int progressCounter_ = 0;            // events since the last report
+  int progressThreshold_ = 0;          // of the running pass: a report when the count stands here
+  int progressBase_ = 0;               // of the running pass: added to each position
+  std::string failedPath_;             // the file a failing pass names
   std::vector<int64_t> outLengthPos_;  // output position of each length field
   std::vector<int32_t> newLength_;     // -1, 0 once opened, then the new length
   int64_t declaredEnd_ = 0;            // input position where the current chunk says it ends
   bool fenceTracks_ = false;           // pass 1: a track may end at its chunk's end
   int64_t trackCountPos_ = -1;         // output position of the header's track count
-  RuleSet trackRules_;          // rules of trackIndex_, read at each track start
+  RuleSet trackRules_;                 // rules of trackIndex_, read at each track start
   // trackRules_ as they act on each channel: a channel that several tracks
   // share keeps p, delmulti and innoteoff off, because their state follows
   // the file's order and only within one track is that the music's order.
   RuleSet channelRules_[kChannels];
-  unsigned channelRuleBits_[kChannels];  // the same as bits, for the runs of pass 1
   void SetChannelRules();
 
   // Pass 1 status bookkeeping.
-  int16_t statusWritten_ = 0;   // 1: this event's status byte is in the output
-  int16_t resendStatus_ = -1;   // 0: the next event must carry its status byte
-  int lastStatus_ = 0xFF;       // running status of the input
-  int status_ = 0;              // status of the event being processed
+  int16_t statusWritten_ = 0;  // 1: this event's status byte is in the output
+  int16_t resendStatus_ = -1;  // 0: the next event must carry its status byte
+  int lastStatus_ = 0xFF;      // running status of the input
+  int status_ = 0;             // status of the event being processed
   int data1_ = 0;
   bool afterChannelEvent_ = false;  // the previous event was a channel event
   bool trackOpen_ = false;          // a track header was copied, its end not yet
 
   // Savings bookkeeping of the event being processed by pass 1.
   Savings savings_;
-  bool countSavings_ = false;
   Saving eventSaving_ = Saving::kRunningStatus;  // the rule that acted on it
-  int markerBytes_ = 0;  // its bytes in the output that pass 2 drops
-  int64_t bookedAtOpen_ = 0;  // savings_.Total() when the pass opened
+  int markerBytes_ = 0;                          // its bytes in the output that pass 2 drops
+  int64_t bookedAtOpen_ = 0;                     // savings_.Total() when the pass opened
 
   // Pass 1 per-channel state.
   uint8_t lastValue_[kChannels][kControllers + 2];
   int64_t deferredPos_[kChannels][kControllers + 1];
-  uint64_t deferredSet_[kChannels][3];  // bit per deferredPos_ slot that is not -1
-  int32_t noteBalance_[kChannels];  // sounding keys minus one; never below -1
+  uint64_t deferredSet_[kChannels][3];    // bit per deferredPos_ slot that is not -1
+  int32_t noteBalance_[kChannels];        // sounding keys minus one; never below -1
   int32_t soundingKeys_[kChannels][128];  // note-ons not yet ended, per key
   int8_t heldCount_[kChannels];
   bool pedalKept_[kChannels];  // the held note-offs filled the table: the pedal stays in the output
@@ -220,6 +307,10 @@ class Engine {
   uint64_t heldKeys_[kChannels][2];  // a bit for every key in heldNotes_, maybe more
   uint8_t nrpnMsb_[kChannels] = {};  // 0 at program start, never reset
   uint8_t nrpnLsb_[kChannels] = {};
+
+  // Pass 2 state.
+  int previousStatus_ = 0xFF;  // status of the last event kept
+  uint64_t pendingDelta_ = 0;  // delta times of the events dropped since then
 };
 
 }  // namespace velmora

@@ -2,7 +2,7 @@
 // leaving a deletion marker wherever a rule removes an event.
 #include <cstring>
 
-#include "engine/engine.h"
+#include "engine/channel_rules.h"
 
 namespace velmora {
 
@@ -29,7 +29,9 @@ int MatchTemplate(const int* tmpl, int length, const uint8_t* data, uint32_t dat
   return volume;
 }
 
-bool IsTextMeta(int type) { return type >= 0x01 && type <= 0x0E; }
+bool IsTextMeta(int type) {
+  return type >= 0x01 && type <= 0x0E;
+}
 
 }  // namespace
 
@@ -50,73 +52,72 @@ PassResult Engine::FilterPass(InStream& in, OutStream& out) {
   savings_ = Savings{};
   PassResult result = OpenPass(in, out, true);
   if (result != kPassOk) return result;
-
-  for (;;) {
-    // Counting savings books every event on its own: event by event then.
-    if (!countSavings_) FilterChannelEvents();
-    Progress(200, 0);
-    int64_t eventStart = out_.Tell();
-    int b = in_.Get();
-    if (b < 0) {
-      if (CutTrack(eventStart)) continue;
-      break;
-    }
-    out_.Put(b);
-    CopyVarLen(b);
-    if (lastStatus_ == 0xFF) DropStrayBytes();
-
-    const int64_t inStart = countSavings_ ? in_.Tell() : 0;
-    const int64_t outStart = countSavings_ ? out_.Tell() : 0;
-    eventSaving_ = Saving::kRunningStatus;
-    markerBytes_ = 0;
-    int s = in_.Get();
-    if (s >= 0x80) {
-      status_ = s;
-      if (s < 0xF0) lastStatus_ = s;
-      data1_ = in_.Get();
-      statusWritten_ = 1;
-      out_.Put(s);
-    } else {
-      // Running status. Channel running status carries across meta and
-      // exclusive events; the output must then repeat the status byte.
-      status_ = lastStatus_;
-      data1_ = s;
-      statusWritten_ = 0;
-      if (resendStatus_ == 0 || !afterChannelEvent_ || status_ >= 0xF0) {
-        out_.Put(status_);
-        statusWritten_ = 1;
-      }
-    }
-    resendStatus_ = -1;
-
-    if (status_ == 0xFF) {
-      afterChannelEvent_ = false;
-      if (FilterMeta()) {
-        BookEvent(inStart, outStart);
-        ++trackIndex_;
-        if (!SeekNextTrack(in_) || !CopyTrackHeader(trackIndex_)) break;
-        continue;
-      }
-    } else if (status_ < 0xF0) {
-      afterChannelEvent_ = true;
-      FilterChannelMessage();
-    } else if (status_ == 0xF0 || status_ == 0xF7) {
-      afterChannelEvent_ = false;
-      FilterSysEx();
-    } else {
-      // F1-F6, F8-FE have no place in a track: the status and the byte read
-      // after it go, as the scan reads them.
-      afterChannelEvent_ = false;
-      ReplaceByMarker(0xB0, Saving::kOther);
-    }
-    BookEvent(inStart, outStart);
-    if (in_.AtEnd()) {
-      // Cut off inside an event: drop the partial event and end the track.
-      if (CutTrack(eventStart)) continue;
-      break;
-    }
+  while (FilterEvent()) {
   }
   return ClosePass();
+}
+
+// Pass 1 on the next event: a run of channel events from the buffers
+// first, then one event byte by byte.
+bool Engine::FilterEvent() {
+  if (!eventByEvent_) FilterChannelEvents();
+  Progress();
+  int64_t eventStart = out_.Tell();
+  int b = in_.Get();
+  if (b < 0) return CutTrack(eventStart);
+  out_.Put(b);
+  CopyVarLen(b);
+  if (lastStatus_ == 0xFF) DropStrayBytes();
+
+  const int64_t inStart = in_.Tell();
+  const int64_t outStart = out_.Tell();
+  eventSaving_ = Saving::kRunningStatus;
+  markerBytes_ = 0;
+  CopyFilterStatus();
+  bool endOfTrack = false;
+  if (status_ == 0xFF) {
+    afterChannelEvent_ = false;
+    endOfTrack = FilterMeta();
+  } else if (status_ < 0xF0) {
+    afterChannelEvent_ = true;
+    FilterChannelMessage();
+  } else if (status_ == 0xF0 || status_ == 0xF7) {
+    afterChannelEvent_ = false;
+    FilterSysEx();
+  } else {
+    // F1-F6, F8-FE have no place in a track: the status and the byte read
+    // after it go, as the scan reads them.
+    afterChannelEvent_ = false;
+    ReplaceByMarker(0xB0, Saving::kOther);
+  }
+  BookEvent(inStart, outStart);
+  if (endOfTrack) {
+    ++trackIndex_;
+    return SeekNextTrack(in_) && CopyTrackHeader(trackIndex_);
+  }
+  // Cut off inside an event: drop the partial event and end the track.
+  if (in_.AtEnd()) return CutTrack(eventStart);
+  return true;
+}
+
+// Reads the event's status byte, or takes the running status, and its first
+// data byte; writes the status byte where it must stand (FilterWritesStatus).
+// Channel running status carries across meta and exclusive events.
+void Engine::CopyFilterStatus() {
+  int s = in_.Get();
+  unsigned withStatus = s >= 0x80;
+  if (withStatus) {
+    status_ = s;
+    if (s < 0xF0) lastStatus_ = s;
+    data1_ = in_.Get();
+  } else {
+    status_ = lastStatus_;
+    data1_ = s;
+  }
+  statusWritten_ =
+      static_cast<int16_t>(FilterWritesStatus(withStatus, ResendsStatus(), static_cast<unsigned>(status_)));
+  if (statusWritten_) out_.Put(status_);
+  resendStatus_ = -1;
 }
 
 bool Engine::FilterMeta() {

@@ -157,11 +157,24 @@ PassResult Engine::PassOnFiles(const std::string& inputPath, const std::string& 
   return (this->*pass)(in, out);
 }
 
+// How each pass reports its progress: once every threshold + 1 events,
+// before the event, at the input read in fiftieths of its size plus base.
+// Pass 1 fills the first half of the bar, pass 2 the second.
+struct ProgressPace {
+  int threshold;
+  int base;
+};
+constexpr ProgressPace kFilterProgress = {200, 0};
+constexpr ProgressPace kCompactProgress = {100, 50};
+
 PassResult Engine::OpenPass(InStream& in, OutStream& out, bool firstPass) {
   bookedAtOpen_ = savings_.Total();
   fenceTracks_ = firstPass;
   trackCountPos_ = -1;
   trackIndex_ = 0;
+  const ProgressPace pace = firstPass ? kFilterProgress : kCompactProgress;
+  progressThreshold_ = pace.threshold;
+  progressBase_ = pace.base;
   progressCounter_ = 0;
   trackOpen_ = false;
   outLengthPos_.clear();
@@ -230,10 +243,8 @@ PassResult Engine::ClosePass() {
   out_.MarkEnd();
   // What the event bookings do not explain is a repair of a damaged file
   // (a cut-off event, bytes after the last track); 0 for a sound file.
-  if (countSavings_) {
-    int64_t shrink = in_.Size() - out_.Tell();
-    savings_[Saving::kOther] += shrink - (savings_.Total() - bookedAtOpen_);
-  }
+  int64_t shrink = in_.Size() - out_.Tell();
+  savings_[Saving::kOther] += shrink - (savings_.Total() - bookedAtOpen_);
   in_.Close();
   // The header counts the track chunks the output holds: the source's
   // count, unless the source's header was wrong or a track was lost.

@@ -1,10 +1,11 @@
 // Both passes take runs of channel events straight from their buffers, and
-// every other event byte by byte; counting savings keeps them on the
-// byte-by-byte loop throughout. Both ways must give the same file and the
-// same reports.
+// every other event byte by byte; EventByEvent keeps them on the
+// byte-by-byte loop throughout. Both ways must give the same file, the same
+// reports and the same savings.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -19,7 +20,13 @@ struct Pass2 {
   PassResult result;
   Bytes output;
   RecordingReport report;
+  Savings savings;
 };
+
+void ExpectSavingsAlike(const Savings& fast, const Savings& slow) {
+  for (int line = 0; line < static_cast<int>(Saving::kCount); ++line)
+    EXPECT_EQ(fast.bytes[line], slow.bytes[line]) << "savings line " << line;
+}
 
 Pass2 RunPass2(const std::string& intermediate, bool byteByByte) {
   ScratchDir dir;
@@ -28,9 +35,10 @@ Pass2 RunPass2(const std::string& intermediate, bool byteByByte) {
   Engine engine(settings, table);
   Pass2 run;
   engine.SetReport(&run.report);
-  engine.CountSavings(byteByByte);
+  engine.EventByEvent(byteByByte);
   run.result = engine.CompactPass(intermediate, dir.File("out.tmp"));
   if (run.result == kPassOk) run.output = ReadFile(dir.File("out.tmp"));
+  run.savings = engine.savings();
   return run;
 }
 
@@ -43,6 +51,7 @@ void ExpectPass2BothWaysAlike(const std::string& intermediate) {
   ASSERT_EQ(fast.report.tracks.size(), slow.report.tracks.size());
   for (std::size_t i = 0; i < fast.report.tracks.size(); ++i)
     EXPECT_EQ(fast.report.tracks[i].newLength, slow.report.tracks[i].newLength) << "track " << i;
+  ExpectSavingsAlike(fast.savings, slow.savings);
 }
 
 // The random numbers of the generated tracks, from a seed.
@@ -84,15 +93,18 @@ Bytes RandomTrack(uint32_t seed, std::size_t size) {
     int kind = static_cast<int>(next() % 8);
     bool running = next() % 3 == 0 && !t.empty();
     switch (kind) {
-      case 0: case 1:  // deletion marker
+      case 0:
+      case 1:  // deletion marker
         t.insert(t.end(), {static_cast<unsigned char>(0xB0 | c), 0x4F, 0x00});
         break;
       case 2:
         if (!running) t.push_back(static_cast<unsigned char>(0x90 | c));
-        t.insert(t.end(), {static_cast<unsigned char>(next() % 128), static_cast<unsigned char>(next() % 128)});
+        t.insert(t.end(),
+                 {static_cast<unsigned char>(next() % 128), static_cast<unsigned char>(next() % 128)});
         break;
       case 3:
-        t.insert(t.end(), {static_cast<unsigned char>(0xB0 | c), static_cast<unsigned char>(next() % 128), 0x40});
+        t.insert(t.end(),
+                 {static_cast<unsigned char>(0xB0 | c), static_cast<unsigned char>(next() % 128), 0x40});
         break;
       case 4:
         t.insert(t.end(), {static_cast<unsigned char>(0xD0 | c), static_cast<unsigned char>(next() % 128)});
@@ -125,6 +137,7 @@ struct Pass1 {
   PassResult result;
   Bytes output;
   RecordingReport report;
+  Savings savings;
 };
 
 Pass1 RunPass1(const std::string& source, const RuleSet& settings, bool byteByByte) {
@@ -134,9 +147,10 @@ Pass1 RunPass1(const std::string& source, const RuleSet& settings, bool byteByBy
   Pass1 run;
   engine.ScanTracks(source);
   engine.SetReport(&run.report);
-  engine.CountSavings(byteByByte);
+  engine.EventByEvent(byteByByte);
   run.result = engine.FilterPass(source, dir.File("mid.tmp"));
   if (run.result == kPassOk) run.output = ReadFile(dir.File("mid.tmp"));
+  run.savings = engine.savings();
   return run;
 }
 
@@ -146,6 +160,7 @@ void ExpectPass1BothWaysAlike(const std::string& source, const RuleSet& settings
   ASSERT_EQ(fast.result, slow.result);
   EXPECT_TRUE(fast.output == slow.output) << "outputs differ";
   EXPECT_EQ(fast.report.progress, slow.report.progress);
+  ExpectSavingsAlike(fast.savings, slow.savings);
 }
 
 // RuleSet with just the given rules on.
@@ -236,6 +251,48 @@ TEST(FastPath, Pass1RandomTracksByEachRuleSet) {
       SCOPED_TRACE("seed " + std::to_string(seed) + ", rule set " + std::to_string(i));
       ExpectPass1BothWaysAlike(dir.File("in.mid"), ruleSets[i]);
     }
+  }
+}
+
+// Tracks that lead the rules to the edges of what a run over the buffers
+// takes itself, each followed by enough events that the run reaches them.
+TEST(FastPath, Pass1RuleEdgesBothWays) {
+  auto repeat = [](const std::string& events, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += events;
+    return all;
+  };
+  const std::string tail = repeat(" 00 C0 01", 20) + " 00 FF 2F 00";
+  std::string distinctNotes;  // a note on each of the 128 keys
+  char e[32];
+  for (int k = 0; k < 128; ++k) {
+    std::snprintf(e, sizeof e, " 00 90 %02X 40 00 80 %02X 40", k, k);
+    distinctNotes += e;
+  }
+  const struct {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      // One key sounding 128 times: its note-offs fill the table and the
+      // pedal stays in the output; the key struck again takes every held
+      // note-off, and the kept pedal must still go up.
+      {"kept pedal let go with the table emptied", " 00 B0 40 7F" + repeat(" 00 90 3C 40", 128) +
+                                                       repeat(" 00 80 3C 40", 128) +
+                                                       " 00 90 3C 40 00 B0 40 00 00 80 3C 40"},
+      {"kept pedal let go with held note-offs", " 00 B0 40 7F" + distinctNotes + " 00 B0 40 00"},
+      {"parameter numbers and data entry",
+       " 00 B0 63 01 00 62 08 00 06 40 00 06 40 00 26 10 00 26 10 00 65 7F 00 64 7F 00 06 40 00 06 40"},
+      {"controller 79 copied, repeated and held back",
+       " 00 B0 4F 05 00 07 64 00 4F 05 00 90 3C 40 00 80 3C 40 00 B0 4F 06 00 90 3C 40"},
+      {"a silence over held-back values ends",
+       " 00 B0 07 64 00 E0 00 40 00 B0 0A 20 00 90 3C 40 00 80 3C 40"},
+  };
+  ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir.File("in.mid"), Smf(0, {c.body + tail}));
+    for (const RuleSet& settings : {AllRules(), Only({Rule::kP}), Only({Rule::kDelmulti, Rule::kInnoteoff})})
+      ExpectPass1BothWaysAlike(dir.File("in.mid"), settings);
   }
 }
 

@@ -20,7 +20,6 @@ Outcome ConvertFile(const std::string& source, const RuleSet& settings) {
   ScratchDir dir;
   TrackTable table;
   Engine engine(settings, table);
-  engine.CountSavings(true);
   engine.ScanTracks(source);
   EXPECT_EQ(engine.FilterPass(source, dir.File("mid.tmp")), kPassOk);
   EXPECT_EQ(engine.CompactPass(dir.File("mid.tmp"), dir.File("out.tmp")), kPassOk);

@@ -1,0 +1,228 @@
+// Pass 1's rule decisions on channel events: every question a rule asks of
+// an event, and what the event does to the rules' state, each in one small
+// function here. Both loops of channel_rules.cpp call them: the event by
+// event path (FilterChannelMessage) and the run over the buffers
+// (FilterChannelEvents); those only read and write bytes.
+#ifndef VELMORA_ENGINE_CHANNEL_RULES_H
+#define VELMORA_ENGINE_CHANNEL_RULES_H
+
+#include "engine/engine.h"
+
+namespace velmora {
+
+// The plans go into the run over the buffers whole: a call there costs
+// more than the decisions.
+#define VELMORA_PLAN inline __attribute__((always_inline))
+
+// How the rules treat a controller.
+enum ControllerClass : unsigned char {
+  kValueRules,       // delmulti and innoteoff
+  kCopied,           // bank select, data increment and decrement (each one counts), 102 and up
+  kPedal,            // the sustain pedal: p
+  kParameterNumber,  // 98 to 101: the next data entry is never a repeat
+  kDataEntry,        // 6 and 38: delmulti while a parameter number is set
+  kSourceMarker,     // 79, which pass 2 drops as a marker: the value rules, event by event
+};
+
+struct ControllerTable {
+  unsigned char of[kControllers];
+  constexpr ControllerTable() : of() {
+    for (int nn = 0; nn < kControllers; ++nn) {
+      of[nn] = nn == 0 || nn == 32 || nn == 96 || nn == 97 || nn >= 102 ? kCopied
+               : nn == 64                                               ? kPedal
+               : nn >= 98                                               ? kParameterNumber
+               : nn == 6 || nn == 38                                    ? kDataEntry
+               : nn == kMarkerController                                ? kSourceMarker
+                                                                        : kValueRules;
+    }
+  }
+};
+inline constexpr ControllerTable kControllerClass;
+
+// The status byte goes out where the source has one, and where running
+// status would not carry: the event before asked for it (a marker or a
+// rewrite), or was no channel event, or the status is no channel status.
+inline bool Engine::ResendsStatus() const {
+  return resendStatus_ == 0 || !afterChannelEvent_;
+}
+inline unsigned Engine::FilterWritesStatus(unsigned withStatus, bool resend, unsigned status) {
+  return withStatus | static_cast<unsigned>(resend) | static_cast<unsigned>(status >= 0xF0);
+}
+
+inline bool Engine::PedalDown(int c) const {
+  return lastValue_[c][64] >= 64 && lastValue_[c][64] < 0x80;
+}
+// No key sounds and the pedal is up.
+inline bool Engine::Silent(int c) const {
+  return noteBalance_[c] == -1 && !PedalDown(c);
+}
+
+// p: the pedal is down and holds this note-off back, with room in the table.
+inline bool Engine::PedalHolds(int c) const {
+  return channelRules_[c][Rule::kP] && heldCount_[c] >= 0 && heldCount_[c] < kMaxHeldNotes;
+}
+// p: the held note-offs fill the table: the pedal goes into the output
+// before this note-off, once a press.
+inline bool Engine::PedalMustStay(int c) const {
+  return channelRules_[c][Rule::kP] && heldCount_[c] >= kMaxHeldNotes && !pedalKept_[c];
+}
+// p: the pedal goes up with more to write than its marker: the kept pedal's
+// release, or held note-offs.
+inline bool Engine::PedalLetsGo(int c) const {
+  return pedalKept_[c] || heldCount_[c] > 0;
+}
+// p: a key struck again while the pedal holds a note-off of it.
+inline bool Engine::StrikesHeldKey(int c, unsigned kk) const {
+  return channelRules_[c][Rule::kP] && ((heldKeys_[c][kk >> 6] >> (kk & 63)) & 1);
+}
+// delmulti: the controller's value, or pitch bend's, as it stands.
+inline bool Engine::RepeatsValue(int c, unsigned nn, unsigned vv) const {
+  return channelRules_[c][Rule::kDelmulti] && vv == lastValue_[c][nn];
+}
+inline bool Engine::RepeatsBend(int c, unsigned ll, unsigned mm) const {
+  return channelRules_[c][Rule::kDelmulti] && ll == lastValue_[c][128] && mm == lastValue_[c][129];
+}
+inline bool Engine::RepeatsDataEntry(int c, unsigned nn, unsigned vv) const {
+  return RepeatsValue(c, nn, vv) && nrpnMsb_[c] != 0xFF && nrpnLsb_[c] != 0xFF;
+}
+// innoteoff: a value that comes while the channel is silent waits for a note.
+inline bool Engine::HoldsBack(int c) const {
+  return channelRules_[c][Rule::kInnoteoff] && Silent(c);
+}
+// innoteoff: a note-on ends a silence over which values wait.
+inline bool Engine::RestoresHeldBack(int c) const {
+  return channelRules_[c][Rule::kInnoteoff] && noteBalance_[c] == -1 &&
+         (deferredSet_[c][0] | deferredSet_[c][1] | deferredSet_[c][2]) != 0;
+}
+
+inline void Engine::NoteStarts(int c, unsigned kk) {
+  if (!channelRules_[c][Rule::kInnoteoff]) return;
+  ++soundingKeys_[c][kk];
+  ++noteBalance_[c];
+}
+inline void Engine::NoteEnds(int c, unsigned kk) {
+  if (!channelRules_[c][Rule::kInnoteoff] || soundingKeys_[c][kk] <= 0) return;
+  --soundingKeys_[c][kk];
+  --noteBalance_[c];
+}
+inline void Engine::HoldNoteOff(int c, unsigned kk) {
+  int held = ++heldCount_[c];
+  heldNotes_[c][held] = static_cast<uint8_t>(kk);
+  heldKeys_[c][kk >> 6] |= uint64_t{1} << (kk & 63);
+}
+// outPos: where the marker stands in the output.
+inline void Engine::HoldBackAt(int c, int slot, int64_t outPos) {
+  deferredPos_[c][slot] = outPos;
+  deferredSet_[c][slot >> 6] |= uint64_t{1} << (slot & 63);
+}
+inline void Engine::PressPedal(int c) {
+  if (heldCount_[c] == -1) heldCount_[c] = 0;
+}
+inline void Engine::LiftPedal(int c) {
+  heldCount_[c] = -1;
+  heldKeys_[c][0] = heldKeys_[c][1] = 0;
+}
+// A new parameter number: the next data entry is never a repeat.
+inline void Engine::NewParameterNumber(int c, unsigned nn, unsigned vv) {
+  lastValue_[c][6] = lastValue_[c][38] = 0xFF;
+  if (nn >= 100) {
+    nrpnMsb_[c] = nrpnLsb_[c] = 0xFF;
+  } else if (nn == 99) {
+    nrpnMsb_[c] = static_cast<uint8_t>(vv);
+  } else {
+    nrpnLsb_[c] = static_cast<uint8_t>(vv);
+  }
+}
+
+VELMORA_PLAN Engine::ChannelPlan Engine::PlanValue(int c, int slot, bool repeat) {
+  if (repeat) return {ChannelAct::kMarker, Saving::kDelmulti};
+  if (HoldsBack(c)) return {ChannelAct::kHoldBack, Saving::kInnoteoff, slot};
+  return {ChannelAct::kCopy, Saving::kRunningStatus};
+}
+
+// A note-off, or a note-on with velocity 0 (asNoteOn false: it is one already).
+VELMORA_PLAN Engine::ChannelPlan Engine::PlanNoteOff(int c, unsigned kk, bool asNoteOn) {
+  if (PedalMustStay(c)) return {ChannelAct::kOwn, Saving::kP};
+  ChannelPlan plan = asNoteOn ? ChannelPlan{ChannelAct::kNoteOnZero, Saving::kDelnoteoff}
+                              : ChannelPlan{ChannelAct::kCopy, Saving::kRunningStatus};
+  if (PedalHolds(c)) {
+    HoldNoteOff(c, kk);
+    plan = {ChannelAct::kMarker, Saving::kP};
+  }
+  NoteEnds(c, kk);
+  return plan;
+}
+
+VELMORA_PLAN Engine::ChannelPlan Engine::PlanNoteOn(int c, unsigned kk) {
+  if (StrikesHeldKey(c, kk) || RestoresHeldBack(c)) return {ChannelAct::kOwn, Saving::kP};
+  NoteStarts(c, kk);
+  return {ChannelAct::kCopy, Saving::kRunningStatus};
+}
+
+VELMORA_PLAN Engine::ChannelPlan Engine::PlanPedal(int c, unsigned vv) {
+  if (!channelRules_[c][Rule::kP]) return {ChannelAct::kCopy, Saving::kRunningStatus};
+  if (vv < 64) {
+    if (PedalLetsGo(c)) return {ChannelAct::kOwn, Saving::kP};
+    LiftPedal(c);
+  } else {
+    PressPedal(c);
+  }
+  return {ChannelAct::kMarker, Saving::kP};
+}
+
+VELMORA_PLAN Engine::ChannelPlan Engine::PlanController(int c, unsigned nn, unsigned vv) {
+  ChannelPlan plan = {ChannelAct::kCopy, Saving::kRunningStatus};
+  switch (kControllerClass.of[nn]) {
+    case kValueRules:
+      plan = PlanValue(c, static_cast<int>(nn), RepeatsValue(c, nn, vv));
+      break;
+    case kPedal:
+      plan = PlanPedal(c, vv);
+      if (plan.act == ChannelAct::kOwn) return plan;
+      break;
+    case kParameterNumber:
+      NewParameterNumber(c, nn, vv);
+      break;
+    case kDataEntry:
+      if (RepeatsDataEntry(c, nn, vv)) plan = {ChannelAct::kMarker, Saving::kDelmulti};
+      break;
+    case kSourceMarker:
+      return {ChannelAct::kOwn, Saving::kController79};
+    default:
+      break;
+  }
+  lastValue_[c][nn] = static_cast<uint8_t>(vv);
+  return plan;
+}
+
+VELMORA_PLAN Engine::ChannelPlan Engine::PlanChannelEvent(unsigned status, unsigned d1, unsigned d2) {
+  const int c = static_cast<int>(status & 0x0F);
+  switch (status & 0xF0) {
+    case 0x80:
+      return PlanNoteOff(c, d1, channelRules_[c][Rule::kDelnoteoff]);
+    case 0x90:
+      return d2 == 0 ? PlanNoteOff(c, d1, false) : PlanNoteOn(c, d1);
+    case 0xA0:
+      if (channelRules_[c][Rule::kDelkp]) return {ChannelAct::kMarker, Saving::kDelkp};
+      return {ChannelAct::kCopy, Saving::kRunningStatus};
+    case 0xB0:
+      return PlanController(c, d1, d2);
+    case 0xC0:
+      return {ChannelAct::kCopy, Saving::kRunningStatus};
+    case 0xD0:
+      if (channelRules_[c][Rule::kDelcp]) return {ChannelAct::kMarker, Saving::kDelcp};
+      return {ChannelAct::kCopy, Saving::kRunningStatus};
+    default: {
+      ChannelPlan plan = PlanValue(c, kPitchBendSlot, RepeatsBend(c, d1, d2));
+      lastValue_[c][128] = static_cast<uint8_t>(d1);
+      lastValue_[c][129] = static_cast<uint8_t>(d2);
+      return plan;
+    }
+  }
+}
+
+#undef VELMORA_PLAN
+
+}  // namespace velmora
+
+#endif
