@@ -255,7 +255,6 @@ int ConvertAll(Options& options, Settings& settings) {
   WorkDir workDir = CreateWorkDir();
   TrackTable table;
   Engine engine(settings.rules, table);
-  engine.CountSavings(options.stats);
   CliUi ui(options.answer, options.quiet, options.json, settings.comp, &table);
   ConversionJob job(settings, table, engine, workDir, ui);
   job.PlaceWhenNotesLost(options.force);
