@@ -102,6 +102,7 @@ class Engine {
   PassResult PassOnFiles(const std::string& inputPath, const std::string& outputPath,
                          PassResult (Engine::*pass)(InStream&, OutStream&));
   PassResult OpenPass(InStream& in, OutStream& out, bool firstPass);
+  bool CopyFileHeader(bool firstPass);
   bool CopyTrackHeader(int index);
   bool SkipTrackHeader(InStream& file);
   bool SeekNextTrack(InStream& file);

@@ -192,28 +192,35 @@ PassResult Engine::OpenPass(InStream& in, OutStream& out, bool firstPass) {
   in_ = std::move(in);
   out_ = std::move(out);
   progressStep_ = static_cast<int32_t>(in_.Size() / 50);
-  auto notSmf = [&] {
+  if (!CopyFileHeader(firstPass)) {
     failedPath_ = in_.name();
     in_.Close();
     out_.Close();
     return kNotSmf;
-  };
+  }
+  return kPassOk;
+}
+
+// Copies what stands before the first track (a MacBinary header, which
+// pass 1 keeps unless the mac rule is on, and the header chunk) and the
+// first track's header. False when the input is no SMF we handle.
+bool Engine::CopyFileHeader(bool firstPass) {
   int b = in_.Get();
   if (b != 'M') {
     if (firstPass && !rules_[Rule::kMac]) {
       in_.Seek(0);
       for (int i = 0; i < 128; ++i) out_.Put(in_.Get());
-      if (in_.AtEnd()) return notSmf();
+      if (in_.AtEnd()) return false;
     } else {
       in_.Seek(128);
       savings_[Saving::kMac] += 128;
     }
     b = in_.Get();
-    if (b != 'M') return notSmf();
+    if (b != 'M') return false;
   }
   out_.Put('M');
   for (const char* p = "Thd"; *p; ++p) {
-    if (in_.Get() != *p) return notSmf();
+    if (in_.Get() != *p) return false;
     out_.Put(*p);
   }
   // The header chunk: its length, then format, track count and division.
@@ -224,19 +231,16 @@ PassResult Engine::OpenPass(InStream& in, OutStream& out, bool firstPass) {
     out_.Put(v);
     headerLength = (headerLength << 8) | (v & 0xFF);
   }
-  if (headerLength < 6) return notSmf();
+  if (headerLength < 6) return false;
   trackCountPos_ = out_.Tell() + 2;
   CopyBytes(headerLength);
-  if (in_.AtEnd()) return notSmf();
+  if (in_.AtEnd()) return false;
   bool noChunk = false;
   int64_t chunkStart = in_.Tell();
-  if (!ReadTag(in_, "MTrk", &noChunk)) {
-    if (!noChunk) return notSmf();
-    return kPassOk;  // a header and nothing else
-  }
+  if (!ReadTag(in_, "MTrk", &noChunk)) return noChunk;  // a header and nothing else is fine
   in_.Seek(chunkStart);
   CopyTrackHeader(0);
-  return kPassOk;
+  return true;
 }
 
 PassResult Engine::ClosePass() {

@@ -47,6 +47,39 @@ const unsigned char* SkipChannelEvents(const unsigned char* p, const unsigned ch
   return p;
 }
 
+// Steps over the header chunk, behind a MacBinary header if there is one;
+// *format is the low byte of its format once read. False when the file is
+// no SMF we handle.
+bool SkipHeaderChunk(InStream& file, int* format) {
+  if (file.Get() != 'M') {
+    file.Seek(128);
+    if (file.Get() != 'M') return false;
+  }
+  for (const char* p = "Thd"; *p; ++p)
+    if (file.Get() != *p) return false;
+  uint32_t headerLength = 0;
+  for (int i = 0; i < 4; ++i) headerLength = (headerLength << 8) | (file.Get() & 0xFF);
+  file.Get();  // high byte of the format
+  int low = file.Get();
+  if (file.AtEnd()) return false;
+  *format = low;
+  if (headerLength < 6) return false;
+  file.Skip(headerLength - 2);  // track count, division and any extra header bytes
+  return !file.AtEnd();
+}
+
+// The text of a track name event of `length` bytes, of which the table
+// keeps kTrackNameMax.
+void ReadTrackName(InStream& file, uint32_t length, std::string* name) {
+  name->clear();
+  for (uint32_t i = 0; i < length && i < kTrackNameMax; ++i) {
+    int c = file.Get();
+    if (c < 0) break;
+    *name += static_cast<char>(c);
+  }
+  if (length > kTrackNameMax) file.Skip(length - kTrackNameMax);
+}
+
 }  // namespace
 
 int16_t Engine::ScanTracks(const std::string& path) {
@@ -65,22 +98,7 @@ int16_t Engine::ScanTracks(InStream& file) {
   t.sharedChannels = 0;
 
   if (!file.IsOpen()) return kCannotOpenInput;
-  int b = file.Get();
-  if (b != 'M') {
-    file.Seek(128);
-    if (file.Get() != 'M') return kNotSmf;
-  }
-  for (const char* p = "Thd"; *p; ++p)
-    if (file.Get() != *p) return kNotSmf;
-  uint32_t headerLength = 0;
-  for (int i = 0; i < 4; ++i) headerLength = (headerLength << 8) | (file.Get() & 0xFF);
-  file.Get();  // high byte of the format
-  int format = file.Get();
-  if (file.AtEnd()) return kNotSmf;
-  t.firstTrack = format;
-  if (headerLength < 6) return kNotSmf;
-  file.Skip(headerLength - 2);  // track count, division and any extra header bytes
-  if (file.AtEnd()) return kNotSmf;
+  if (!SkipHeaderChunk(file, &t.firstTrack)) return kNotSmf;
 
   int64_t chunkStart = file.Tell();
   if (!SkipTrackHeader(file)) {
@@ -110,7 +128,7 @@ int16_t Engine::ScanTracks(InStream& file) {
   };
   while (walking) {
     file.SetCursor(SkipChannelEvents(file.Cursor(), file.Limit(), &previousStatus, &trackChannels));
-    b = file.Get();
+    int b = file.Get();
     if (b < 0) {
       if (!file.AtFence()) break;
       endTrack();
@@ -139,14 +157,7 @@ int16_t Engine::ScanTracks(InStream& file) {
       } else {
         uint32_t length = ReadVarLen(file, file.Get());
         if (data1 == 0x03) {
-          std::string& name = t.trackName[t.trackCount];
-          name.clear();
-          for (uint32_t i = 0; i < length && i < kTrackNameMax; ++i) {
-            int c = file.Get();
-            if (c < 0) break;
-            name += static_cast<char>(c);
-          }
-          if (length > kTrackNameMax) file.Skip(length - kTrackNameMax);
+          ReadTrackName(file, length, &t.trackName[t.trackCount]);
         } else {
           file.Skip(length);
         }
