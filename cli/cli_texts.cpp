@@ -53,6 +53,9 @@ constexpr Row kTexts[] = {
     {Msg::kUnknownRule, {"unknown rule %s", "不明なルール %s"}},
     {Msg::kAmbiguousOption, {"option %s is ambiguous", "オプション %s はあいまいです"}},
     {Msg::kNeedsNumber, {"%s needs a number", "%s には数が要ります"}},
+    {Msg::kInterruptedWhile,
+     {"interrupted while converting %s; it is as it was", "%s の変換中に中断しました。ファイルは元のままです"}},
+    {Msg::kInterruptedAfter, {"interrupted after %s", "%s の後で中断しました"}},
     {Msg::kHelp,
      {"Usage: velmora [OPTIONS] FILE|PATTERN...\n"
       "Make Standard MIDI Files smaller without changing the music.\n"
@@ -93,7 +96,8 @@ constexpr Row kTexts[] = {
       "delnoteoff: every note, sound and text stays as any General MIDI player\n"
       "plays it. Running status is always applied.\n"
       "Exit status: 0 when every file converted (and verified), 1 when any failed,\n"
-      "2 for a usage error.\n",
+      "2 for a usage error, 128 + the signal number when interrupted (130 for\n"
+      "Ctrl-C); no file is left half converted.\n",
       "使い方: velmora [オプション] ファイル|パターン...\n"
       "スタンダードMIDIファイルを、音楽を変えずに小さくします。\n"
       "ファイルはその場で変換され、元のファイルは名前の最後の文字を '_' に\n"
@@ -132,7 +136,8 @@ constexpr Row kTexts[] = {
       "delnoteoff: どの General MIDI プレイヤーでも音符も音もテキストも変わらない。\n"
       "ランニングステータスは常に適用される。\n"
       "終了ステータス: すべて変換 (と確認) できれば 0、失敗があれば 1、\n"
-      "使い方の誤りは 2。\n"}},
+      "使い方の誤りは 2、中断されたときは 128 + シグナル番号 (Ctrl-C で 130)。\n"
+      "ファイルが変換の途中のまま残ることはありません。\n"}},
 };
 
 constexpr bool InMsgOrder() {

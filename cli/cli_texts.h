@@ -48,6 +48,8 @@ enum class Msg {
   kUnknownRule,
   kAmbiguousOption,
   kNeedsNumber,
+  kInterruptedWhile,  // source
+  kInterruptedAfter,  // source
   kHelp,
   kCount
 };

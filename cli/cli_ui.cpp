@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "cli/cli_texts.h"
+#include "cli/interrupts.h"
 
 namespace velmora {
 
@@ -25,6 +26,15 @@ FileReport& CliUi::Current() {
 void CliUi::FileStarted(const std::string& source) {
   reports_.emplace_back();
   reports_.back().source = source;
+  converting_ = true;
+}
+
+void CliUi::StopIfInterrupted() {
+  const int signal = PendingInterrupt();
+  if (signal == 0) return;
+  ClearProgress();
+  const Msg what = converting_ ? Msg::kInterruptedWhile : Msg::kInterruptedAfter;
+  throw Interrupted{signal, TextWith(what, Current().source) + " (" + InterruptName(signal) + ")"};
 }
 
 void CliUi::Warn(const std::string& text) {
@@ -39,6 +49,7 @@ void CliUi::Error(const std::string& text) {
 }
 
 void CliUi::FileDone(const Outcome& outcome) {
+  converting_ = false;
   ClearProgress();
   Current().code = FailureCode(outcome);
   if (!outcome.notesLost.empty()) Warn(NotesLostText(outcome));
@@ -61,6 +72,7 @@ void CliUi::FileDone(const Outcome& outcome) {
 void CliUi::PlayerFailed(const std::string&) { Error(TextOf(Msg::kNoPlayer)); }
 
 bool CliUi::AskOverwrite(const std::string& path) {
+  StopIfInterrupted();
   ClearProgress();
   const std::string text = TextWith(Msg::kOverwrite, path);
   if (answer_ == Answer::kNo && !json_) std::cerr << "velmora: " << text << TextOf(Msg::kAnsweredNo) << '\n';
@@ -71,7 +83,9 @@ bool CliUi::AskOverwrite(const std::string& path) {
   }
   std::cerr << text << TextOf(Msg::kYesNo) << std::flush;
   std::string line;
-  if (!std::getline(std::cin, line)) return false;
+  const bool answered = static_cast<bool>(std::getline(std::cin, line));
+  StopIfInterrupted();  // the request also ends the wait for an answer
+  if (!answered) return false;
   return !line.empty() && (line[0] == 'y' || line[0] == 'Y');
 }
 
@@ -81,7 +95,9 @@ void CliUi::SetProgress(int position) {
   if (position == 0) ClearProgress();
 }
 
+// The passes report often: the safe point while a file is converted.
 void CliUi::ReportProgress(int position) {
+  StopIfInterrupted();
   if (quiet_ || json_ || !terminal_) return;
   if (position > 100) position = 100;
   if (position < 0) position = 0;

@@ -46,6 +46,9 @@ class CliUi : public JobUi {
   std::vector<FileReport>& reports() { return reports_; }
   // The report of the file converted last.
   FileReport& Current();
+  // A safe point: throws Interrupted when a request to stop came. Called
+  // while a file is converted (before its source is moved) and between files.
+  void StopIfInterrupted();
 
   bool AskOverwrite(const std::string& path) override;
   bool ChooseSaveFile(const std::string& startPath, std::string* chosen) override;
@@ -68,6 +71,7 @@ class CliUi : public JobUi {
   bool json_;
   bool completion_;
   bool progressShown_ = false;
+  bool converting_ = false;  // between FileStarted and FileDone
   bool terminal_;
   std::vector<FileReport> reports_;
 };

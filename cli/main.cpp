@@ -12,6 +12,7 @@
 #include "cli/cli_texts.h"
 #include "cli/cli_ui.h"
 #include "cli/console_text.h"
+#include "cli/interrupts.h"
 #include "cli/json_report.h"
 #include "cli/stats_report.h"
 #include "job/conversion_job.h"
@@ -245,14 +246,9 @@ std::vector<std::string> RuleNames(RuleSet rules) {
   return names;
 }
 
-// Converts every file of the command line; the exit status.
-int ConvertAll(Options& options, Settings& settings) {
-  // The work dir makes the temporary folder current: fix every path first.
-  std::string cwd = platform::GetCurrentDir();
-  for (std::string& file : options.files) file = Absolute(file, cwd);
-  if (options.outputGiven) settings.newmiddir = Absolute(settings.newmiddir, cwd);
-
-  WorkDir workDir = CreateWorkDir();
+// Converts every file of the command line with its temporary files in
+// `workDir`; the exit status.
+int ConvertFiles(const Options& options, const Settings& settings, const WorkDir& workDir) {
   TrackTable table;
   Engine engine(settings.rules, table);
   CliUi ui(options.answer, options.quiet, options.json, settings.comp, &table);
@@ -274,6 +270,7 @@ int ConvertAll(Options& options, Settings& settings) {
     for (const std::string& source : sources) {
       Outcome outcome = job.Convert(source, settings.destination, settings.newmiddir);
       ui.FileDone(outcome);
+      ui.StopIfInterrupted();
       if (outcome.status != Status::kConverted) {
         status = 1;
         continue;
@@ -294,8 +291,32 @@ int ConvertAll(Options& options, Settings& settings) {
       if (settings.play) job.StartPlayer(outcome.output);
     }
   }
-  RemoveWorkDir(workDir);
+  ui.StopIfInterrupted();
   if (options.json) std::cout << ConvertJson(rules, ui.reports()) << '\n';
+  return status;
+}
+
+// Converts every file of the command line; the exit status. Interrupted,
+// it removes the work dir all the same, says what it interrupted and exits
+// with 128 + the signal number.
+int ConvertAll(Options& options, Settings& settings) {
+  // The work dir makes the temporary folder current: fix every path first.
+  std::string cwd = platform::GetCurrentDir();
+  for (std::string& file : options.files) file = Absolute(file, cwd);
+  if (options.outputGiven) settings.newmiddir = Absolute(settings.newmiddir, cwd);
+
+  CatchInterrupts();
+  WorkDir workDir = CreateWorkDir();
+  int status = 0;
+  try {
+    status = ConvertFiles(options, settings, workDir);
+  } catch (const Interrupted& stop) {
+    // The engine has closed its files by now: Windows deletes no open file.
+    RemoveWorkDir(workDir);
+    std::cerr << "velmora: " << stop.text << '\n';
+    return 128 + stop.signal;
+  }
+  RemoveWorkDir(workDir);
   return status;
 }
 

@@ -42,6 +42,10 @@ gtest_discover_tests(velmora_job_tests DISCOVERY_TIMEOUT 60)
 if(NOT WIN32)
   add_test(NAME velmora_cli
            COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/cli_test.py $<TARGET_FILE:velmora>)
+  # Signals and kills at several moments of a conversion, two runs at once,
+  # the mode of a private file.
+  add_test(NAME velmora_cli_safety
+           COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/cli_safety_test.py $<TARGET_FILE:velmora>)
   add_test(NAME velmora_corpus_e2e
            COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/e2e/corpus_check.py $<TARGET_FILE:velmora>)
   # Without the corpus the check says "corpus_check: skipped, ..." and ctest

@@ -1,0 +1,183 @@
+#!/usr/bin/python3
+"""The velmora command line stopped, killed, run twice at once, on a private file.
+
+Run as: /usr/bin/python3 tests/cli_safety_test.py PATH/TO/velmora
+
+Each conversion is of a generated file of about 16 MB, with TMPDIR pointing
+at the test's own folder, so that the work dir and its temporary files can
+be watched: a signal is sent at a moment of the conversion seen there.
+"""
+import glob
+import os
+import signal
+import stat
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+VELMORA = os.environ.get("VELMORA", "build/native/velmora")
+
+
+def big_song():
+    """16 tracks of notes, a repeated controller and pressure, a channel each."""
+    out = b"MThd" + struct.pack(">IHHH", 6, 1, 16, 480)
+    for ch in range(16):
+        event = bytes([0x00, 0x90 | ch, 60, 100, 0x00, 0xB0 | ch, 7, 100, 0x00, 0xB0 | ch, 7, 100,
+                       0x00, 0xD0 | ch, 40, 0x10, 0x80 | ch, 60, 0])
+        body = event * 55000 + bytes.fromhex("00 FF 2F 00")
+        out += b"MTrk" + struct.pack(">I", len(body)) + body
+    return out
+
+
+BIG = big_song()
+SMALL = b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) + b"MTrk" + struct.pack(">I", 12) \
+    + bytes.fromhex("00 90 3C 40 10 90 3C 00 00 FF 2F 00")
+
+
+class Run:
+    """velmora converting in place, in the background."""
+
+    def __init__(self, test, *files):
+        self.test = test
+        # What killed runs left is not this run's (temporary names are random).
+        self.left = set(self.temp_files())
+        self.proc = subprocess.Popen([VELMORA, "-q", "-e", "all", *files], env=test.env, cwd=test.dir,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def temp_files(self):
+        return glob.glob(os.path.join(self.test.tmp, "velmtmp*", "*.tmp"))
+
+    def temp_sizes(self):
+        """The sizes of this run's temporary files."""
+        sizes = []
+        for path in set(self.temp_files()) - self.left:
+            try:
+                sizes.append(os.path.getsize(path))
+            except OSError:
+                pass
+        return sizes
+
+    def wait_for(self, moment):
+        """Waits until the conversion reaches the moment; fails if it ended first."""
+        # The final file gets its first bytes in pass 2, the intermediate one in pass 1.
+        reached = {
+            "the temporary files are made": lambda sizes: len(sizes) == 2,
+            "pass 1 writes": lambda sizes: len(sizes) == 2 and max(sizes) > 0,
+            "pass 2 writes": lambda sizes: len(sizes) == 2 and min(sizes) > 0,
+            "the source is moved to its backup": lambda sizes: os.path.exists(self.test.path("big.mi_")),
+        }[moment]
+        while self.proc.poll() is None and not reached(self.temp_sizes()):
+            pass
+        self.test.assertIsNone(self.proc.poll(), "the conversion ended before " + moment)
+
+    def end(self):
+        out, err = self.proc.communicate(timeout=120)
+        return self.proc.returncode, out.decode(), err.decode()
+
+
+class SafetyTest(unittest.TestCase):
+    def setUp(self):
+        self._dir = tempfile.TemporaryDirectory(prefix="velmora-safety-")
+        self.dir = self._dir.name
+        self.tmp = os.path.join(self.dir, "tmp")
+        os.mkdir(self.tmp)
+        self.env = dict(os.environ, TMPDIR=self.tmp, LC_ALL="C.UTF-8")
+        self.old_umask = os.umask(0o022)
+
+    def tearDown(self):
+        os.umask(self.old_umask)
+        self._dir.cleanup()
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        return self.path(name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def work_dirs(self):
+        return sorted(os.listdir(self.tmp))
+
+    def test_a_signal_stops_the_conversion_and_leaves_nothing(self):
+        moments = ("the temporary files are made", "pass 1 writes", "pass 2 writes")
+        for name in ("SIGINT", "SIGTERM", "SIGHUP"):
+            for moment in moments:
+                with self.subTest(signal=name, moment=moment):
+                    src = self.write("big.mid", BIG)
+                    run = Run(self, src)
+                    run.wait_for(moment)
+                    run.proc.send_signal(getattr(signal, name))
+                    rc, out, err = run.end()
+                    self.assertEqual(rc, 128 + getattr(signal, name))
+                    self.assertEqual(out, "")
+                    self.assertEqual(err, "velmora: interrupted while converting %s; it is as it was (%s)\n"
+                                     % (src, name))
+                    self.assertEqual(self.read("big.mid"), BIG)
+                    self.assertFalse(os.path.exists(self.path("big.mi_")))
+                    self.assertEqual(self.work_dirs(), [])
+
+    def test_killed_runs_keep_the_original_and_the_next_run_clears_their_work(self):
+        moments = ("the temporary files are made", "pass 1 writes", "pass 2 writes",
+                   "the source is moved to its backup")
+        left = 0
+        for moment in moments:
+            with self.subTest(moment=moment):
+                src = self.write("big.mid", BIG)
+                if os.path.exists(self.path("big.mi_")):
+                    os.remove(self.path("big.mi_"))
+                run = Run(self, src)
+                run.wait_for(moment)
+                run.proc.kill()
+                run.end()
+                self.assertTrue(any(os.path.exists(self.path(name)) and self.read(name) == BIG
+                                    for name in ("big.mid", "big.mi_")),
+                                "the original is at the source path or in the backup")
+                # Each run removes what the one killed before it left.
+                self.assertLessEqual(len(self.work_dirs()), 1)
+                left += len(self.work_dirs())
+        self.assertGreater(left, 0, "killed runs leave their work dirs")
+        rc, _, err = Run(self, self.write("small.mid", SMALL)).end()
+        self.assertEqual((rc, err), (0, ""))
+        self.assertEqual(self.work_dirs(), [], "the next run removes what the killed ones left")
+
+    def test_two_runs_at_once_both_convert(self):
+        first = Run(self, self.write("one.mid", BIG))
+        first.wait_for("pass 1 writes")
+        second = Run(self, self.write("two.mid", BIG))
+        for run in (first, second):
+            self.assertEqual(run.end(), (0, "", ""))
+        for name in ("one", "two"):
+            self.assertEqual(self.read(name + ".mi_"), BIG)
+            self.assertLess(len(self.read(name + ".mid")), len(BIG))
+        self.assertEqual(self.work_dirs(), [])
+
+    def test_in_place_the_result_keeps_the_sources_mode(self):
+        for mode in (0o600, 0o640, 0o444):
+            with self.subTest(mode=oct(mode)):
+                for name in ("a.mid", "a.mi_", "new.mid"):
+                    if os.path.exists(self.path(name)):
+                        os.remove(self.path(name))
+                src = self.write("a.mid", SMALL)
+                os.chmod(src, mode)
+                rc, _, err = Run(self, src).end()
+                self.assertEqual((rc, err), (0, ""))
+                self.assertEqual(stat.S_IMODE(os.stat(src).st_mode), mode)
+                self.assertEqual(stat.S_IMODE(os.stat(self.path("a.mi_")).st_mode), mode)
+                rc, _, _ = Run(self, "-o", self.path("new.mid"), self.path("a.mi_")).end()
+                self.assertEqual(rc, 0)
+                self.assertEqual(stat.S_IMODE(os.stat(self.path("new.mid")).st_mode), 0o644,
+                                 "a new output file gets the mode of any new file")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
+        VELMORA = os.path.abspath(sys.argv.pop(1))
+    VELMORA = os.path.abspath(VELMORA)
+    unittest.main()
