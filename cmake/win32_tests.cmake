@@ -20,3 +20,7 @@ target_link_libraries(velmora_win32_tests PRIVATE velmora_core gtest)
 
 add_executable(velmora_ini_check tests/win32/ini_check.cpp)
 target_link_libraries(velmora_ini_check PRIVATE velmora_core)
+
+# Ctrl-C for velmora-cli.exe and the work dirs other runs left (30-win32.sh).
+add_executable(velmora_interrupt_check tests/win32/interrupt_check.cpp)
+target_include_directories(velmora_interrupt_check PRIVATE ${CMAKE_SOURCE_DIR})

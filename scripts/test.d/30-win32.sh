@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows build under Wine: the platform and settings tests
 # (build/win32/velmora_win32_tests.exe), settings files read alike by the
-# Win32 and the POSIX layer, and velmora-cli.exe converting corpus files to
-# the very bytes build/native/velmora writes. Builds nothing: scripts/build
+# Win32 and the POSIX layer, velmora-cli.exe converting corpus files to
+# the very bytes build/native/velmora writes, and velmora-cli.exe stopped by
+# Ctrl-C. Builds nothing: scripts/build
 # made build/native and build/win32. Without ../shared/corpus the comparison
 # of velmora-cli.exe with build/native/velmora is skipped (under CI=true it
 # fails) and the code page 932 names take samples/sample.mid.
@@ -15,7 +16,7 @@ native=build/native
 source scripts/corpus-env.sh
 
 for f in "$win/velmora_win32_tests.exe" "$win/velmora-cli.exe" "$win/velmora_ini_check.exe" \
-  "$native/velmora" "$native/velmora_ini_check"; do
+  "$win/velmora_interrupt_check.exe" "$native/velmora" "$native/velmora_ini_check"; do
   [ -f "$f" ] || { echo "30-win32: $f is missing (run scripts/build)"; exit 1; }
 done
 
@@ -125,6 +126,12 @@ wine_run "$win/velmora-cli.exe" -q -e all -y "$(winpath "$cjk/表")\\*.mid" || f
 cmp -s "$cjk/表/曲.mid" "$work/cjk-native.mid" || fail "表\\曲.mid differs from the native output"
 cmp -s "$cjk/表/曲.mi_" "$src" || fail "表\\曲.mi_ is not the original"
 [ "$(find "$cjk" -type f | wc -l)" -eq 4 ] || { fail "unexpected files:"; find "$cjk" -type f; }
+
+echo "--- Ctrl-C for velmora-cli.exe"
+mkdir -p "$work/interrupt"
+wine_run "$win/velmora_interrupt_check.exe" "$(winpath "$repo/$win/velmora-cli.exe")" \
+  "$(winpath "$work/interrupt")" | unix_text
+[ "${PIPESTATUS[0]}" -eq 0 ] || fail "Ctrl-C for velmora-cli.exe"
 
 if [ "$failures" -eq 0 ]; then
   echo "30-win32: all passed"

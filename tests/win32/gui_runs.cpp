@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "job/work_dir.h"
 #include "resources/resource.h"
 #include "tests/win32/gui_checks.h"
 #include "tests/win32/gui_files.h"
@@ -58,13 +59,49 @@ void SetFileField(Session& session, const std::string& text) {
        reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-// The names the WorkDir holds, empty when it holds nothing.
+// The names the WorkDir holds besides its lock, empty when it holds nothing else.
 std::string WorkDirFiles(const Session& session) {
   std::string names;
   if (session.workDir().empty()) return names;
-  for (const std::string& name : List(session.workDir(), "*")) names += name + " ";
+  for (const std::string& name : List(session.workDir(), "*")) {
+    if (name != kWorkDirLock) names += name + " ";
+  }
   return names;
 }
+
+// Work dirs in the temporary folder before the program starts: one of a
+// run that was killed (its lock file free, a temporary file left) and one
+// of a run that still lives (the driver holds its lock, as a run does).
+class LeftWorkDirs {
+ public:
+  explicit LeftWorkDirs(const Session& session)
+      : dead_(session.tempDir() + "\\velmtmp997"), living_(session.tempDir() + "\\velmtmp998") {
+    CreateDirectoryA(dead_.c_str(), nullptr);
+    WriteBytes(dead_ + "\\" + kWorkDirLock, "");
+    WriteBytes(dead_ + "\\vel1A.tmp", "left by a run that was killed");
+    CreateDirectoryA(living_.c_str(), nullptr);
+    lock_ = CreateFileA((living_ + "\\" + kWorkDirLock).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  ~LeftWorkDirs() {
+    CloseHandle(lock_);
+    RemoveTree(living_);
+    RemoveTree(dead_);
+  }
+
+  // After the program's start: the dead run's dir is gone, the living one's stays.
+  void Check(Report& report, const std::string& run) const {
+    report.Check(lock_ != INVALID_HANDLE_VALUE, run + ": the driver holds the lock of a living run's work dir");
+    report.Check(!Exists(dead_), run + ": the work dir of a killed run is removed at start-up");
+    report.Check(Exists(living_ + "\\" + kWorkDirLock) && Exists(living_),
+                 run + ": the work dir of a run that lives is left alone");
+  }
+
+ private:
+  std::string dead_;
+  std::string living_;
+  HANDLE lock_;
+};
 
 // The job deletes its temporary files after the last message box has
 // closed; the driver may look a moment before that, so it waits a little.
@@ -391,7 +428,9 @@ void RunKeepPosition(Report& report, const DriverOptions& options) {
   if (!session.Prepare(MakeIni("davezid", ini))) return;
   const std::string original = SongFile();
   WriteBytes(song, original);
+  const LeftWorkDirs left(session);
   if (!session.Launch()) return;
+  left.Check(report, "keep_position");
 
   RECT window = {};
   GetWindowRect(session.main(), &window);

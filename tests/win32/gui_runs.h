@@ -15,7 +15,8 @@ void RunConversions(Report& report, const DriverOptions& options);
 void RunFirstStart(Report& report, const DriverOptions& options);
 // Saved position (3000, 3000): opens at (0, 0); ends with the panel's 終了.
 void RunResetPosition(Report& report, const DriverOptions& options);
-// Saved position (3000, 100): used as it is; ends with Alt+F4.
+// Saved position (3000, 100): used as it is; the work dirs other runs left
+// in the temporary folder; ends with Alt+F4.
 void RunKeepPosition(Report& report, const DriverOptions& options);
 
 }  // namespace velmora::gui

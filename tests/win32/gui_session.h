@@ -41,6 +41,8 @@ class Session {
   const std::string& dir() const { return dir_; }
   std::string IniPath() const { return File("davezid.ini"); }
   const std::string& workDir() const { return workDir_; }
+  // The temporary folder the program makes its work dir in, no backslash at the end.
+  const std::string& tempDir() const { return tempDir_; }
   HANDLE process() const { return process_.hProcess; }
   HWND main() const { return main_; }
   HWND panel() const { return panel_; }
