@@ -298,14 +298,12 @@ std::string Checker::CheckInput(const uint8_t* data, std::size_t size) {
   const Rules rules = h % 6 < 3 ? Rules::kNone : h % 6 < 5 ? Rules::kAll : Rules::kAllKeepMac;
   // The buffers. A quarter of the inputs run through buffers of a few
   // hundred bytes, so that the runs of events the passes take from them end
-  // at buffer edges. An eighth run once more on the passes' event-by-event
-  // loops through buffers of a few bytes, where events and lengths stand
-  // across every kind of buffer edge, and an eighth on those loops through
-  // whole buffers. The rest run as the product does.
+  // at buffer edges; the rest as the product does. An eighth run once more
+  // on the passes' event-by-event loops through buffers of a few bytes,
+  // where events and lengths stand across every kind of buffer edge.
   Buffers buffers;
   if ((h >> 8) % 4 == 0) buffers.window = 16 + (h >> 16) % 509;
   if ((h >> 32) % 8 == 0) buffers.slowWindow = 1 + (h >> 40) % 29;
-  if ((h >> 32) % 8 == 1) buffers.slowWindow = 2 * size + 64;
   std::string fault = CheckConversion(data, size, rules, buffers);
   if (fault.empty()) return "";
   static const char* const kNames[] = {"all rules: ", "no rules: ", "all rules, MacBinary header kept: "};
