@@ -162,8 +162,8 @@ void Convert(Engine& engine, const Bytes& input, const std::string& dir, Run* ru
   }
 }
 
-// Counting savings keeps both passes on their event-by-event loops: the
-// runs they take straight from their buffers must give the same bytes.
+// The passes on their event-by-event loops and the runs they take straight
+// from their buffers must give the same bytes.
 std::string CompareSlow(const Run& fast, const Run& slow) {
   if (slow.pass1 != kPassOk || slow.pass2 != kPassOk) return "the event-by-event passes failed";
   if (slow.mid != fast.mid) return "pass 1: the fast path and the event-by-event loop differ";
@@ -268,7 +268,7 @@ std::string Checker::CheckConversion(const uint8_t* data, std::size_t size, Rule
   if (slow) {
     TrackTable slowTable;
     Engine slowEngine(ruleSet, slowTable);
-    slowEngine.CountSavings(true);
+    slowEngine.EventByEvent(true);
     Convert(slowEngine, data, size, buffers.slowWindow, &slow_);
   }
   return CheckRun(View(data, size), rules, run_, table, order, slow ? &slow_ : nullptr, source_, final_);
@@ -281,7 +281,7 @@ std::string Checker::CheckConversion(const Bytes& input, Rules rules, const std:
   TrackOrder order;
   engine.SetReport(&order);
   Convert(engine, input, dir, &run_);
-  slowEngine.CountSavings(true);
+  slowEngine.EventByEvent(true);
   Convert(slowEngine, input, dir, &slow_);
   return CheckRun(View(input.data(), input.size()), rules, run_, table, order, &slow_, source_, final_);
 }
