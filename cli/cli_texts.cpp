@@ -53,6 +53,9 @@ constexpr Row kTexts[] = {
     {Msg::kUnknownRule, {"unknown rule %s", "不明なルール %s"}},
     {Msg::kAmbiguousOption, {"option %s is ambiguous", "オプション %s はあいまいです"}},
     {Msg::kNeedsNumber, {"%s needs a number", "%s には数が要ります"}},
+    {Msg::kJobsNeedAnswer,
+     {"-j with more than one worker needs -y or -n: the workers cannot ask",
+      "2 つ以上のワーカーの -j には -y か -n が要ります: ワーカーは質問できません"}},
     {Msg::kInterruptedWhile,
      {"interrupted while converting %s; it is as it was", "%s の変換中に中断しました。ファイルは元のままです"}},
     {Msg::kInterruptedAfter, {"interrupted after %s", "%s の後で中断しました"}},
@@ -68,6 +71,8 @@ constexpr Row kTexts[] = {
       "                      or 'all', 'safe' (delmulti,delnoteoff), or 'none'\n"
       "  -o, --output FILE   write the result to FILE instead of in place; of several\n"
       "                      files, each result replaces the one before (asked first)\n"
+      "  -j, --jobs N        convert the files on N workers (0: one per core); the\n"
+      "                      report keeps their order; needs -y or -n when N > 1\n"
       "  -y, --yes           answer yes when asked to overwrite\n"
       "  -n, --no            answer no when asked to overwrite\n"
       "      --ini FILE      take every setting from an INI file of the program\n"
@@ -109,6 +114,8 @@ constexpr Row kTexts[] = {
       "                      または 'all'、'safe' (delmulti,delnoteoff)、'none'\n"
       "  -o, --output FILE   その場ではなく FILE に書く。複数のファイルでは、\n"
       "                      結果ごとに前のものを置き換える (先に確認する)\n"
+      "  -j, --jobs N        N 個のワーカーで変換する (0: コアごとに一つ)。報告は\n"
+      "                      ファイルの順のまま。N > 1 では -y か -n が要る\n"
       "  -y, --yes           上書きの確認に「はい」と答える\n"
       "  -n, --no            上書きの確認に「いいえ」と答える\n"
       "      --ini FILE      すべての設定をプログラムの INI ファイルから読む\n"

@@ -48,6 +48,7 @@ enum class Msg {
   kUnknownRule,
   kAmbiguousOption,
   kNeedsNumber,
+  kJobsNeedAnswer,
   kInterruptedWhile,  // source
   kInterruptedAfter,  // source
   kHelp,

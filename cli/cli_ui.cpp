@@ -10,13 +10,16 @@
 
 namespace velmora {
 
-CliUi::CliUi(Answer answer, bool quiet, bool json, bool completion, const TrackTable* table)
+CliUi::CliUi(Answer answer, bool quiet, bool json, bool completion, const TrackTable* table, std::ostream& out,
+             std::ostream& err)
     : table_(table),
       answer_(answer),
       quiet_(quiet),
       json_(json),
       completion_(completion),
-      terminal_(isatty(STDERR_FILENO) != 0) {}
+      terminal_(&err == &std::cerr && isatty(STDERR_FILENO) != 0),
+      out_(out),
+      err_(err) {}
 
 FileReport& CliUi::Current() {
   if (reports_.empty()) reports_.emplace_back();
@@ -40,7 +43,7 @@ void CliUi::StopIfInterrupted() {
 void CliUi::Warn(const std::string& text) {
   ClearProgress();
   Current().messages.push_back(text);
-  if (!json_) std::cerr << "velmora: " << text << '\n';
+  if (!json_) err_ << "velmora: " << text << '\n';
 }
 
 void CliUi::Error(const std::string& text) {
@@ -66,7 +69,7 @@ void CliUi::FileDone(const Outcome& outcome) {
   if (!completion_) return;
   std::string text = CompletionText(outcome);
   report.messages.push_back(text);
-  if (!quiet_ && !json_) std::cout << text << '\n';
+  if (!quiet_ && !json_) out_ << text << '\n';
 }
 
 void CliUi::PlayerFailed(const std::string&) { Error(TextOf(Msg::kNoPlayer)); }
@@ -75,13 +78,13 @@ bool CliUi::AskOverwrite(const std::string& path) {
   StopIfInterrupted();
   ClearProgress();
   const std::string text = TextWith(Msg::kOverwrite, path);
-  if (answer_ == Answer::kNo && !json_) std::cerr << "velmora: " << text << TextOf(Msg::kAnsweredNo) << '\n';
+  if (answer_ == Answer::kNo && !json_) err_ << "velmora: " << text << TextOf(Msg::kAnsweredNo) << '\n';
   if (answer_ != Answer::kAsk) return answer_ == Answer::kYes;
   if (!isatty(STDIN_FILENO)) {
-    std::cerr << "velmora: " << text << TextOf(Msg::kNotATerminal) << '\n';
+    err_ << "velmora: " << text << TextOf(Msg::kNotATerminal) << '\n';
     return false;
   }
-  std::cerr << text << TextOf(Msg::kYesNo) << std::flush;
+  err_ << text << TextOf(Msg::kYesNo) << std::flush;
   std::string line;
   const bool answered = static_cast<bool>(std::getline(std::cin, line));
   StopIfInterrupted();  // the request also ends the wait for an answer
@@ -127,7 +130,7 @@ void CliUi::NoMatch(const std::string& pattern) {
   reports_.back().code = "no-match";
   const std::string text = TextWith(Msg::kNoMatch, pattern);
   reports_.back().messages.push_back(text);
-  if (!json_) std::cerr << "velmora: " << text << '\n';
+  if (!json_) err_ << "velmora: " << text << '\n';
 }
 
 }  // namespace velmora

@@ -3,6 +3,7 @@
 #ifndef VELMORA_CLI_CLI_UI_H
 #define VELMORA_CLI_CLI_UI_H
 
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,7 +41,10 @@ struct FileReport {
 
 class CliUi : public JobUi {
  public:
-  CliUi(Answer answer, bool quiet, bool json, bool completion, const TrackTable* table);
+  // Texts go to `out` and `err`; the progress bar only to a terminal that
+  // is standard error itself.
+  CliUi(Answer answer, bool quiet, bool json, bool completion, const TrackTable* table,
+        std::ostream& out = std::cout, std::ostream& err = std::cerr);
 
   void NoMatch(const std::string& pattern);
   std::vector<FileReport>& reports() { return reports_; }
@@ -73,6 +77,8 @@ class CliUi : public JobUi {
   bool progressShown_ = false;
   bool converting_ = false;  // between FileStarted and FileDone
   bool terminal_;
+  std::ostream& out_;
+  std::ostream& err_;
   std::vector<FileReport> reports_;
 };
 

@@ -1,12 +1,18 @@
 // velmora: the command-line front end on the same job and settings as the
 // Windows program's convert command.
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <getopt.h>
 #include <iostream>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/cli_texts.h"
@@ -49,6 +55,7 @@ struct Options {
   bool verify = false;
   bool stats = false;
   bool force = false;
+  int jobs = 1;  // workers
   std::vector<std::string> verifyOnly;  // SOURCE and RESULT of --verify-only
   std::vector<std::string> files;
 };
@@ -89,12 +96,13 @@ VerifyRules RulesOf(const TrackTable& table, RuleSet rules) {
 }
 
 // Prints one file's comparison; true when it found no fault.
-bool ShowVerify(const VerifyResult& verify, const Options& options) {
+bool ShowVerify(const VerifyResult& verify, const Options& options, std::ostream& out = std::cout,
+                std::ostream& err = std::cerr) {
   if (options.json) return !verify.Failed();
   if (!options.quiet) {
-    std::cout << VerifyText(verify);
+    out << VerifyText(verify);
   } else if (verify.Failed()) {
-    std::cerr << VerifyText(verify);
+    err << VerifyText(verify);
   }
   return !verify.Failed();
 }
@@ -136,9 +144,10 @@ int Scan(const Options& options, const Settings& settings) {
 // The options as getopt_long takes them: grouped short options (-qy),
 // -oFILE and -o FILE, --output=FILE and --output FILE, abbreviations.
 enum LongOnly { kIni = 256, kScan, kJson, kStats, kForce, kVerify, kVerifyOnly };
-constexpr const char* kShortOptions = ":e:o:ynqhV";
+constexpr const char* kShortOptions = ":e:o:j:ynqhV";
 const option kLongOptions[] = {
     {"enable", required_argument, nullptr, 'e'},     {"output", required_argument, nullptr, 'o'},
+    {"jobs", required_argument, nullptr, 'j'},
     {"yes", no_argument, nullptr, 'y'},              {"no", no_argument, nullptr, 'n'},
     {"ini", required_argument, nullptr, kIni},       {"scan", no_argument, nullptr, kScan},
     {"json", no_argument, nullptr, kJson},           {"stats", no_argument, nullptr, kStats},
@@ -155,7 +164,8 @@ int RefusedOption(int c, char** argv) {
   for (const option& o : kLongOptions) {
     if (c == ':' && o.name && o.val == optopt) {
       const std::string name = arg.rfind("--", 0) == 0 ? "--" + std::string(o.name) : std::string("-") + static_cast<char>(optopt);
-      return UsageError(optopt == 'e' ? TextWith(Msg::kNeedsList, name)
+      return UsageError(optopt == 'e'   ? TextWith(Msg::kNeedsList, name)
+                        : optopt == 'j' ? TextWith(Msg::kNeedsNumber, name)
                         : optopt == kVerifyOnly ? TextOf(Msg::kNeedsTwoFiles) : TextWith(Msg::kNeedsFile, name));
     }
   }
@@ -182,6 +192,13 @@ int ParseArguments(int argc, char** argv, Options* out) {
       case 'y': options.answer = Answer::kYes; break;
       case 'n': options.answer = Answer::kNo; break;
       case 'q': options.quiet = true; break;
+      case 'j': {
+        char* end = nullptr;
+        long jobs = std::strtol(optarg, &end, 10);
+        if (end == optarg || *end || jobs < 0 || jobs > 1024) return UsageError(TextWith(Msg::kNeedsNumber, "-j"));
+        options.jobs = jobs == 0 ? std::max(1u, std::thread::hardware_concurrency()) : static_cast<int>(jobs);
+        break;
+      }
       case kIni: options.ini = optarg; break;
       case kScan: options.scan = true; break;
       case kJson: options.json = true; break;
@@ -201,6 +218,8 @@ int ParseArguments(int argc, char** argv, Options* out) {
   for (int i = optind; i < argc; ++i) options.files.push_back(argv[i]);
   if (!options.verifyOnly.empty() && !options.files.empty()) return UsageError(TextOf(Msg::kVerifyOnlyAlone));
   if (options.files.empty() && options.verifyOnly.empty()) return UsageError(TextOf(Msg::kNoFile));
+  // Workers cannot share one terminal for the overwrite question.
+  if (options.jobs > 1 && options.answer == Answer::kAsk) return UsageError(TextOf(Msg::kJobsNeedAnswer));
   return -1;
 }
 
@@ -246,53 +265,161 @@ std::vector<std::string> RuleNames(RuleSet rules) {
   return names;
 }
 
-// Converts every file of the command line with its temporary files in
-// `workDir`; the exit status.
-int ConvertFiles(const Options& options, const Settings& settings, const WorkDir& workDir) {
+// One file converted with an engine of its own, so that no file's result
+// depends on the files before it: its report and its exit status.
+int ConvertOne(const Options& options, const Settings& settings, const WorkDir& workDir, const std::string& source,
+               std::ostream& out, std::ostream& err, std::vector<FileReport>* reports) {
+  TrackTable table;
+  Engine engine(settings.rules, table);
+  CliUi ui(options.answer, options.quiet, options.json, settings.comp, &table, out, err);
+  ConversionJob job(settings, table, engine, workDir, ui);
+  job.PlaceWhenNotesLost(options.force);
+  Outcome outcome = job.Convert(source, settings.destination, settings.newmiddir);
+  ui.FileDone(outcome);
+  ui.StopIfInterrupted();
+  int status = outcome.status == Status::kConverted ? 0 : 1;
+  if (status == 0) {
+    FileReport& report = ui.Current();
+    report.savings = engine.savings();
+    if (options.stats && !options.json && !options.quiet) {
+      out << StatsText(source, engine.savings(), outcome.sourceSize, outcome.newSize, table.sharedChannels);
+    }
+    if (!options.stats) report.savings.reset();
+    if (options.verify) {
+      // In place, the original is now the backup.
+      const std::string& original = outcome.backup.empty() ? source : outcome.backup;
+      report.verify = VerifyConversion(original, outcome.output, RulesOf(table, settings.rules));
+      if (!ShowVerify(*report.verify, options, out, err)) status = 1;
+    }
+    if (settings.play) job.StartPlayer(outcome.output);
+  }
+  for (FileReport& report : ui.reports()) reports->push_back(std::move(report));
+  return status;
+}
+
+// A file of the command line, or a pattern that matched none.
+struct Item {
+  std::string source;
+  bool matched = true;
+};
+
+std::vector<Item> MatchingItems(const Options& options, const Settings& settings, const WorkDir& workDir) {
   TrackTable table;
   Engine engine(settings.rules, table);
   CliUi ui(options.answer, options.quiet, options.json, settings.comp, &table);
   ConversionJob job(settings, table, engine, workDir, ui);
-  job.PlaceWhenNotesLost(options.force);
+  std::vector<Item> items;
+  for (const std::string& pattern : options.files) {
+    const std::vector<std::string> sources = job.MatchingFiles(pattern);
+    if (sources.empty()) items.push_back({pattern, false});
+    for (const std::string& source : sources) items.push_back({source, true});
+  }
+  return items;
+}
+
+// What a worker made of one item, told in the items' order.
+struct ItemRun {
+  std::ostringstream out, err;
+  std::vector<FileReport> reports;
+  int status = 0;
+  bool begun = false;  // false: a request to stop came first
+  std::optional<Interrupted> interrupted;
+  bool done = false;
+};
+
+// The items on `workers` threads, each file with an engine and work files
+// of its own. The main thread tells each item's texts and report in the
+// items' order as soon as it is done; a request to stop ends it after the
+// items begun so far.
+int ConvertOnWorkers(const Options& options, const Settings& settings, const WorkDir& workDir,
+                     const std::vector<Item>& items, int workers, std::vector<FileReport>* reports) {
+  std::vector<ItemRun> runs(items.size());
+  std::atomic<std::size_t> next{0};
+  std::mutex mutex;
+  std::condition_variable doneOne;
+  auto work = [&] {
+    for (std::size_t i; (i = next++) < items.size();) {
+      ItemRun& run = runs[i];
+      run.begun = PendingInterrupt() == 0;
+      if (run.begun && items[i].matched) {
+        try {
+          run.status = ConvertOne(options, settings, workDir, items[i].source, run.out, run.err, &run.reports);
+        } catch (const Interrupted& stop) {
+          run.interrupted = stop;
+        }
+      }
+      std::lock_guard<std::mutex> lock(mutex);
+      run.done = true;
+      doneOne.notify_all();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int w = 0; w < workers; ++w) threads.emplace_back(work);
+
+  CliUi ui(options.answer, options.quiet, options.json, settings.comp, nullptr);
+  std::optional<Interrupted> stopped;
+  int status = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    ItemRun& run = runs[i];
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      doneOne.wait(lock, [&] { return run.done; });
+    }
+    if (stopped) continue;
+    std::cout << run.out.str() << std::flush;
+    std::cerr << run.err.str() << std::flush;
+    if (run.interrupted || !run.begun) {
+      const int signal = PendingInterrupt();
+      stopped = run.interrupted ? *run.interrupted
+                                : Interrupted{signal, TextWith(Msg::kInterruptedAfter, items[i].source) + " (" +
+                                                          InterruptName(signal) + ")"};
+      continue;
+    }
+    if (!items[i].matched) {
+      ui.NoMatch(items[i].source);
+      reports->push_back(ui.reports().back());
+      status = 1;
+      continue;
+    }
+    status |= run.status;
+    for (FileReport& report : run.reports) reports->push_back(std::move(report));
+  }
+  for (std::thread& thread : threads) thread.join();
+  if (stopped) throw *stopped;
+  return status;
+}
+
+// Converts every file of the command line with its temporary files in
+// `workDir`; the exit status.
+int ConvertFiles(const Options& options, const Settings& settings, const WorkDir& workDir) {
   const std::vector<std::string> rules = RuleNames(settings.rules);
   if (!options.quiet && !options.json) {
     std::string list;
     for (const std::string& name : rules) list += (list.empty() ? "" : ", ") + name;
     std::cout << TextWith(Msg::kRules, list.empty() ? TextOf(Msg::kNoRules) : list) << '\n';
   }
+  const std::vector<Item> items = MatchingItems(options, settings, workDir);
+  std::vector<FileReport> reports;
   int status = 0;
-  for (const std::string& pattern : options.files) {
-    const std::vector<std::string> sources = job.MatchingFiles(pattern);
-    if (sources.empty()) {
-      ui.NoMatch(pattern);
-      status = 1;
-    }
-    for (const std::string& source : sources) {
-      Outcome outcome = job.Convert(source, settings.destination, settings.newmiddir);
-      ui.FileDone(outcome);
+  // All results go to one file with -o: one after another, as asked.
+  const int workers = settings.destination == Destination::kFixedFile ? 1 : options.jobs;
+  if (workers > 1) {
+    status = ConvertOnWorkers(options, settings, workDir, items, workers, &reports);
+  } else {
+    CliUi ui(options.answer, options.quiet, options.json, settings.comp, nullptr);
+    for (const Item& item : items) {
       ui.StopIfInterrupted();
-      if (outcome.status != Status::kConverted) {
+      if (!item.matched) {
+        ui.NoMatch(item.source);
+        reports.push_back(ui.reports().back());
         status = 1;
         continue;
       }
-      FileReport& report = ui.Current();
-      if (options.stats) {
-        report.savings = engine.savings();
-        if (!options.json && !options.quiet) {
-          std::cout << StatsText(source, engine.savings(), outcome.sourceSize, outcome.newSize, table.sharedChannels);
-        }
-      }
-      if (options.verify) {
-        // In place, the original is now the backup.
-        const std::string& original = outcome.backup.empty() ? source : outcome.backup;
-        report.verify = VerifyConversion(original, outcome.output, RulesOf(table, settings.rules));
-        if (!ShowVerify(*report.verify, options)) status = 1;
-      }
-      if (settings.play) job.StartPlayer(outcome.output);
+      status |= ConvertOne(options, settings, workDir, item.source, std::cout, std::cerr, &reports);
     }
+    ui.StopIfInterrupted();
   }
-  ui.StopIfInterrupted();
-  if (options.json) std::cout << ConvertJson(rules, ui.reports()) << '\n';
+  if (options.json) std::cout << ConvertJson(rules, reports) << '\n';
   return status;
 }
 

@@ -270,6 +270,32 @@ class CliTest(unittest.TestCase):
         self.assertEqual(outputs[""], outputs["-e delmulti,delnoteoff"])
         self.assertNotEqual(outputs[""], outputs["-e none"])
 
+    def test_workers_give_what_one_worker_gives(self):
+        sources = {"s%02d.mid" % i: smf(1, END, bytes.fromhex("00 90 3C 40") + bytes([0x10 + i, 0x80, 0x3C, 0x40]) * (i + 1) + END)
+                   for i in range(12)}
+        sources["bad.mid"] = b"no midi"
+        runs = {}
+        for jobs in ("1", "4", "0"):
+            folder = os.path.join(self.dir, "j" + jobs)
+            os.mkdir(folder)
+            for name, data in sources.items():
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(data)
+            rc, out, err = self.run_cli("-j", jobs, "-y", "--json", os.path.join(folder, "*.mid"),
+                                        os.path.join(folder, "none*.mid"))
+            report = json.loads(out.replace(folder, "<DIR>"))
+            files = {}
+            for name in sorted(os.listdir(folder)):
+                with open(os.path.join(folder, name), "rb") as f:
+                    files[name] = f.read()
+            runs[jobs] = (rc, report, files)
+        self.assertEqual(runs["1"][0], 1, "one file fails, one pattern matches nothing")
+        self.assertEqual(runs["4"], runs["1"])
+        self.assertEqual(runs["0"], runs["1"])
+        rc, _, err = self.run_cli("-j", "2", os.path.join(self.dir, "j1", "*.mid"))
+        self.assertEqual(rc, 2)
+        self.assertIn("-y or -n", err)
+
     def test_gnu_argument_forms(self):
         src = self.write("a.mid", SONG)
         target = self.write("t.mid", b"old")
