@@ -1,6 +1,7 @@
 // Inputs on which the fuzzer (tests/fuzz/fuzz_convert.cpp) found a fault,
 // each replayed through the same invariant checks: the result is a
-// well-formed SMF and, with no rules, holds every event at its time.
+// well-formed SMF and, with no rules, holds every event at its time. And
+// the checks themselves: each fault of a result is named.
 #include <gtest/gtest.h>
 
 #include "tests/fuzz/smf_check.h"
@@ -61,6 +62,69 @@ TEST(FuzzRegression, FoundInputsKeepEveryInvariant) {
       }
     }
   }
+}
+
+TEST(FuzzCheck, NamesWhatAConversionBroke) {
+  const std::string source = kHeader0 + "4D54726B 0000000C 00 90 3C 40 60 80 3C 40 00 FF 2F 00";
+  const std::string track = "4D54726B 0000000C ";
+  const struct {
+    const char* name;
+    Rules rules;
+    std::string fin;
+    std::string fault;
+  } cases[] = {
+      {"nothing: every event where it was", Rules::kNone, source, ""},
+      {"nothing: a note-off as a note-on of velocity 0, with all rules", Rules::kAll,
+       kHeader0 + "4D54726B 0000000B 00 90 3C 40 60 3C 00 00 FF 2F 00", ""},
+      {"a note-off moved", Rules::kNone, kHeader0 + track + "00 90 3C 40 50 80 3C 40 10 FF 2F 00",
+       "event 1 in track 0: want @96 80 3C 40, got @80 80 3C 40"},
+      {"a note-off lost", Rules::kNone, kHeader0 + "4D54726B 00000008 00 90 3C 40 60 FF 2F 00",
+       "event count in track 0: want 2, got 1"},
+      {"the track's end moved", Rules::kNone, kHeader0 + track + "00 90 3C 40 60 80 3C 40 01 FF 2F 00",
+       "end of track in track 0: want @96, got @97"},
+      {"an end-of-track event with a length of 1", Rules::kAll,
+       kHeader0 + track + "00 90 3C 40 60 80 3C 40 00 FF 2F 01",
+       "final file: an end-of-track event with a length other than 0"},
+      {"a track that runs past its chunk", Rules::kAll,
+       kHeader0 + "4D54726B 00000008 00 90 3C 40 60 80 3C 40 00 FF 2F 00",
+       "final file: a track that does not end with its end-of-track event"},
+      {"pass 1's marker left", Rules::kAll, kHeader0 + track + "00 90 3C 40 60 B0 4F 00 00 FF 2F 00",
+       "controller 79 left in final track 0"},
+      {"another division", Rules::kAll,
+       "4D546864 00000006 0000 0001 0078" + track + "00 90 3C 40 60 80 3C 40 00 FF 2F 00",
+       "final header differs from the source's"},
+      {"a track added", Rules::kAll,
+       "4D546864 00000006 0000 0002 0060" + track +
+           "00 90 3C 40 60 80 3C 40 00 FF 2F 00 4D54726B 00000004 00 FF 2F 00",
+       "track count: source 1, final 2"},
+  };
+  fuzz::Checker checker;
+  const Bytes input = FromHex(source);
+  const std::string_view in(reinterpret_cast<const char*>(input.data()), input.size());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fuzz::Run run;
+    run.pass1 = run.pass2 = kPassOk;
+    run.fin = FromHex(c.fin);
+    run.scanned = run.reported = 1;
+    EXPECT_EQ(checker.CheckRun(in, c.rules, run), c.fault);
+  }
+
+  // What the scan, pass 2's reports and the event-by-event loops did.
+  fuzz::Run run;
+  run.pass1 = run.pass2 = kPassOk;
+  run.fin = input;
+  run.scanned = run.reported = 1;
+  fuzz::Run slow = run;
+  slow.fin.back() = 0x01;
+  EXPECT_EQ(checker.CheckRun(in, Rules::kNone, run, &slow),
+            "pass 2: the fast path and the event-by-event loop differ");
+  run.scanned = 0;
+  EXPECT_EQ(checker.CheckRun(in, Rules::kNone, run), "scan counted 0 tracks");
+  run.scanned = 1;
+  run.reported = -1;
+  EXPECT_EQ(checker.CheckRun(in, Rules::kNone, run), "track reports out of order");
+  EXPECT_EQ(checker.CheckRun("MThx", Rules::kNone, run), "pass 1 gave -1 for a non-SMF");
 }
 
 }  // namespace

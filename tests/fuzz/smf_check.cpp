@@ -171,58 +171,6 @@ std::string CompareSlow(const Run& fast, const Run& slow) {
   return "";
 }
 
-// Checks what `run` made of `input` with `rules`, reading with `source`
-// and `final`; the scan's table and the order of pass 2's reports come with
-// it, and when given, the event-by-event run.
-std::string CheckRun(std::string_view input, Rules rules, const Run& run, const TrackTable& table,
-                     const TrackOrder& order, const Run* slow, TrackList& src, TrackList& fin) {
-  const bool compare = rules == Rules::kNone;
-  // Taken as an SMF: a header chunk that fits the input, followed by a
-  // track chunk or by nothing.
-  const std::size_t headerEnd =
-      src.Read(input, compare) ? std::size_t{src.header.start} + 8 + src.header.length : 0;
-  const bool smf = headerEnd > 0 && headerEnd <= input.size() &&
-                   (headerEnd == input.size() || input.substr(headerEnd, 4) == "MTrk");
-  if (!smf) return run.pass1 == kNotSmf ? "" : "pass 1 gave " + std::to_string(run.pass1) + " for a non-SMF";
-  if (run.pass1 != kPassOk) return "pass 1 gave " + std::to_string(run.pass1);
-  if (run.pass2 != kPassOk) return "pass 2 gave " + std::to_string(run.pass2);
-  if (slow) {
-    std::string fault = CompareSlow(run, *slow);
-    if (!fault.empty()) return fault;
-  }
-
-  // The final file: well-formed for a strict reader, with the source's
-  // header but for the track count (bytes 10 and 11, which the reader
-  // holds against the tracks).
-  const std::string_view final = View(run.fin.data(), run.fin.size());
-  if (!fin.Read(final, compare)) return "the final file is no SMF";
-  if (!fin.fault.empty()) return "final file: " + fin.fault;
-  const std::string_view header = input.substr(src.header.start, headerEnd - src.header.start);
-  if (final.size() < header.size() || final.substr(0, 10) != header.substr(0, 10) ||
-      final.substr(12, header.size() - 12) != header.substr(12))
-    return "final header differs from the source's";
-  if (fin.controller79 >= 0) return "controller 79 left in final track " + std::to_string(fin.controller79);
-  if (fin.tracks.size() != src.tracks.size())
-    return "track count: source " + std::to_string(src.tracks.size()) + ", final " +
-           std::to_string(fin.tracks.size());
-  if (!order.ordered || order.next != static_cast<int>(fin.tracks.size()))
-    return "track reports out of order";
-  // The scan lists every track but one cut off by the end of the input.
-  std::size_t listed = src.tracks.size();
-  if (listed > 0 && src.tracks.back().ending == SmfEnding::kFileEnd) --listed;
-  if (table.trackCount != static_cast<int>(listed))
-    return "scan counted " + std::to_string(table.trackCount) + " tracks";
-  if (!compare) return "";
-
-  // No rules: every event stays at its time, but for what the passes drop
-  // by design. Tracks below the first listed one get every rule.
-  for (std::size_t t = src.header.format & 0xFF; t < fin.tracks.size(); ++t) {
-    std::string fault = CompareTrack(src, fin, t);
-    if (!fault.empty()) return fault;
-  }
-  return "";
-}
-
 }  // namespace
 
 bool TrackList::Read(std::string_view bytes, bool keepEvents) {
@@ -271,7 +219,9 @@ std::string Checker::CheckConversion(const uint8_t* data, std::size_t size, Rule
     slowEngine.EventByEvent(true);
     Convert(slowEngine, data, size, buffers.slowWindow, &slow_);
   }
-  return CheckRun(View(data, size), rules, run_, table, order, slow ? &slow_ : nullptr, source_, final_);
+  run_.scanned = table.trackCount;
+  run_.reported = order.ordered ? order.next : -1;
+  return CheckRun(View(data, size), rules, run_, slow ? &slow_ : nullptr);
 }
 
 std::string Checker::CheckConversion(const Bytes& input, Rules rules, const std::string& dir) {
@@ -283,7 +233,57 @@ std::string Checker::CheckConversion(const Bytes& input, Rules rules, const std:
   Convert(engine, input, dir, &run_);
   slowEngine.EventByEvent(true);
   Convert(slowEngine, input, dir, &slow_);
-  return CheckRun(View(input.data(), input.size()), rules, run_, table, order, &slow_, source_, final_);
+  run_.scanned = table.trackCount;
+  run_.reported = order.ordered ? order.next : -1;
+  return CheckRun(View(input.data(), input.size()), rules, run_, &slow_);
+}
+
+std::string Checker::CheckRun(std::string_view input, Rules rules, const Run& run, const Run* slow) {
+  const bool compare = rules == Rules::kNone;
+  // Taken as an SMF: a header chunk that fits the input, followed by a
+  // track chunk or by nothing.
+  const std::size_t headerEnd =
+      source_.Read(input, compare) ? std::size_t{source_.header.start} + 8 + source_.header.length : 0;
+  const bool smf = headerEnd > 0 && headerEnd <= input.size() &&
+                   (headerEnd == input.size() || input.substr(headerEnd, 4) == "MTrk");
+  if (!smf) return run.pass1 == kNotSmf ? "" : "pass 1 gave " + std::to_string(run.pass1) + " for a non-SMF";
+  if (run.pass1 != kPassOk) return "pass 1 gave " + std::to_string(run.pass1);
+  if (run.pass2 != kPassOk) return "pass 2 gave " + std::to_string(run.pass2);
+  if (slow) {
+    std::string fault = CompareSlow(run, *slow);
+    if (!fault.empty()) return fault;
+  }
+
+  // The final file: well-formed for a strict reader, with the source's
+  // header but for the track count (bytes 10 and 11, which the reader
+  // holds against the tracks).
+  const std::string_view final = View(run.fin.data(), run.fin.size());
+  if (!final_.Read(final, compare)) return "the final file is no SMF";
+  if (!final_.fault.empty()) return "final file: " + final_.fault;
+  const std::string_view header = input.substr(source_.header.start, headerEnd - source_.header.start);
+  if (final.size() < header.size() || final.substr(0, 10) != header.substr(0, 10) ||
+      final.substr(12, header.size() - 12) != header.substr(12))
+    return "final header differs from the source's";
+  if (final_.controller79 >= 0)
+    return "controller 79 left in final track " + std::to_string(final_.controller79);
+  if (final_.tracks.size() != source_.tracks.size())
+    return "track count: source " + std::to_string(source_.tracks.size()) + ", final " +
+           std::to_string(final_.tracks.size());
+  if (run.reported != static_cast<int>(final_.tracks.size())) return "track reports out of order";
+  // The scan lists every track but one cut off by the end of the input.
+  std::size_t listed = source_.tracks.size();
+  if (listed > 0 && source_.tracks.back().ending == SmfEnding::kFileEnd) --listed;
+  if (run.scanned != static_cast<int>(listed))
+    return "scan counted " + std::to_string(run.scanned) + " tracks";
+  if (!compare) return "";
+
+  // No rules: every event stays at its time, but for what the passes drop
+  // by design. Tracks below the first listed one get every rule.
+  for (std::size_t t = source_.header.format & 0xFF; t < final_.tracks.size(); ++t) {
+    std::string fault = CompareTrack(source_, final_, t);
+    if (!fault.empty()) return fault;
+  }
+  return "";
 }
 
 std::string Checker::CheckInput(const uint8_t* data, std::size_t size) {

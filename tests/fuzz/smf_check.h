@@ -62,10 +62,12 @@ class TrackList : public SmfSink {
 
 // What the scan and both passes made of one input.
 struct Run {
-  int16_t pass1 = 0;
+  int16_t pass1 = 0;  // the passes' results (engine/engine.h)
   int16_t pass2 = 0;
   std::vector<uint8_t> mid;
   std::vector<uint8_t> fin;
+  int scanned = 0;   // the tracks the scan listed
+  int reported = 0;  // the tracks pass 2 reported in order; -1 when out of order
 };
 
 // Runs the scan and both passes on an input as the job does and checks the
@@ -82,6 +84,9 @@ class Checker {
   // What the fuzzer runs per input, in memory: one rule set and the
   // buffers, chosen by bytes of the input.
   std::string CheckInput(const uint8_t* data, std::size_t size);
+  // Checks what `run` made of `input` with `rules`, and when given, that
+  // the passes on their event-by-event loops made the same (`slow`).
+  std::string CheckRun(std::string_view input, Rules rules, const Run& run, const Run* slow = nullptr);
 
  private:
   Run run_, slow_;
