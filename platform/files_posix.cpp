@@ -75,15 +75,18 @@ bool GetTempDir(std::string* path) {
 
 std::string MakeTempFile(const std::string& dir, const std::string& prefix) {
   std::string path = dir + prefix + "XXXXXX.tmp";
+  // mkstemps makes it private: what it holds is the user's, and beside a
+  // target it stays so until it is given the target's permissions.
   int fd = mkstemps(&path[0], 4);
   if (fd < 0) return std::string();
-  // The file may become the user's converted file: give it the mode a new
-  // file gets, not mkstemps' private one.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
   close(fd);
   return path;
+}
+
+bool UseDefaultPermissions(const std::string& path) {
+  mode_t mask = umask(0);
+  umask(mask);
+  return chmod(path.c_str(), 0666 & ~mask) == 0;
 }
 
 // The work dir holds the passes' copies of the user's files, private ones too.

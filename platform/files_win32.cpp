@@ -145,6 +145,9 @@ bool CopyPermissions(const std::string& like, const std::string& to) {
   return true;
 }
 
+// A new file has them already: the folder's inherited access list.
+bool UseDefaultPermissions(const std::string&) { return true; }
+
 bool DeleteFile(const std::string& path) {
   return DeleteFileA(path.c_str()) != 0;
 }

@@ -13,7 +13,8 @@ bool Place(const std::string& from, const std::string& to, const std::string* li
   if (dir.empty()) dir = std::string(".") + kSeparator;
   const std::string beside = MakeTempFile(dir, "vel");
   if (beside.empty()) return false;
-  const bool placed = CopyFile(from, beside, false) && (!like || CopyPermissions(*like, beside)) &&
+  const bool placed = CopyFile(from, beside, false) &&
+                      (like ? CopyPermissions(*like, beside) : UseDefaultPermissions(beside)) &&
                       (failIfExists ? MoveFile(beside, to) : MoveReplacing(beside, to));
   if (!placed) DeleteFile(beside);
   return placed;

@@ -43,7 +43,7 @@ bool SetCurrentDir(const std::string& path);
 // The system's temporary folder; false when there is none.
 bool GetTempDir(std::string* path);
 // Creates an empty file with a unique name in `dir` and returns its path,
-// or "" on failure.
+// or "" on failure. Only its owner may read it (on POSIX).
 std::string MakeTempFile(const std::string& dir, const std::string& prefix);
 // Creates one directory, which only its maker may enter on POSIX; false if
 // it exists or cannot be made.
@@ -80,6 +80,9 @@ bool MoveReplacing(const std::string& from, const std::string& to);
 // Gives `to` the permissions of `like`: its mode on POSIX; its attributes
 // and access list on Windows.
 bool CopyPermissions(const std::string& like, const std::string& to);
+// Gives `path` the permissions a new file gets (on POSIX the mode 0666 less
+// the umask; on Windows it has them already).
+bool UseDefaultPermissions(const std::string& path);
 // Puts the content of `from`, a temporary file of ours, at `to`: copied
 // beside `to` first, then moved onto it in one step, so that `to` is always
 // either the file it was or the whole new one (place_file.cpp, the same on

@@ -77,6 +77,8 @@ bool MoveReplacing(const std::string& from, const std::string& to) {
   return real_platform::MoveReplacing(from, to);
 }
 
+bool UseDefaultPermissions(const std::string& path) { return real_platform::UseDefaultPermissions(path); }
+
 bool CopyPermissions(const std::string& like, const std::string& to) {
   return real_platform::CopyPermissions(like, to);
 }
