@@ -34,10 +34,12 @@ void Engine::FilterChannelEvents() {
   bool resend = ResendsStatus();
   const int most = EventsBeforeProgress();
   int left = most;
+  const unsigned char* const p0 = p;
+  Octet* const q0 = q;
   // What the run saved, line by line, added to savings_ at its end: a
   // local array aliases neither the pass's state nor the buffers.
   int64_t booked[static_cast<int>(Saving::kCount)] = {};
-  int markers = 0;  // written in the run
+  int64_t markers = 0;
   for (;;) {
     int planned = EventsThatFit(p, in_.Limit(), q, out_.Limit(), left);
     if (planned <= 0) break;
@@ -83,9 +85,14 @@ void Engine::FilterChannelEvents() {
       resend = marker | rewrite;
       Store4(r, Select(resend, replaced, copy));
       Octet* end = r + Select<std::ptrdiff_t>(resend, 3, statusOut + (next - d));
-      // Booked as BookEvent books an event.
-      booked[static_cast<int>(plan.why)] += (next - (p + length)) - (end - r) + 3 * marker;
-      markers += marker;
+      // Booked as BookEvent books an event: a marker to its rule what the
+      // event took after its delta time, a note-on with velocity 0 that
+      // less its 3 bytes. What the copies saved (or cost: a status byte
+      // written again) is the rest of what the run saved.
+      if (plan.act != ChannelAct::kCopy) {
+        booked[static_cast<int>(plan.why)] += (next - (p + length)) - 3 * rewrite;
+        markers += marker;
+      }
       q = end;
       lastStatus = status;
       p = next;
@@ -97,7 +104,12 @@ void Engine::FilterChannelEvents() {
     left -= planned - n;
     break;
   }
+  // Each marker was booked 3 bytes more than it read less it wrote: those
+  // go against the marker line.
+  int64_t ruleBytes = 0;
+  for (int64_t bytes : booked) ruleBytes += bytes;
   booked[static_cast<int>(Saving::kMarker)] -= 3 * markers;
+  booked[static_cast<int>(Saving::kRunningStatus)] += (p - p0) - (q - q0) - (ruleBytes - 3 * markers);
   for (int line = 0; line < static_cast<int>(Saving::kCount); ++line) savings_.bytes[line] += booked[line];
   CountEvents(most - left);
   if (p != in_.Cursor()) {

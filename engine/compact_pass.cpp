@@ -76,8 +76,13 @@ void Engine::CompactChannelEvents() {
   uint32_t pending = static_cast<uint32_t>(pendingDelta_);
   const int most = EventsBeforeProgress();
   int left = most;
-  int64_t statusSaved = 0;  // status bytes left out
-  int64_t markerSaved = 0;  // bytes of the markers dropped, but their delta times
+  // Status bytes left out; a dropped marker, a control change, has its
+  // status byte written exactly where the input has one, so it adds 0.
+  int64_t statusSaved = 0;
+  // Bytes of the markers dropped: each a control change, its status byte
+  // if it has one and two data bytes (its delta time goes to the next event
+  // kept).
+  int64_t markerSaved = 0;
   for (;;) {
     int planned = EventsThatFit(p, in_.Limit(), q, out_.Limit(), left);
     if (planned <= 0) break;
@@ -122,8 +127,8 @@ void Engine::CompactChannelEvents() {
       q += Select<std::ptrdiff_t>(dropped, 0, r - q);
       pending = Select(dropped, delta, 0u);
       previous = Select(dropped, previous, status);
-      statusSaved += Select<int>(dropped, 0, static_cast<int>(withStatus - statusOut));
-      markerSaved += Select<unsigned>(dropped, withStatus + dataBytes, 0);
+      statusSaved += static_cast<int>(withStatus) - static_cast<int>(statusOut);
+      markerSaved += (withStatus + 2) & (0u - dropped);
     }
     left -= planned;
     continue;
