@@ -80,8 +80,6 @@ class Engine {
   // For tests: every event through the event-by-event loops, so that the
   // runs over the buffers can be held against them.
   void EventByEvent(bool on) { eventByEvent_ = on; }
-  // The fuzz check's name for EventByEvent, until it moves over.
-  [[deprecated("use EventByEvent")]] void CountSavings(bool eventByEvent) { EventByEvent(eventByEvent); }
   const std::vector<int32_t>& newLength() const { return newLength_; }
 
   // Variable-length quantities; exposed for the scan and for tests.
