@@ -57,6 +57,7 @@ class CliUi : public JobUi {
   bool AskOverwrite(const std::string& path) override;
   bool ChooseSaveFile(const std::string& startPath, std::string* chosen) override;
   void ShowWaitCursor() override {}
+  void BeforePlacing() override { StopIfInterrupted(); }
   void FileStarted(const std::string& source) override;
   void FileDone(const Outcome& outcome) override;
   void SetProgress(int position) override;

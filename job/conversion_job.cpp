@@ -89,6 +89,7 @@ Outcome ConversionJob::Convert(const std::string& source, Destination destinatio
     // No temporary file could be made: name the folder, not an empty path.
     Fail(&outcome, Failure::kNoTempFile, workDir_.path);
   } else if (RunPasses(intermediate, final, &outcome) && MayPlace(final, &outcome)) {
+    ui_.BeforePlacing();
     outcome.newSize = platform::FileSize(final);
     if (destination == Destination::kInPlace) PlaceInPlace(final, &outcome);
     else PlaceAt(target, final, &outcome);

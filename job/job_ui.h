@@ -21,6 +21,10 @@ class JobUi : public EngineReport {
   // The save dialog starting at `startPath`; false when cancelled.
   virtual bool ChooseSaveFile(const std::string& startPath, std::string* chosen) = 0;
   virtual void ShowWaitCursor() = 0;
+  // The result is checked and is about to be placed: the last moment at
+  // which a front end may stop the conversion (by an exception) and find
+  // the source as it was.
+  virtual void BeforePlacing() {}
   // A file's conversion ended (converted, failed, or skipped by the user);
   // the progress bar still stands where the passes left it.
   virtual void FileDone(const Outcome& outcome) = 0;
