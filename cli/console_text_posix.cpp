@@ -5,11 +5,11 @@
 
 #include "cli/cli_texts.h"
 
-#include "platform/code_page.h"
-
 namespace velmora {
 
-std::string ConsoleText(const std::string& raw) { return MidiTextToUtf8(raw); }
+std::vector<std::string> Utf8Arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+
+void UseUtf8Streams() {}
 
 // The first of LC_ALL, LC_MESSAGES and LANG that is set decides, as for
 // the messages of any program.

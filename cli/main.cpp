@@ -22,6 +22,7 @@
 #include "cli/json_report.h"
 #include "cli/stats_report.h"
 #include "job/conversion_job.h"
+#include "platform/code_page.h"
 #include "platform/platform.h"
 #include "resources/text_format.h"
 #include "settings/rule_table.h"
@@ -131,11 +132,11 @@ int Scan(const Options& options, const Settings& settings) {
       continue;
     }
     std::cout << file << ": format " << table.firstTrack << ", " << table.trackCount << " tracks, title \""
-              << ConsoleText(table.NameOf(0)) << "\"\n";
+              << MidiTextToUtf8(table.NameOf(0)) << "\"\n";
     for (int t = table.firstTrack; t < table.trackCount; ++t) {
       char line[64];
       std::snprintf(line, sizeof line, "%5d %10d  ", t, static_cast<int>(table.LengthBeforeOf(t)));
-      std::cout << line << ConsoleText(table.NameOf(t)) << '\n';
+      std::cout << line << MidiTextToUtf8(table.NameOf(t)) << '\n';
     }
   }
   return status;
@@ -463,4 +464,11 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace velmora
 
-int main(int argc, char** argv) { return velmora::Run(argc, argv); }
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments = velmora::Utf8Arguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(&argument[0]);
+  pointers.push_back(nullptr);
+  velmora::UseUtf8Streams();
+  return velmora::Run(static_cast<int>(arguments.size()), pointers.data());
+}

@@ -1,5 +1,5 @@
 # The Windows GUI program build/win32/velmora.exe: GUI subsystem, resources
-# through windres, texts compiled to code page 932, statically linked (the
+# through windres, texts in UTF-8 like every source, statically linked (the
 # toolchain file sets -static).
 enable_language(RC)
 
@@ -21,10 +21,10 @@ add_executable(velmora WIN32
   resources/velmora.rc
   resources/version.rc
 )
-target_compile_options(velmora PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fexec-charset=CP932>)
 target_compile_definitions(velmora PRIVATE
   $<$<COMPILE_LANGUAGE:CXX>:VELMORA_WEB_BASE="${VELMORA_WEB_BASE}">
-  $<$<COMPILE_LANGUAGE:CXX>:WIN32_LEAN_AND_MEAN>)
+  $<$<COMPILE_LANGUAGE:CXX>:WIN32_LEAN_AND_MEAN>
+  $<$<COMPILE_LANGUAGE:CXX>:UNICODE> $<$<COMPILE_LANGUAGE:CXX>:_UNICODE>)
 target_include_directories(velmora PRIVATE ${CMAKE_SOURCE_DIR})
 set_source_files_properties(resources/velmora.rc PROPERTIES
   OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/velmora.ico;${CMAKE_SOURCE_DIR}/resources/resource.h;${CMAKE_SOURCE_DIR}/resources/texts.h")

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/open_file.h"
+
 namespace velmora {
 
 namespace {
@@ -43,7 +45,7 @@ InStream& InStream::operator=(InStream&& other) noexcept {
 bool InStream::Open(const std::string& path) {
   Close();
   name_ = path;
-  file_ = std::fopen(path.c_str(), "rb");
+  file_ = OpenFile(path, "rb");
   if (!file_) return false;
   std::setvbuf(file_, nullptr, _IONBF, 0);
   if (std::fseek(file_, 0, SEEK_END) == 0) size_ = std::ftell(file_);
@@ -197,7 +199,7 @@ bool OutStream::Open(const std::string& path) {
   // as soon as it is closed, which costs more than the pass. A file already
   // holding bytes is cut to nothing here instead; an empty one, as a fresh
   // temporary file is, is left alone.
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_BINARY, 0666);
+  int fd = OpenDescriptor(path, O_RDWR | O_CREAT | O_BINARY, 0666);
   if (fd < 0) return false;
   file_ = fdopen(fd, "r+b");
   if (!file_) {

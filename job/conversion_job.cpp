@@ -1,6 +1,5 @@
 #include "job/conversion_job.h"
 
-#include "platform/code_page.h"
 #include "platform/platform.h"
 #include "verify/note_count.h"
 
@@ -8,12 +7,10 @@ namespace velmora {
 
 namespace {
 
-// A folder whose name ends in a double-byte character with the second byte
-// 5C (表, ソ) does not end in a backslash on Windows: it gets one.
+// Paths are UTF-8, where a 5C byte is always a backslash (a folder named
+// 表 or ソ ends in no 5C byte).
 std::string WithSeparator(std::string dir) {
-  bool ends = !dir.empty() && dir.back() == platform::kSeparator &&
-              (platform::kSeparator != '\\' || IsTrueBackslash(dir, dir.size() - 1));
-  if (!ends) dir += platform::kSeparator;
+  if (dir.empty() || dir.back() != platform::kSeparator) dir += platform::kSeparator;
   return dir;
 }
 
@@ -139,8 +136,10 @@ bool ConversionJob::MayPlace(const std::string& final, Outcome* outcome) {
 
 void ConversionJob::PlaceInPlace(const std::string& final, Outcome* outcome) {
   const std::string& source = outcome->source;
-  std::string backup = source;
-  backup.back() = '_';
+  // The last character becomes "_", however many bytes it takes in UTF-8.
+  std::size_t last = source.size() - 1;
+  while (last > 0 && (static_cast<unsigned char>(source[last]) & 0xC0) == 0x80) --last;
+  const std::string backup = source.substr(0, last) + '_';
   outcome->backup = backup;
   // A name ending in "_" is its own backup name: deleting "the old backup"
   // would delete the source.

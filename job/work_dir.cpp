@@ -1,6 +1,5 @@
 #include "job/work_dir.h"
 
-#include "platform/code_page.h"
 #include "platform/platform.h"
 
 namespace velmora {
@@ -68,7 +67,7 @@ int RemoveWorkDir(const WorkDir& workDir) {
   if (!workDir.own) return 1;
   std::string path = workDir.path;
   std::size_t last = path.size() - 1;
-  if (path[last] == platform::kSeparator && IsTrueBackslash(path, last)) path.resize(last);
+  if (path[last] == platform::kSeparator) path.resize(last);
   platform::RemoveLockedTree(path, workDir.lock);
   return 1;
 }

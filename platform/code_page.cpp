@@ -3,10 +3,6 @@
 namespace velmora {
 
 namespace {
-// Wider than code page 932 itself (81-9F, E0-FC), and kept so: the same
-// paths keep or get their backslash as they always have.
-bool IsCp932LeadByte(unsigned char b) { return (b >= 0x80 && b <= 0x9F) || b >= 0xE0; }
-
 // Well-formed UTF-8 (no overlong form, no surrogate, nothing above
 // U+10FFFF) holding at least one byte above 7F.
 bool IsNonAsciiUtf8(const std::string& text) {
@@ -36,7 +32,12 @@ bool IsNonAsciiUtf8(const std::string& text) {
 }
 
 void AppendUtf8(char32_t c, std::string* out) {
-  if (c < 0x80) {
+  if (c >= 0x10000) {
+    *out += static_cast<char>(0xF0 | (c >> 18));
+    *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x80) {
     *out += static_cast<char>(c);
   } else if (c < 0x800) {
     *out += static_cast<char>(0xC0 | (c >> 6));
@@ -46,6 +47,23 @@ void AppendUtf8(char32_t c, std::string* out) {
     *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     *out += static_cast<char>(0x80 | (c & 0x3F));
   }
+}
+
+// The code point at `*i` of UTF-8 text, moving `*i` past it; U+FFFD and
+// one byte for what is no UTF-8.
+char32_t NextCodePoint(const std::string& text, std::size_t* i) {
+  const unsigned char b = static_cast<unsigned char>(text[*i]);
+  const std::size_t length = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
+                             : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  if (length == 1) return text[(*i)++] & 0x7F;
+  if (length == 0 || !IsNonAsciiUtf8(text.substr(*i, length))) {
+    ++*i;
+    return 0xFFFD;
+  }
+  char32_t c = b & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (text[*i + k] & 0x3F);
+  *i += length;
+  return c;
 }
 
 // Windows-1252 as Windows reads it: 80 to 9F as this table, the five bytes
@@ -63,17 +81,48 @@ std::string Cp1252ToUtf8(const std::string& text) {
 }
 }  // namespace
 
-bool IsTrueBackslash(const std::string& text, std::size_t index) {
-  if (index == 0) return true;
-  unsigned char tested = static_cast<unsigned char>(text[index]);
-  if (tested >= 0x80) return false;
-  unsigned char b1 = static_cast<unsigned char>(text[index - 1]);
-  if (!IsCp932LeadByte(b1)) return true;
-  // With no byte before b1, b1 cannot end an earlier double-byte character:
-  // it leads one whose second byte is the tested one.
-  if (index < 2) return false;
-  unsigned char b2 = static_cast<unsigned char>(text[index - 2]);
-  return IsCp932LeadByte(b2);
+std::string Utf8ToUtf16Le(const std::string& utf8) {
+  std::string out;
+  auto unit = [&out](char32_t u) {
+    out += static_cast<char>(u & 0xFF);
+    out += static_cast<char>(u >> 8);
+  };
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t c = NextCodePoint(utf8, &i);
+    if (c >= 0x10000) {
+      unit(0xD800 + ((c - 0x10000) >> 10));
+      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      unit(c);
+    }
+  }
+  return out;
+}
+
+std::string Utf16LeToUtf8(const std::string& utf16le) {
+  std::string out;
+  auto unitAt = [&utf16le](std::size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(utf16le[i]) |
+                                 static_cast<unsigned char>(utf16le[i + 1]) << 8);
+  };
+  for (std::size_t i = 0; i + 1 < utf16le.size(); i += 2) {
+    char32_t c = unitAt(i);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 3 < utf16le.size() && unitAt(i + 2) >= 0xDC00 &&
+        unitAt(i + 2) <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unitAt(i + 2) - 0xDC00);
+      i += 2;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    AppendUtf8(c, &out);
+  }
+  return out;
+}
+
+std::string CutToCharacters(const std::string& text, std::size_t count) {
+  std::size_t i = 0;
+  for (std::size_t n = 0; n < count && i < text.size(); ++n) NextCodePoint(text, &i);
+  return text.substr(0, i);
 }
 
 std::string MidiTextToUtf8(const std::string& bytes) {

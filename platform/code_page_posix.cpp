@@ -8,12 +8,13 @@
 namespace velmora {
 namespace platform {
 
-bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-bool Cp932ToUtf8(const std::string& text, std::string* utf8) {
-  iconv_t cd = iconv_open("UTF-8", "CP932");
+namespace {
+// The whole of `text` from one encoding to the other; false when a byte or
+// character has no form there.
+bool Convert(const char* to, const char* from, const std::string& text, std::string* out) {
+  iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  utf8->clear();
+  out->clear();
   char buffer[256];
   char* in = const_cast<char*>(text.data());
   std::size_t inLeft = text.size();
@@ -22,13 +23,18 @@ bool Cp932ToUtf8(const std::string& text, std::string* utf8) {
     char* dst = buffer;
     std::size_t dstLeft = sizeof buffer;
     std::size_t rc = iconv(cd, &in, &inLeft, &dst, &dstLeft);
-    utf8->append(buffer, dst - buffer);
+    out->append(buffer, dst - buffer);
     // A full buffer only asks for another round; anything else is no character.
     ok = rc != static_cast<std::size_t>(-1) || errno == E2BIG;
   }
   iconv_close(cd);
   return ok;
 }
+}  // namespace
+
+bool Cp932ToUtf8(const std::string& text, std::string* utf8) { return Convert("UTF-8", "CP932", text, utf8); }
+
+bool Utf8ToCp932(const std::string& utf8, std::string* cp932) { return Convert("CP932", "UTF-8", utf8, cp932); }
 
 }  // namespace platform
 }  // namespace velmora

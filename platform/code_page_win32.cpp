@@ -1,14 +1,11 @@
 // The code page helpers that differ by system, on Windows.
 #include <windows.h>
 
-#include <vector>
-
 #include "platform/code_page.h"
+#include "platform/utf16_win32.h"
 
 namespace velmora {
 namespace platform {
-
-bool IsLeadByte(unsigned char b) { return IsDBCSLeadByte(b) != 0; }
 
 namespace {
 // Single bytes Windows' table takes although code page 932 gives them no
@@ -30,12 +27,22 @@ bool Cp932ToUtf8(const std::string& text, std::string* utf8) {
   const int size = static_cast<int>(text.size());
   int wide = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
   if (wide <= 0) return false;
-  std::vector<wchar_t> utf16(wide);
-  MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, text.data(), size, utf16.data(), wide);
-  int length = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), wide, nullptr, 0, nullptr, nullptr);
-  if (length <= 0) return false;
-  utf8->resize(length);
-  WideCharToMultiByte(CP_UTF8, 0, utf16.data(), wide, &(*utf8)[0], length, nullptr, nullptr);
+  std::wstring utf16(wide, L'\0');
+  MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, text.data(), size, &utf16[0], wide);
+  *utf8 = Utf8(utf16);
+  return true;
+}
+
+bool Utf8ToCp932(const std::string& utf8, std::string* cp932) {
+  cp932->clear();
+  if (utf8.empty()) return true;
+  const std::wstring utf16 = Utf16(utf8);
+  const int wide = static_cast<int>(utf16.size());
+  BOOL lost = FALSE;
+  int size = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, utf16.data(), wide, nullptr, 0, nullptr, &lost);
+  if (size <= 0 || lost) return false;
+  cp932->resize(size);
+  WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, utf16.data(), wide, &(*cp932)[0], size, nullptr, nullptr);
   return true;
 }
 

@@ -6,31 +6,30 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/utf16_win32.h"
 
 namespace velmora {
 namespace platform {
 
 bool FindExecutable(const std::string& file, std::string* program) {
-  char buffer[MAX_PATH] = "";
-  HINSTANCE found = FindExecutableA(file.c_str(), nullptr, buffer);
-  if (reinterpret_cast<INT_PTR>(found) <= 32 || buffer[0] == '\0') return false;
-  *program = buffer;
+  wchar_t buffer[MAX_PATH] = L"";
+  HINSTANCE found = FindExecutableW(Utf16(file).c_str(), nullptr, buffer);
+  if (reinterpret_cast<INT_PTR>(found) <= 32 || buffer[0] == L'\0') return false;
+  *program = Utf8(buffer);
   return true;
 }
 
-// CreateProcessA rather than WinExec: the same quoted command line, but a
+// CreateProcessW rather than WinExec: the same quoted command line, but a
 // plain success or failure instead of a code compared with 31, and the
 // process and thread handles are closed again at once.
 bool StartProgram(const std::string& program, const std::string& file) {
-  std::string line = "\"" + program + "\" \"" + file + "\"";
-  std::vector<char> commandLine(line.begin(), line.end());
-  commandLine.push_back('\0');
-  STARTUPINFOA startup = {};
+  std::wstring commandLine = Utf16("\"" + program + "\" \"" + file + "\"");
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_SHOW;
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+  if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                       &process))
     return false;
   CloseHandle(process.hThread);

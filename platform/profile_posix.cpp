@@ -1,12 +1,17 @@
 // The private-profile (INI) format on POSIX, with the effects of the Windows
 // functions: section and key found without regard to case, every other
-// line kept, a new key appended at the end of its section, CRLF lines.
+// line kept, a new key appended at the end of its section, CRLF lines. The
+// file has the forms of the Windows program's: code page 932 bytes while
+// every text fits code page 932, otherwise UTF-16LE with a byte-order mark
+// (profile_win32.cpp says why); a file in Unicode stays so.
 #include <strings.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
+#include "platform/code_page.h"
 #include "platform/platform.h"
 
 namespace velmora {
@@ -21,11 +26,19 @@ std::string Trim(const std::string& text) {
   return text.substr(begin, end - begin + 1);
 }
 
-std::vector<std::string> ReadLines(const std::string& iniPath) {
-  std::vector<std::string> lines;
+constexpr char kByteOrderMark[] = "\xFF\xFE";
+
+// The file as UTF-8 lines; `unicode` tells whether it is kept in UTF-16LE.
+// A narrow file is read by the rule for texts of other programs: UTF-8,
+// else code page 932, else Windows-1252.
+std::vector<std::string> ReadLines(const std::string& iniPath, bool* unicode) {
   std::ifstream file(iniPath, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  *unicode = bytes.compare(0, 2, kByteOrderMark) == 0;
+  std::istringstream text(*unicode ? Utf16LeToUtf8(bytes.substr(2)) : MidiTextToUtf8(bytes));
+  std::vector<std::string> lines;
   std::string line;
-  while (std::getline(file, line)) {
+  while (std::getline(text, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
   }
@@ -72,7 +85,8 @@ void Locate(const std::vector<std::string>& lines, const std::string& section, c
 
 std::string GetProfileString(const std::string& section, const std::string& key,
                              const std::string& fallback, const std::string& iniPath) {
-  std::vector<std::string> lines = ReadLines(iniPath);
+  bool unicode;
+  std::vector<std::string> lines = ReadLines(iniPath, &unicode);
   long sectionLine, keyLine, lastLine;
   Locate(lines, section, key, &sectionLine, &keyLine, &lastLine);
   std::string value;
@@ -95,7 +109,8 @@ int GetProfileInt(const std::string& section, const std::string& key, int fallba
 
 bool WriteProfileString(const std::string& section, const std::string& key, const std::string& value,
                         const std::string& iniPath) {
-  std::vector<std::string> lines = ReadLines(iniPath);
+  bool unicode;
+  std::vector<std::string> lines = ReadLines(iniPath, &unicode);
   long sectionLine, keyLine, lastLine;
   Locate(lines, section, key, &sectionLine, &keyLine, &lastLine);
   std::string entry = key + "=" + value;
@@ -107,8 +122,12 @@ bool WriteProfileString(const std::string& section, const std::string& key, cons
     lines.push_back("[" + section + "]");
     lines.push_back(entry);
   }
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  std::string bytes;
+  if (unicode || !Utf8ToCp932(text, &bytes)) bytes = kByteOrderMark + Utf8ToUtf16Le(text);
   std::ofstream file(iniPath, std::ios::binary | std::ios::trunc);
-  for (const std::string& line : lines) file << line << "\r\n";
+  file << bytes;
   file.flush();
   return static_cast<bool>(file);
 }

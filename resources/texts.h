@@ -1,7 +1,7 @@
 // Every user-visible text of the program, written once. Source files are
-// UTF-8: the native build prints these as they are, the Windows build
-// compiles them to code page 932 (-fexec-charset=CP932), and the resource
-// compiler reads them for the string table.
+// UTF-8 and so are these texts in both builds; the Windows program hands
+// them to the system as UTF-16, and the resource compiler reads them for
+// the string table.
 #ifndef VELMORA_RESOURCES_TEXTS_H
 #define VELMORA_RESOURCES_TEXTS_H
 

@@ -6,7 +6,9 @@
 #       made with wineboot once and reused while Wine and this file stay the
 #       same), copies it to a fresh build/wine/prefix-$$, starts a private
 #       Xvfb on a free display (:97 and up, 1024x768x24) and exports
-#         WINEPREFIX DISPLAY WINEARCH=win32 LC_ALL=LANG=ja_JP.UTF-8
+#         WINEPREFIX DISPLAY WINEARCH=win32 LC_ALL=LANG=$WINE_LOCALE
+#           (ja_JP.UTF-8 when unset: code page 932; en_US.UTF-8 gives 1252)
+#         WINE_ACP      the code page that locale gives (932 or 1252)
 #         WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winealsa.drv=d"
 #         WINE_URL_LOG  file to which the http/https handler appends each
 #                       command line it gets (one line each, the URL in
@@ -25,14 +27,14 @@
 #   wine_run EXE ARGS...
 #       Runs a Windows program (a Unix path or a Windows one) with stdin
 #       from /dev/null, under `timeout` ($WINE_RUN_TIMEOUT seconds, default
-#       120), and returns its exit code (124 on a timeout). Its stdout is
-#       code page 932 with CRLF line ends, as the program wrote it.
+#       120), and returns its exit code (124 on a timeout). The programs of
+#       this project write UTF-8 with CRLF line ends to a pipe or file.
 #   wine_screenshot X Y W H FILE
 #       Saves the rectangle W x H at X,Y of the harness's display (screen
 #       coordinates = virtual desktop coordinates) to FILE (PNG by its name).
 #
 # Needs what scripts/setup installs (wine wine32, xvfb, xauth, x11-utils,
-# imagemagick, fonts) and the ja_JP.UTF-8 locale.
+# imagemagick, fonts) and the ja_JP.UTF-8 and en_US.UTF-8 locales.
 
 wine_env__repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 wine_env__root=$wine_env__repo/build/wine
@@ -140,7 +142,11 @@ wine_env_start() {
   (flock -s -w 300 9 && cp -a "$wine_env__root/template" "$wine_env__prefix") 9>"$wine_env__root/template.lock" ||
     return 1
   export WINEPREFIX=$wine_env__prefix WINEARCH=win32
-  export LC_ALL=ja_JP.UTF-8 LANG=ja_JP.UTF-8 WINEDEBUG=-all
+  export LC_ALL=${WINE_LOCALE:-ja_JP.UTF-8} LANG=${WINE_LOCALE:-ja_JP.UTF-8} WINEDEBUG=-all
+  case $LC_ALL in
+    ja_JP*) export WINE_ACP=932 ;;
+    *) export WINE_ACP=1252 ;;
+  esac
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winealsa.drv=d"
   export WINE_URL_LOG=$wine_env__prefix/drive_c/velmora/url.log
   : >"$WINE_URL_LOG"

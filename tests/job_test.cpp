@@ -111,6 +111,30 @@ TEST_F(JobTest, ASecondConversionAnsweredYesReplacesTheBackup) {
   EXPECT_EQ(ListDir(dir.path()), (Names{"A.MID", "A.MI_"}));
 }
 
+// The backup's name has the last character changed to "_", however many
+// bytes that character takes.
+TEST_F(JobTest, TheBackupReplacesTheLastCharacterOfTheName) {
+  const struct {
+    const char* source;
+    const char* backup;
+  } cases[] = {
+      {u8"Für Elise ♪.mid", u8"Für Elise ♪.mi_"},
+      {u8"Für Elise ♪", u8"Für Elise _"},
+      {u8"Piano \U0001F3B9", u8"Piano _"},
+      {u8"曲", u8"_"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    WriteFile(At(c.source), Song());
+    ui = ScriptedUi();
+    EXPECT_EQ(Run(At(c.source)).converted, 1);
+    EXPECT_EQ(ReadFile(At(c.backup)), Song());
+    EXPECT_EQ(ListDir(dir.path()), (Names{c.backup, c.source}));  // sorted: "_" first
+    platform::DeleteFile(At(c.source));
+    platform::DeleteFile(At(c.backup));
+  }
+}
+
 // A source whose name ends in "_" is its own backup name: the source must
 // survive whatever the answer.
 TEST_F(JobTest, ASourceNamedLikeABackupIsNeverLost) {

@@ -17,15 +17,13 @@
 
 namespace velmora {
 
-constexpr int kTitleSize = 64;  // window title and message-box caption buffers
-
 struct App {
   HINSTANCE instance = nullptr;
   HWND mainWindow = nullptr;  // owner of every message box and modal dialog
   HWND panel = nullptr;       // dialog 133
   HWND trackList = nullptr;   // control 1036 of the panel
-  char title[kTitleSize] = {};    // string 8; also the window class name
-  char caption[kTitleSize] = {};  // string 7; caption of every message box
+  std::string title;          // string 8; also the window class name
+  std::string caption;        // string 7; caption of every message box
   std::string programDir;     // drive and directory of the exe, with a backslash
   std::string iniPath;
   Settings settings;

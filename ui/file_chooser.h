@@ -14,17 +14,20 @@ namespace velmora {
 // one (open command and the job's save dialog), the options sheet's file
 // page another.
 struct FileChooser {
-  OPENFILENAMEA record;
-  char initialDir[256];
-  char fileName[1024];  // the start path on entry, the chosen path on return
-  char fileTitle[256];
-  char filter[256];     // description and pattern pairs, each zero-terminated
+  OPENFILENAMEW record;
+  wchar_t initialDir[256];
+  wchar_t fileName[1024];  // the start path on entry, the chosen path on return
+  wchar_t fileTitle[256];
+  wchar_t filter[256];     // description and pattern pairs, each zero-terminated
 };
 
 // Fills `chooser` for the dialog that the caller then shows after setting
 // the record's flags. A missing filter string leaves the record as it was.
 void SetupFileChooser(HWND owner, FileChooser* chooser, const std::string& startPath,
                       UINT filterStringId);
+
+// The path the user chose, as UTF-8.
+std::string ChosenPath(const FileChooser& chooser);
 
 }  // namespace velmora
 

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include "platform/utf16_win32.h"
 #include "resources/resource.h"
 #include "ui/app.h"
 #include "ui/file_chooser.h"
@@ -14,7 +15,7 @@
 namespace velmora {
 
 int WinJobUi::Box(const std::string& text, UINT type) {
-  return MessageBoxA(app_.mainWindow, text.c_str(), app_.caption, type);
+  return MessageBoxW(app_.mainWindow, platform::Utf16(text).c_str(), platform::Utf16(app_.caption).c_str(), type);
 }
 
 // Results and failed passes look the same here: an information icon.
@@ -39,16 +40,16 @@ bool WinJobUi::AskOverwrite(const std::string& path) {
 bool WinJobUi::ChooseSaveFile(const std::string& startPath, std::string* chosen) {
   SetupFileChooser(app_.mainWindow, &app_.chooser, startPath, IDS_FILTER_MIDI);
   app_.chooser.record.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-  if (!GetSaveFileNameA(&app_.chooser.record)) return false;
-  *chosen = app_.chooser.fileName;
+  if (!GetSaveFileNameW(&app_.chooser.record)) return false;
+  *chosen = ChosenPath(app_.chooser);
   return true;
 }
 
 void WinJobUi::SetProgress(int position) {
-  SendDlgItemMessageA(app_.panel, IDC_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+  SendDlgItemMessageW(app_.panel, IDC_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 
-void WinJobUi::ShowWaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
+void WinJobUi::ShowWaitCursor() { SetCursor(LoadCursorW(nullptr, IDC_WAIT)); }
 
 void WinJobUi::ReportProgress(int position) { PanelReportProgress(app_, position); }
 

@@ -5,7 +5,10 @@
 
 #include <cstdio>
 
+#include "platform/code_page.h"
+#include "platform/utf16_win32.h"
 #include "resources/resource.h"
+#include "resources/text_format.h"
 #include "resources/texts.h"
 #include "ui/app.h"
 #include "ui/win_helpers.h"
@@ -30,22 +33,26 @@ constexpr ColumnSpec kColumns[] = {
 constexpr int kColumnSizeAfter = 2;
 constexpr int kColumnRatio = 3;
 
-App* AppOf(HWND panel) { return reinterpret_cast<App*>(GetWindowLongPtrA(panel, GWLP_USERDATA)); }
+App* AppOf(HWND panel) { return reinterpret_cast<App*>(GetWindowLongPtrW(panel, GWLP_USERDATA)); }
 
-void SendCommand(const App& app, int command) {
-  SendMessageA(app.mainWindow, WM_COMMAND, static_cast<WPARAM>(command), 0);
+// "トラック   1 ：name", cut to the field.
+std::string RowLabel(int track, const std::string& name) {
+  int size = std::snprintf(nullptr, 0, TEXT_ROW_LABEL_FORMAT, track, name.c_str());
+  std::string label(size > 0 ? size : 0, '\0');
+  if (size > 0) std::snprintf(&label[0], size + 1, TEXT_ROW_LABEL_FORMAT, track, name.c_str());
+  return CutToCharacters(label, kFieldMax);
 }
 
-void Mci(const std::string& command) { mciSendStringA(command.c_str(), nullptr, 0, nullptr); }
+void SendCommand(const App& app, int command) {
+  SendMessageW(app.mainWindow, WM_COMMAND, static_cast<WPARAM>(command), 0);
+}
+
+void Mci(const std::string& command) { mciSendStringW(platform::Utf16(command).c_str(), nullptr, 0, nullptr); }
 
 // The path is quoted, so a blank or a keyword in it cannot change what MCI
 // opens; the command is built without a fixed limit.
 void PlayPreview(const App& app) {
-  const std::string& path = app.settings.smffile;
-  int size = std::snprintf(nullptr, 0, TEXT_MCI_OPEN_FORMAT, path.c_str());
-  std::string command(size > 0 ? size : 0, '\0');
-  if (size > 0) std::snprintf(&command[0], size + 1, TEXT_MCI_OPEN_FORMAT, path.c_str());
-  Mci(command);
+  Mci(FillIn(TEXT_MCI_OPEN_FORMAT, app.settings.smffile));
   Mci(TEXT_MCI_PLAY);
 }
 
@@ -56,8 +63,8 @@ void StopPreview() {
 
 // `point` is in the panel's client coordinates; the panel sits at the main
 // window's client origin, so converting through the main window is the same.
-void ShowPopupMenu(const App& app, const char* name, POINT point) {
-  HMENU menu = LoadMenuA(app.instance, name);
+void ShowPopupMenu(const App& app, const wchar_t* name, POINT point) {
+  HMENU menu = LoadMenuW(app.instance, name);
   if (!menu) return;
   ClientToScreen(app.mainWindow, &point);
   TrackPopupMenu(GetSubMenu(menu, 0), TPM_RIGHTBUTTON, point.x, point.y, 0, app.mainWindow,
@@ -73,13 +80,13 @@ void OnListClick(App& app, UINT code) {
   LVHITTESTINFO hit = {};
   hit.pt = cursor;
   ScreenToClient(app.trackList, &hit.pt);
-  SendMessageA(app.trackList, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+  SendMessageW(app.trackList, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
   GetCursorPos(&cursor);
   ScreenToClient(app.panel, &cursor);
   const bool onRow = hit.flags == LVHT_ONITEMLABEL || hit.flags == LVHT_ONITEMICON;
   if (code == static_cast<UINT>(NM_RCLICK)) {
-    if (hit.flags == LVHT_NOWHERE) ShowPopupMenu(app, RES_PANEL_MENU, cursor);
-    else if (onRow) ShowPopupMenu(app, RES_TRACK_MENU, cursor);
+    if (hit.flags == LVHT_NOWHERE) ShowPopupMenu(app, L"" RES_PANEL_MENU, cursor);
+    else if (onRow) ShowPopupMenu(app, L"" RES_TRACK_MENU, cursor);
   } else if (code == static_cast<UINT>(NM_DBLCLK) && onRow) {
     SendCommand(app, IDM_TRACK_SETTINGS);
   }
@@ -88,7 +95,7 @@ void OnListClick(App& app, UINT code) {
 void InitPanel(App& app, HWND panel) {
   app.panel = panel;
   app.trackList = GetDlgItem(panel, IDC_TRACK_LIST);
-  SetDlgItemTextA(panel, IDC_FILE_FIELD, app.settings.smffile.c_str());
+  SetDlgItemString(panel, IDC_FILE_FIELD, app.settings.smffile);
   int index = 0;
   for (const ColumnSpec& column : kColumns) {
     LvInsertColumn(app.trackList, index++, column.title, column.format, column.width);
@@ -110,7 +117,7 @@ void OnCommand(App& app, unsigned id) {
 // Returns 0 for every message: the dialog manager's default handling applies.
 INT_PTR CALLBACK PanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    SetWindowLongPtrA(panel, GWLP_USERDATA, lParam);
+    SetWindowLongPtrW(panel, GWLP_USERDATA, lParam);
     InitPanel(*reinterpret_cast<App*>(lParam), panel);
     return 0;
   }
@@ -125,7 +132,7 @@ INT_PTR CALLBACK PanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lPara
       break;
     case WM_RBUTTONDOWN: {
       POINT point = {static_cast<LONG>(LOWORD(lParam)), static_cast<LONG>(HIWORD(lParam))};
-      ShowPopupMenu(*app, RES_PANEL_MENU, point);
+      ShowPopupMenu(*app, L"" RES_PANEL_MENU, point);
       break;
     }
     default:
@@ -137,34 +144,32 @@ INT_PTR CALLBACK PanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lPara
 }  // namespace
 
 HWND CreateMainPanel(App& app) {
-  return CreateDialogParamA(app.instance, MAKEINTRESOURCEA(IDD_PANEL), app.mainWindow, PanelProc,
+  return CreateDialogParamW(app.instance, MAKEINTRESOURCEW(IDD_PANEL), app.mainWindow, PanelProc,
                             reinterpret_cast<LPARAM>(&app));
 }
 
 void LoadSourceFile(App& app, const std::string& path) {
-  SetDlgItemTextA(app.panel, IDC_FILE_FIELD, path.c_str());
-  app.settings.smffile = path;
-  CutToCharBoundary(&app.settings.smffile, kFieldMax);
+  SetDlgItemString(app.panel, IDC_FILE_FIELD, path);
+  app.settings.smffile = CutToCharacters(path, kFieldMax);
   app.engine.ScanTracks(app.settings.smffile);
   FillTrackList(app);
-  SetDlgItemTextA(app.panel, IDC_TITLE_FIELD, app.table.NameOf(0).c_str());
+  SetDlgItemString(app.panel, IDC_TITLE_FIELD, MidiTextToUtf8(app.table.NameOf(0)));
   // Rules set in the track dialog survive the conversion of this file.
   app.job.KeepTrackRulesFor(FullPathOf(app.settings.smffile));
 }
 
 void FillTrackList(App& app) {
-  SendMessageA(app.trackList, LVM_DELETEALLITEMS, 0, 0);
-  char text[kFieldMax + 1];
+  SendMessageW(app.trackList, LVM_DELETEALLITEMS, 0, 0);
+  char text[32];
   for (int t = app.table.firstTrack; t < app.table.trackCount; ++t) {
-    std::snprintf(text, sizeof text, TEXT_ROW_LABEL_FORMAT, t, app.table.NameOf(t).c_str());
-    LvAppendItem(app.trackList, text);
+    LvAppendItem(app.trackList, RowLabel(t, MidiTextToUtf8(app.table.NameOf(t))));
     std::snprintf(text, sizeof text, TEXT_ROW_SIZE_FORMAT, static_cast<int>(app.table.LengthBeforeOf(t)));
     LvSetItemText(app.trackList, t - app.table.firstTrack, 1, text);
   }
 }
 
 void PanelReportProgress(App& app, int position) {
-  SendDlgItemMessageA(app.panel, IDC_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+  SendDlgItemMessageW(app.panel, IDC_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(position), 0);
   UpdateWindow(app.mainWindow);
 }
 

@@ -5,11 +5,12 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
-#include <cstring>
+#include <cwchar>
 #include <memory>
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/utf16_win32.h"
 #include "resources/resource.h"
 #include "resources/texts.h"
 #include "ui/app.h"
@@ -32,7 +33,7 @@ constexpr int kProvisionalWidth = 486;
 constexpr int kProvisionalHeight = 400;
 constexpr int32_t kResetPosition = 3000;  // a saved (3000, 3000) opens at (0, 0)
 
-App* AppOf(HWND window) { return reinterpret_cast<App*>(GetWindowLongPtrA(window, GWLP_USERDATA)); }
+App* AppOf(HWND window) { return reinterpret_cast<App*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
 
 INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   if (message == WM_INITDIALOG) return TRUE;
@@ -47,19 +48,19 @@ INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 void OpenSourceFile(App& app) {
   SetupFileChooser(app.mainWindow, &app.chooser, app.settings.smffile, IDS_FILTER_MIDI);
   app.chooser.record.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-  if (!GetOpenFileNameA(&app.chooser.record)) return;
+  if (!GetOpenFileNameW(&app.chooser.record)) return;
   // A path longer than smffile's field is refused rather than cut.
-  if (std::strlen(app.chooser.fileName) > kFieldMax) return;
-  LoadSourceFile(app, app.chooser.fileName);
+  if (std::wcslen(app.chooser.fileName) > kFieldMax) return;
+  LoadSourceFile(app, ChosenPath(app.chooser));
 }
 
 void OnDropFiles(App& app, HDROP drop) {
   // Only the first file counts; one whose path does not fit smffile is ignored.
-  char path[kFieldMax + 1];
-  UINT length = DragQueryFileA(drop, 0, nullptr, 0);
-  if (length > 0 && length <= kFieldMax && DragQueryFileA(drop, 0, path, sizeof path) == length &&
-      lstrcmpiA(ExtensionOf(path).c_str(), TEXT_MIDI_EXTENSION) == 0) {
-    LoadSourceFile(app, path);
+  wchar_t path[kFieldMax + 1];
+  UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+  if (length > 0 && length <= kFieldMax && DragQueryFileW(drop, 0, path, kFieldMax + 1) == length) {
+    const std::string file = platform::Utf8(path, length);
+    if (lstrcmpiW(platform::Utf16(ExtensionOf(file)).c_str(), L"" TEXT_MIDI_EXTENSION) == 0) LoadSourceFile(app, file);
   }
   DragFinish(drop);
 }
@@ -72,23 +73,25 @@ void ConvertFileField(App& app, bool chooseEach) {
                                chooseEach ? Destination::kChosenFile : app.settings.destination);
 }
 
-void OpenWithShell(const App& app, const char* file, const char* directory) {
-  ShellExecuteA(app.mainWindow, TEXT_SHELL_OPEN, file, nullptr, directory, SW_SHOW);
+void OpenWithShell(const App& app, const std::string& file, const std::string& directory) {
+  const std::wstring dir = platform::Utf16(directory);
+  ShellExecuteW(app.mainWindow, L"" TEXT_SHELL_OPEN, platform::Utf16(file).c_str(), nullptr,
+                dir.empty() ? nullptr : dir.c_str(), SW_SHOW);
 }
 
 void OnCommand(App& app, unsigned id) {
   switch (id) {
     case IDM_OPEN: OpenSourceFile(app); break;
-    case IDM_EXIT: SendMessageA(app.mainWindow, WM_CLOSE, 0, 0); break;
+    case IDM_EXIT: SendMessageW(app.mainWindow, WM_CLOSE, 0, 0); break;
     case IDM_SAVE:
     case IDM_SAVE_AS: ConvertFileField(app, id == IDM_SAVE_AS); break;
     case IDM_OPTIONS: ShowOptionsSheet(app.instance, app.mainWindow, app.settings); break;
     case IDM_TRACK_SETTINGS: ShowTrackDialog(app.instance, app.mainWindow, app.trackList, app.table); break;
-    case IDM_HOME_PAGE: OpenWithShell(app, VELMORA_WEB_BASE, nullptr); break;
-    case IDM_UPDATE_PAGE: OpenWithShell(app, VELMORA_WEB_BASE TEXT_UPDATE_PAGE, nullptr); break;
-    case IDM_HELP_CONTENTS: OpenWithShell(app, TEXT_HELP_FILE, app.programDir.c_str()); break;
+    case IDM_HOME_PAGE: OpenWithShell(app, VELMORA_WEB_BASE, ""); break;
+    case IDM_UPDATE_PAGE: OpenWithShell(app, VELMORA_WEB_BASE TEXT_UPDATE_PAGE, ""); break;
+    case IDM_HELP_CONTENTS: OpenWithShell(app, TEXT_HELP_FILE, app.programDir); break;
     case IDM_ABOUT:
-      DialogBoxParamA(app.instance, MAKEINTRESOURCEA(IDD_ABOUT), app.mainWindow, AboutProc, 0);
+      DialogBoxParamW(app.instance, MAKEINTRESOURCEW(IDD_ABOUT), app.mainWindow, AboutProc, 0);
       break;
     default: break;
   }
@@ -109,12 +112,12 @@ void Shutdown(App& app) {
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     reinterpret_cast<App*>(create->lpCreateParams)->mainWindow = window;
   }
   App* app = AppOf(window);
-  if (!app) return DefWindowProcA(window, message, wParam, lParam);
+  if (!app) return DefWindowProcW(window, message, wParam, lParam);
   switch (message) {
     case WM_CREATE:
       DragAcceptFiles(window, TRUE);
@@ -123,12 +126,12 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       OnDropFiles(*app, reinterpret_cast<HDROP>(wParam));
       return 0;
     case WM_KEYDOWN:
-      if (wParam == VK_F1) SendMessageA(window, WM_COMMAND, IDM_HELP_CONTENTS, 0);
-      if (wParam == VK_F5) SendMessageA(window, WM_COMMAND, IDM_SAVE, 0);
+      if (wParam == VK_F1) SendMessageW(window, WM_COMMAND, IDM_HELP_CONTENTS, 0);
+      if (wParam == VK_F5) SendMessageW(window, WM_COMMAND, IDM_SAVE, 0);
       return 0;
     case WM_SYSKEYDOWN:
       // Alt+F4 arrives here as F4; every system key-down stops here.
-      if (wParam == VK_F4) SendMessageA(window, WM_COMMAND, IDM_EXIT, 0);
+      if (wParam == VK_F4) SendMessageW(window, WM_COMMAND, IDM_EXIT, 0);
       return 0;
     case WM_COMMAND:
       OnCommand(*app, LOWORD(wParam));
@@ -137,27 +140,27 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       Shutdown(*app);
       return 0;
     default:
-      return DefWindowProcA(window, message, wParam, lParam);
+      return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 
-bool RegisterMainClass(const App& app) {
-  WNDCLASSA windowClass = {};
+bool RegisterMainClass(const App& app, const std::wstring& className) {
+  WNDCLASSW windowClass = {};
   windowClass.style = CS_HREDRAW | CS_VREDRAW;
   windowClass.lpfnWndProc = MainWindowProc;
   windowClass.hInstance = app.instance;
-  windowClass.hIcon = LoadIconA(app.instance, MAKEINTRESOURCEA(IDI_VELMORA));
-  windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  windowClass.hIcon = LoadIconW(app.instance, MAKEINTRESOURCEW(IDI_VELMORA));
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  windowClass.lpszMenuName = MAKEINTRESOURCEA(IDR_MAINMENU);
-  windowClass.lpszClassName = app.title;
-  return RegisterClassA(&windowClass) != 0;
+  windowClass.lpszMenuName = MAKEINTRESOURCEW(IDR_MAINMENU);
+  windowClass.lpszClassName = className.c_str();
+  return RegisterClassW(&windowClass) != 0;
 }
 
 std::string ProgramDirectory() {
-  char path[MAX_PATH];
-  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-  return platform::DirectoryOf(std::string(path, length < sizeof path ? length : 0));
+  wchar_t path[MAX_PATH];
+  DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return platform::DirectoryOf(platform::Utf8(path, length < MAX_PATH ? length : 0));
 }
 
 // The panel fills the client area exactly (the menu bar taken as one line).
@@ -170,9 +173,10 @@ void FitWindowToPanel(const App& app) {
 }
 
 int Run(App& app) {
-  LoadStringA(app.instance, IDS_TITLE, app.title, sizeof app.title);
-  LoadStringA(app.instance, IDS_CAPTION, app.caption, sizeof app.caption);
-  if (!RegisterMainClass(app)) return 0;
+  app.title = LoadStringText(app.instance, IDS_TITLE);
+  app.caption = LoadStringText(app.instance, IDS_CAPTION);
+  const std::wstring title = platform::Utf16(app.title);
+  if (!RegisterMainClass(app, title)) return 0;
   app.programDir = ProgramDirectory();
   app.iniPath = MakeIniPath(app.programDir);
   app.workDir = CreateWorkDir();
@@ -181,7 +185,7 @@ int Run(App& app) {
     app.settings.xpos = 0;
     app.settings.ypos = 0;
   }
-  CreateWindowExA(WS_EX_ACCEPTFILES, app.title, app.title, kWindowStyle, app.settings.xpos,
+  CreateWindowExW(WS_EX_ACCEPTFILES, title.c_str(), title.c_str(), kWindowStyle, app.settings.xpos,
                   app.settings.ypos, kProvisionalWidth, kProvisionalHeight, nullptr, nullptr,
                   app.instance, &app);
   if (!app.mainWindow) {
@@ -202,9 +206,9 @@ int Run(App& app) {
   LoadSourceFile(app, app.settings.smffile);
 
   MSG message;
-  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     TranslateMessage(&message);
-    DispatchMessageA(&message);
+    DispatchMessageW(&message);
   }
   return static_cast<int>(message.wParam);
 }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "platform/utf16_win32.h"
 #include "resources/resource.h"
 #include "settings/rule_table.h"
 #include "ui/file_chooser.h"
@@ -28,19 +29,19 @@ constexpr UINT kHeaderSize = 52;
 constexpr int kPageTitleSize = 23;
 
 SheetState* StateOf(HWND page) {
-  return reinterpret_cast<SheetState*>(GetWindowLongPtrA(page, GWLP_USERDATA));
+  return reinterpret_cast<SheetState*>(GetWindowLongPtrW(page, GWLP_USERDATA));
 }
 
 // At WM_INITDIALOG a page gets its page record; its parameter is the state.
 SheetState* KeepState(HWND page, LPARAM lParam) {
-  auto* state = reinterpret_cast<SheetState*>(reinterpret_cast<const PROPSHEETPAGEA*>(lParam)->lParam);
-  SetWindowLongPtrA(page, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+  auto* state = reinterpret_cast<SheetState*>(reinterpret_cast<const PROPSHEETPAGEW*>(lParam)->lParam);
+  SetWindowLongPtrW(page, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
   return state;
 }
 
 // PSN_APPLY and PSN_KILLACTIVE both answer 0: no error, the page may be left.
 BOOL AnswerNotify(HWND page) {
-  SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+  SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_NOERROR);
   return TRUE;
 }
 
@@ -83,8 +84,8 @@ void InitFilePage(HWND page, const Settings& settings) {
   else EnableOutputFile(page, false);
   if (settings.play) SetChecked(page, IDC_PLAY_AFTER, true);
   else EnablePlayer(page, false);
-  SetDlgItemTextA(page, IDC_OUTPUT_FILE, settings.newmiddir.c_str());
-  SetDlgItemTextA(page, IDC_PLAYER_FILE, settings.playerfile.c_str());
+  SetDlgItemString(page, IDC_OUTPUT_FILE, settings.newmiddir);
+  SetDlgItemString(page, IDC_PLAYER_FILE, settings.playerfile);
 }
 
 // The browse buttons start from the Settings, not from the edited text.
@@ -92,8 +93,8 @@ void Browse(HWND page, SheetState& state, const std::string& startPath, UINT fil
             bool save, int edit) {
   SetupFileChooser(page, &state.chooser, startPath, filter);
   state.chooser.record.Flags = flags;
-  BOOL chosen = save ? GetSaveFileNameA(&state.chooser.record) : GetOpenFileNameA(&state.chooser.record);
-  if (chosen) SetDlgItemTextA(page, edit, state.chooser.fileName);
+  BOOL chosen = save ? GetSaveFileNameW(&state.chooser.record) : GetOpenFileNameW(&state.chooser.record);
+  if (chosen) SetDlgItemString(page, edit, ChosenPath(state.chooser));
 }
 
 void ApplyFilePage(HWND page, Settings& settings) {
@@ -142,13 +143,13 @@ INT_PTR CALLBACK FilePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lPa
   return FALSE;
 }
 
-void FillPage(PROPSHEETPAGEA* page, HINSTANCE instance, int templateId, char* title, DLGPROC proc,
+void FillPage(PROPSHEETPAGEW* page, HINSTANCE instance, int templateId, const wchar_t* title, DLGPROC proc,
               SheetState* state) {
   std::memset(page, 0, sizeof *page);
   page->dwSize = kPageSize;
   page->dwFlags = PSP_USETITLE;
   page->hInstance = instance;
-  page->pszTemplate = MAKEINTRESOURCEA(templateId);
+  page->pszTemplate = MAKEINTRESOURCEW(templateId);
   page->pszTitle = title;
   page->pfnDlgProc = proc;
   page->lParam = reinterpret_cast<LPARAM>(state);
@@ -157,36 +158,35 @@ void FillPage(PROPSHEETPAGEA* page, HINSTANCE instance, int templateId, char* ti
 }  // namespace
 
 void ShowOptionsSheet(HINSTANCE instance, HWND parent, Settings& settings) {
-  static_assert(sizeof(PROPSHEETPAGEA) >= kPageSize && sizeof(PROPSHEETHEADERA) >= kHeaderSize,
+  static_assert(sizeof(PROPSHEETPAGEW) >= kPageSize && sizeof(PROPSHEETHEADERW) >= kHeaderSize,
                 "page and header records hold the sizes given to the sheet");
   SheetState state = {};
   state.settings = &settings;
-  char engineTitle[kPageTitleSize];
-  char fileTitle[kPageTitleSize];
-  LoadStringA(instance, IDS_ENGINE_PAGE, engineTitle, sizeof engineTitle);
-  LoadStringA(instance, IDS_FILE_PAGE, fileTitle, sizeof fileTitle);
+  wchar_t engineTitle[kPageTitleSize];
+  wchar_t fileTitle[kPageTitleSize];
+  LoadStringW(instance, IDS_ENGINE_PAGE, engineTitle, kPageTitleSize);
+  LoadStringW(instance, IDS_FILE_PAGE, fileTitle, kPageTitleSize);
   // The sheet steps from record to record by each record's size, so the
   // records lie back to back at the size they give.
-  PROPSHEETPAGEA page;
-  alignas(PROPSHEETPAGEA) unsigned char records[2 * kPageSize];
+  PROPSHEETPAGEW page;
+  alignas(PROPSHEETPAGEW) unsigned char records[2 * kPageSize];
   FillPage(&page, instance, IDD_ENGINE_PAGE, engineTitle, EnginePageProc, &state);
   std::memcpy(records, &page, kPageSize);
   FillPage(&page, instance, IDD_FILE_PAGE, fileTitle, FilePageProc, &state);
   std::memcpy(records + kPageSize, &page, kPageSize);
 
-  char caption[64];
-  LoadStringA(instance, IDS_OPTIONS_CAPTION, caption, sizeof caption);
-  PROPSHEETHEADERA header;
+  const std::wstring caption = platform::Utf16(LoadStringText(instance, IDS_OPTIONS_CAPTION));
+  PROPSHEETHEADERW header;
   std::memset(&header, 0, sizeof header);
   header.dwSize = kHeaderSize;
   header.dwFlags = PSH_PROPSHEETPAGE;
   header.hwndParent = parent;
   header.hInstance = instance;
-  header.pszCaption = caption;
+  header.pszCaption = caption.c_str();
   header.nPages = 2;
   header.nStartPage = 0;
-  header.ppsp = reinterpret_cast<LPCPROPSHEETPAGEA>(records);
-  PropertySheetA(&header);
+  header.ppsp = reinterpret_cast<LPCPROPSHEETPAGEW>(records);
+  PropertySheetW(&header);
 }
 
 }  // namespace velmora

@@ -23,7 +23,7 @@ RuleSet& RulesOf(TrackDialogState& state) { return state.table->options[state.se
 void InitDialog(HWND dialog, TrackDialogState& state) {
   char caption[64];
   std::snprintf(caption, sizeof caption, TEXT_TRACK_CAPTION_FORMAT, state.selectedTrack);
-  SetWindowTextA(dialog, caption);
+  SetWindowString(dialog, caption);
   const RuleSet& rules = RulesOf(state);
   for (const RuleEntry& rule : kRuleTable) {
     if (rule.trackBox) SetChecked(dialog, rule.trackBox, rules[rule.rule]);
@@ -39,11 +39,11 @@ void StoreRules(HWND dialog, TrackDialogState& state) {
 
 INT_PTR CALLBACK TrackDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+    SetWindowLongPtrW(dialog, GWLP_USERDATA, lParam);
     InitDialog(dialog, *reinterpret_cast<TrackDialogState*>(lParam));
     return TRUE;
   }
-  auto* state = reinterpret_cast<TrackDialogState*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+  auto* state = reinterpret_cast<TrackDialogState*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
   if (message != WM_COMMAND || !state) return FALSE;
   switch (LOWORD(wParam)) {
     case IDOK:
@@ -63,7 +63,7 @@ INT_PTR CALLBACK TrackDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 int FindFocusedRow(HWND trackList) {
   int rows = LvGetItemCount(trackList);
   for (int row = 0; row < rows; ++row) {
-    if (SendMessageA(trackList, LVM_GETITEMSTATE, row, LVIS_FOCUSED) & LVIS_FOCUSED) return row;
+    if (SendMessageW(trackList, LVM_GETITEMSTATE, row, LVIS_FOCUSED) & LVIS_FOCUSED) return row;
   }
   return -1;
 }
@@ -74,7 +74,7 @@ void ShowTrackDialog(HINSTANCE instance, HWND owner, HWND trackList, TrackTable&
   TrackDialogState state = {&table, row + table.firstTrack};
   // The list may hold rows of a file scanned before a wildcard conversion.
   if (state.selectedTrack >= static_cast<int>(table.options.size())) return;
-  DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_TRACK), owner, TrackDialogProc,
+  DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_TRACK), owner, TrackDialogProc,
                   reinterpret_cast<LPARAM>(&state));
 }
 

@@ -5,63 +5,54 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "platform/utf16_win32.h"
 
 namespace velmora {
 
-void CutToCharBoundary(std::string* text, std::size_t maxBytes) {
-  if (text->size() <= maxBytes) return;
-  std::size_t end = 0;
-  while (end < text->size()) {
-    std::size_t next = end + (platform::IsLeadByte(static_cast<unsigned char>((*text)[end])) ? 2 : 1);
-    if (next > maxBytes) break;
-    end = next;
-  }
-  text->resize(end);
-}
+using platform::Utf16;
+using platform::Utf8;
 
-std::string ExtensionOf(const char* path) {
-  const char* name = path;
-  const char* dot = nullptr;
-  for (const char* p = path; *p; ++p) {
-    if (platform::IsLeadByte(static_cast<unsigned char>(*p)) && p[1]) {
-      ++p;  // the trail byte: a 5C there is no backslash
-    } else if (*p == '\\' || *p == '/' || *p == ':') {
-      name = p + 1;
-      dot = nullptr;
-    } else if (*p == '.') {
-      dot = p;
-    }
-  }
-  return dot && dot >= name ? std::string(dot) : std::string();
+std::string ExtensionOf(const std::string& path) {
+  const std::size_t name = path.find_last_of("\\/:");
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (name != std::string::npos && dot < name)) return std::string();
+  return path.substr(dot);
 }
 
 std::string FullPathOf(const std::string& path) {
-  DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+  const std::wstring wide = Utf16(path);
+  DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (size == 0) return path;
-  std::vector<char> buffer(size + 1);
-  DWORD length = GetFullPathNameA(path.c_str(), size + 1, buffer.data(), nullptr);
+  std::vector<wchar_t> buffer(size + 1);
+  DWORD length = GetFullPathNameW(wide.c_str(), size + 1, buffer.data(), nullptr);
   if (length == 0 || length > size) return path;
-  return std::string(buffer.data(), length);
+  return Utf8(buffer.data(), length);
 }
 
+// With a buffer size of 0, LoadStringW gives a pointer to the text in the
+// resource itself: no limit on its length.
 std::string LoadStringText(HINSTANCE instance, UINT id) {
-  char buffer[1024];
-  int length = LoadStringA(instance, id, buffer, sizeof buffer);
-  return std::string(buffer, length > 0 ? length : 0);
+  const wchar_t* text = nullptr;
+  int length = LoadStringW(instance, id, reinterpret_cast<wchar_t*>(&text), 0);
+  return length > 0 && text ? Utf8(text, length) : std::string();
 }
 
-std::string GetWindowString(HWND window, std::size_t maxBytes) {
-  int length = GetWindowTextLengthA(window);
+std::string GetWindowString(HWND window, std::size_t maxChars) {
+  int length = GetWindowTextLengthW(window);
   if (length <= 0) return std::string();
-  std::vector<char> buffer(length + 1);
-  int got = GetWindowTextA(window, buffer.data(), length + 1);
-  std::string text(buffer.data(), got > 0 ? got : 0);
-  CutToCharBoundary(&text, maxBytes);
-  return text;
+  std::vector<wchar_t> buffer(length + 1);
+  int got = GetWindowTextW(window, buffer.data(), length + 1);
+  return CutToCharacters(Utf8(buffer.data(), got > 0 ? got : 0), maxChars);
 }
 
-std::string GetDlgItemString(HWND dialog, int id, std::size_t maxBytes) {
-  return GetWindowString(GetDlgItem(dialog, id), maxBytes);
+std::string GetDlgItemString(HWND dialog, int id, std::size_t maxChars) {
+  return GetWindowString(GetDlgItem(dialog, id), maxChars);
+}
+
+void SetWindowString(HWND window, const std::string& text) { SetWindowTextW(window, Utf16(text).c_str()); }
+
+void SetDlgItemString(HWND dialog, int id, const std::string& text) {
+  SetDlgItemTextW(dialog, id, Utf16(text).c_str());
 }
 
 bool IsChecked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
@@ -74,33 +65,36 @@ void EnableItems(HWND dialog, std::initializer_list<int> ids, bool enable) {
   for (int id : ids) EnableWindow(GetDlgItem(dialog, id), enable);
 }
 
-void LvInsertColumn(HWND list, int index, const char* title, int format, int width) {
-  LVCOLUMNA column = {};
+void LvInsertColumn(HWND list, int index, const std::string& title, int format, int width) {
+  std::wstring text = Utf16(title);
+  LVCOLUMNW column = {};
   column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
   column.fmt = format;
   column.cx = width;
-  column.pszText = const_cast<char*>(title);
+  column.pszText = &text[0];
   column.iSubItem = index;
-  SendMessageA(list, LVM_INSERTCOLUMNA, index, reinterpret_cast<LPARAM>(&column));
+  SendMessageW(list, LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&column));
 }
 
-void LvAppendItem(HWND list, const char* text) {
-  LVITEMA item = {};
+void LvAppendItem(HWND list, const std::string& text) {
+  std::wstring wide = Utf16(text);
+  LVITEMW item = {};
   item.mask = LVIF_TEXT;
   item.iItem = LvGetItemCount(list);
-  item.pszText = const_cast<char*>(text);
-  SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+  item.pszText = &wide[0];
+  SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
 }
 
-void LvSetItemText(HWND list, int row, int column, const char* text) {
-  LVITEMA item = {};
+void LvSetItemText(HWND list, int row, int column, const std::string& text) {
+  std::wstring wide = Utf16(text);
+  LVITEMW item = {};
   item.iSubItem = column;
-  item.pszText = const_cast<char*>(text);
-  SendMessageA(list, LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+  item.pszText = &wide[0];
+  SendMessageW(list, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
 }
 
 int LvGetItemCount(HWND list) {
-  return static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+  return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
 }
 
 }  // namespace velmora

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/open_file.h"
+
 namespace velmora {
 
 namespace {
@@ -17,7 +19,7 @@ class Reader {
     if (file_) std::fclose(file_);
   }
   bool Open(const std::string& path) {
-    file_ = std::fopen(path.c_str(), "rb");
+    file_ = OpenFile(path, "rb");
     if (!file_ || std::fseek(file_, 0, SEEK_END) != 0) return false;
     size_ = std::ftell(file_);
     end_ = size_;

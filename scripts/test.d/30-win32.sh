@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The Windows build under Wine: the platform and settings tests
 # (build/win32/velmora_win32_tests.exe), settings files read alike by the
-# Win32 and the POSIX layer, velmora-cli.exe converting corpus files to
-# the very bytes build/native/velmora writes, and velmora-cli.exe stopped by
-# Ctrl-C. Builds nothing: scripts/build
-# made build/native and build/win32. Without ../shared/corpus the comparison
-# of velmora-cli.exe with build/native/velmora is skipped (under CI=true it
-# fails) and the code page 932 names take samples/sample.mid.
+# Win32 and the POSIX layer, velmora-cli.exe converting corpus files to the
+# very bytes build/native/velmora writes, file names of every script
+# through the command line, and velmora-cli.exe stopped by Ctrl-C. The unit
+# tests and the names run under a Japanese system (code page 932) and a
+# Western one (code page 1252). Builds nothing: scripts/build made
+# build/native and build/win32. Without ../shared/corpus the comparison of
+# velmora-cli.exe with build/native/velmora is skipped (under CI=true it
+# fails) and the names take samples/sample.mid.
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$repo"
@@ -27,7 +29,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-wine_env_start || { echo "30-win32: the Wine environment did not start"; exit 1; }
 
 failures=0
 fail() {
@@ -36,12 +37,10 @@ fail() {
 }
 # The Windows name of a Unix path (Wine's Z: drive is the Unix root).
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
-# A Windows program's output as Unix text: code page 932 and CRLF to UTF-8 and LF.
-unix_text() { iconv -f CP932 -t UTF-8 | tr -d '\r'; }
+# A Windows program's output as Unix text: UTF-8 with CRLF to LF.
+unix_text() { tr -d '\r'; }
 
-echo "--- unit tests under Wine"
-GTEST_BRIEF=1 wine_run "$win/velmora_win32_tests.exe" 2>&1 | unix_text
-[ "${PIPESTATUS[0]}" -eq 0 ] || fail "velmora_win32_tests.exe"
+WINE_LOCALE=ja_JP.UTF-8 wine_env_start || { echo "30-win32: the Wine environment did not start"; exit 1; }
 
 echo "--- settings files across the platforms"
 ini=$work/ini
@@ -65,7 +64,7 @@ for f in posix win32 hand; do
     echo "$f.ini: read alike ($(wc -l <"$ini/$f.native.txt") fields)"
   else
     fail "$f.ini is read differently:"
-    diff "$ini/$f.native.txt" "$ini/$f.wine.txt" | iconv -f CP932 -t UTF-8 -c
+    diff "$ini/$f.native.txt" "$ini/$f.wine.txt"
   fi
 done
 cmp -s "$ini/posix.native.txt" "$ini/win32.native.txt" || fail "the files written on the two sides differ in content"
@@ -106,26 +105,58 @@ elif corpus_required; then
   failures=$((failures + 1))
 fi
 
-echo "--- code page 932 names under Wine"
-# 曲.mid converted to a fixed output, and in place inside the folder 表 (its
-# last byte is 5C, the backslash) through a wildcard, backup 曲.mi_.
-cjk=$work/cjk
-mkdir -p "$cjk/表"
 src=$corpus/wellformed/tj_entertainer.mid
 if [ ! -d "$corpus" ]; then
   src=samples/sample.mid
-  echo "30-win32: the code page 932 names with $src, as there is no corpus"
+  echo "30-win32: the names with $src, as there is no corpus"
 fi
-"$native/velmora" -q -e all -o "$work/cjk-native.mid" "$src" >/dev/null 2>&1 || fail "$src: no native output"
-cp "$src" "$cjk/曲.mid"
-cp "$src" "$cjk/表/曲.mid"
-wine_run "$win/velmora-cli.exe" -q -e all -o "$(winpath "$cjk/曲-out.mid")" "$(winpath "$cjk/曲.mid")" ||
-  fail "曲.mid to a fixed output"
-cmp -s "$cjk/曲-out.mid" "$work/cjk-native.mid" || fail "曲-out.mid differs from the native output"
-wine_run "$win/velmora-cli.exe" -q -e all -y "$(winpath "$cjk/表")\\*.mid" || fail "表\\*.mid in place"
-cmp -s "$cjk/表/曲.mid" "$work/cjk-native.mid" || fail "表\\曲.mid differs from the native output"
-cmp -s "$cjk/表/曲.mi_" "$src" || fail "表\\曲.mi_ is not the original"
-[ "$(find "$cjk" -type f | wc -l)" -eq 4 ] || { fail "unexpected files:"; find "$cjk" -type f; }
+"$native/velmora" -q -e all -o "$work/names-native.mid" "$src" >/dev/null 2>&1 || fail "$src: no native output"
+
+# The unit tests, and names of every script on the command line: 曲.mid to
+# a fixed output, and in place through a wildcard inside the folder 表
+# (its last code page 932 byte is 5C, the backslash), "Für Elise ♪.mid"
+# (no code page 932 form), a name with an emoji (a surrogate pair) and one
+# ending in it, whose backup replaces the whole emoji.
+per_locale() {
+  local loc=$1 names=$work/names-$1
+  echo "--- unit tests under Wine, $loc"
+  GTEST_BRIEF=1 VELMORA_EXPECT_ACP=$WINE_ACP wine_run "$win/velmora_win32_tests.exe" 2>&1 | unix_text
+  [ "${PIPESTATUS[0]}" -eq 0 ] || fail "velmora_win32_tests.exe under $loc"
+
+  echo "--- names under Wine, $loc"
+  mkdir -p "$names/表"
+  cp "$src" "$names/曲.mid"
+  cp "$src" "$names/表/曲.mid"
+  wine_run "$win/velmora-cli.exe" -q -e all -o "$(winpath "$names/曲-out.mid")" "$(winpath "$names/曲.mid")" ||
+    fail "$loc: 曲.mid to a fixed output"
+  cmp -s "$names/曲-out.mid" "$work/names-native.mid" || fail "$loc: 曲-out.mid differs from the native output"
+  wine_run "$win/velmora-cli.exe" -q -e all -y "$(winpath "$names/表")\\*.mid" || fail "$loc: 表\\*.mid in place"
+  cmp -s "$names/表/曲.mid" "$work/names-native.mid" || fail "$loc: 表\\曲.mid differs from the native output"
+  cmp -s "$names/表/曲.mi_" "$src" || fail "$loc: 表\\曲.mi_ is not the original"
+  local pair name backup
+  for pair in "Für Elise ♪.mid|Für Elise ♪.mi_" "Piano 🎹 études.mid|Piano 🎹 études.mi_" "Piano 🎹|Piano _"; do
+    name=${pair%|*}
+    backup=${pair#*|}
+    cp "$src" "$names/$name"
+    wine_run "$win/velmora-cli.exe" -q -e all -y "$(winpath "$names/$name")" || fail "$loc: $name in place"
+    cmp -s "$names/$name" "$work/names-native.mid" || fail "$loc: $name differs from the native output"
+    cmp -s "$names/$backup" "$src" || fail "$loc: $backup is not the original"
+  done
+  cp "$src" "$names/wild ♪ card.mid"
+  wine_run "$win/velmora-cli.exe" -q -e all -o "$(winpath "$names/out ♪.mid")" "$(winpath "$names")\\wild*card.mid" ||
+    fail "$loc: a wildcard to a fixed output named ♪"
+  cmp -s "$names/out ♪.mid" "$work/names-native.mid" || fail "$loc: out ♪.mid differs from the native output"
+  # Track names by the one rule, in UTF-8 when the output is a pipe.
+  local scan
+  scan=$(wine_run "$win/velmora-cli.exe" --scan --json "$(winpath "$names/Für Elise ♪.mid")" | unix_text)
+  case $scan in *'"file":"Z:'*'Für Elise ♪.mid"'*) ;; *) fail "$loc: --scan --json names the file whole: $scan" ;; esac
+  [ "$(find "$names" -type f | wc -l)" -eq 12 ] || { fail "$loc: unexpected files:"; find "$names" -type f; }
+}
+
+per_locale ja_JP.UTF-8
+wine_env_stop
+WINE_LOCALE=en_US.UTF-8 wine_env_start || { echo "30-win32: the Wine environment did not start under en_US"; exit 1; }
+per_locale en_US.UTF-8
 
 echo "--- Ctrl-C for velmora-cli.exe"
 mkdir -p "$work/interrupt"

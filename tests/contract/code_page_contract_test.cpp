@@ -1,7 +1,6 @@
-// The code page helpers both layers must give, the Win32 one on code page
-// 932 as the Wine tests run it: lead bytes, the backslash of a path, code
-// page 932 text as UTF-8, and the rule by which texts inside MIDI files are
-// shown.
+// The code page helpers both layers must give, on every code page the Wine
+// tests run under: code page 932 to and from UTF-8, UTF-16LE, cutting at
+// characters, and the rule by which texts inside MIDI files are shown.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,36 +10,50 @@
 namespace velmora::test {
 namespace {
 
-TEST(IsTrueBackslash, LeadBytesBeforeTheBackslash) {
+TEST(CodePageText, Utf8ToCp932WithoutBestFit) {
   const struct {
-    std::string text;  // the tested byte is its last one
-    bool expected;
+    std::string utf8;
+    bool fits;
+    std::string cp932;
   } cases[] = {
-      {"/tmp/velmtmp0\x5C", true},
-      {"\x5C\x95\x5C", false},  // 95 leads, the byte before it does not
-      {"\x83\x95\x5C", true},   // 83 95 is one character
-      {"\x41\x80\x5C", false},  // 80 counts as a lead byte
-      {"\x41\x9F\x5C", false},
-      {"\x41\xA0\x5C", true},   // A0 to DF are single-byte
-      {"\x41\xDF\x5C", true},
-      {"\x41\xE0\x5C", false},
-      {"\x41\xFF\x5C", false},  // FD to FF count as lead bytes
-      {"\xE0\xFC\x5C", true},
-      {"\x5C", true},           // index 0
+      {"", true, ""},
+      {"C:\\MIDI\\a.mid", true, "C:\\MIDI\\a.mid"},
+      {u8"表\\曲 ♪.mid", true, "\x95\x5C\x5C\x8B\xC8 \x81\xF4.mid"},
+      {u8"ｱ", true, "\xB1"},
+      {u8"Für Elise.mid", false, ""},  // no "u" for "ü"
+      {u8"\U0001F3B9.mid", false, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsTrueBackslash(c.text, c.text.size() - 1), c.expected) << c.text;
+  for (const auto& c : cases) {
+    std::string cp932;
+    EXPECT_EQ(platform::Utf8ToCp932(c.utf8, &cp932), c.fits) << c.utf8;
+    if (c.fits) EXPECT_EQ(cp932, c.cp932) << c.utf8;
+  }
 }
 
-TEST(CodePageLeadBytes, ThoseOfCodePage932) {
+TEST(CodePageText, Utf16LeBothWays) {
   const struct {
-    unsigned char byte;
-    bool lead;
+    std::string utf8;
+    std::string utf16le;
   } cases[] = {
-      {0x00, false}, {0x41, false}, {0x5C, false}, {0x7F, false}, {0x80, false}, {0x81, true},
-      {0x95, true},  {0x9F, true},  {0xA0, false}, {0xB1, false}, {0xDF, false}, {0xE0, true},
-      {0xFC, true},  {0xFD, false}, {0xFF, false},
+      {"", ""},
+      {"a=1\r\n", std::string("a\0=\0" "1\0\r\0\n\0", 10)},
+      {u8"ü♪", std::string("\xFC\x00\x6A\x26", 4)},
+      {u8"\U0001F3B9", "\x3C\xD8\xB9\xDF"},  // a surrogate pair
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::IsLeadByte(c.byte), c.lead) << int{c.byte};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8ToUtf16Le(c.utf8), c.utf16le) << c.utf8;
+    EXPECT_EQ(Utf16LeToUtf8(c.utf16le), c.utf8) << c.utf8;
+  }
+  EXPECT_EQ(Utf16LeToUtf8(std::string("\x3C\xD8" "a\0", 4)), u8"\uFFFDa") << "a lone surrogate";
+}
+
+TEST(CodePageText, CutToCharactersNeverInsideOne) {
+  const std::string name = u8"Für Elise \U0001F3B9";  // the last character is four bytes
+  EXPECT_EQ(CutToCharacters(name, 100), name);
+  EXPECT_EQ(CutToCharacters(name, 11), name);
+  EXPECT_EQ(CutToCharacters(name, 10), u8"Für Elise ");
+  EXPECT_EQ(CutToCharacters(name, 2), u8"Fü");
+  EXPECT_EQ(CutToCharacters(name, 0), "");
 }
 
 TEST(CodePageText, Cp932ToUtf8) {

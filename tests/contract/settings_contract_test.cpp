@@ -1,7 +1,7 @@
 // The private-profile functions, and the settings record in its INI file,
 // as both platform layers must give them: the native tests run these on the
-// POSIX implementation, the Wine tests on GetPrivateProfileStringA and the
-// others.
+// POSIX implementation, the Wine tests on GetPrivateProfileStringW and the
+// others, under code page 932 and 1252.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -108,7 +108,7 @@ TEST(Settings, ANewFileListsTheEighteenKeysInTheirOrder) {
 TEST(Settings, SavedFieldsLoadBackUnchanged) {
   ScratchDir dir;
   Settings s;
-  s.smffile = RootPath("a b/曲/表*.mid");  // in code page 932, 表 ends in the byte 5C
+  s.smffile = RootPath(u8"a b/曲/表*.mid");  // in code page 932, 表 ends in the byte 5C
   s.newmiddir = RootPath("x/y.mid");
   s.playerfile = RootPath("Program Files/player.exe");
   s.destination = Destination::kFixedFile;
@@ -118,6 +118,35 @@ TEST(Settings, SavedFieldsLoadBackUnchanged) {
   s.xpos = 100, s.ypos = -20;
   SaveSettings(s, dir.File("davezid.ini"));
   ExpectSame(Load(dir.File("davezid.ini")), s);
+}
+
+// A text that code page 932 cannot hold makes the file UTF-16LE with a
+// byte-order mark, and it stays so.
+TEST(Settings, APathCodePage932CannotHoldSurvivesARestart) {
+  for (const std::string name : {u8"Für Elise ♪.mid", u8"Piano \U0001F3B9.mid", u8"钢琴.mid"}) {
+    SCOPED_TRACE(name);
+    ScratchDir dir;
+    const std::string ini = dir.File("davezid.ini");
+    Settings s;
+    s.smffile = RootPath("music/" + name);
+    s.playerfile = RootPath(u8"曲/player.exe");
+    SaveSettings(s, ini);
+    ExpectSame(Load(ini), s);
+    EXPECT_EQ(ReadText(ini).substr(0, 2), "\xFF\xFE");
+    s.smffile = RootPath("a.mid");
+    SaveSettings(s, ini);
+    ExpectSame(Load(ini), s);
+    EXPECT_EQ(ReadText(ini).substr(0, 2), "\xFF\xFE");
+  }
+}
+
+// As the program has always written it on a Japanese system.
+TEST(Settings, AFileInCodePage932ReadsRight) {
+  ScratchDir dir;
+  const std::string ini = dir.File("davezid.ini");
+  WriteText(ini, "[davezid]\r\nsmffile=C:\\\x8B\xC8\\\x95\x5C.mid\r\nplayerfile=\x83\x76\x83\x8C\x81\x5B\x83\x84.exe\r\n");
+  EXPECT_EQ(Load(ini).smffile, u8"C:\\曲\\表.mid");
+  EXPECT_EQ(Load(ini).playerfile, u8"プレーヤ.exe");
 }
 
 // Hand-edited values are read as numbers, cut to 16 bits (comp keeps 32),

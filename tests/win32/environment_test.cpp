@@ -1,14 +1,18 @@
-// The Wine environment the other tests rely on: the Japanese code page.
+// The Wine environment the other tests rely on: the code page of the
+// locale the run asks for, and texts compiled as UTF-8.
 #include <gtest/gtest.h>
 #include <windows.h>
 
-TEST(Environment, TheAnsiCodePageIs932) {
-  // 1252 or 65001 here means the prefix or the locale is wrong
-  // (LC_ALL=ja_JP.UTF-8, with the locale generated).
-  EXPECT_EQ(GetACP(), 932u);
+#include <cstdlib>
+
+TEST(Environment, TheAnsiCodePageIsTheLocales) {
+  // The scripts run the tests under ja_JP.UTF-8 (932) and en_US.UTF-8
+  // (1252) and say which; another value means the prefix or the locale is
+  // wrong (the locale not generated).
+  const char* expected = std::getenv("VELMORA_EXPECT_ACP");
+  EXPECT_EQ(GetACP(), expected ? std::strtoul(expected, nullptr, 10) : 932u);
 }
 
-TEST(Environment, TextsAreCompiledAsCodePage932) {
-  // The core is compiled with -fexec-charset=CP932.
-  EXPECT_STREQ("曲", "\x8B\xC8");
+TEST(Environment, TextsAreCompiledAsUtf8) {
+  EXPECT_STREQ("曲", "\xE6\x9B\xB2");
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/utf16_win32.h"
 #include "tests/win32/gui_remote.h"
 #include "tests/win32/gui_windows.h"
 
@@ -28,8 +29,9 @@ std::vector<std::string> MenuLines(HMENU menu, int depth) {
   std::vector<std::string> lines;
   const int count = GetMenuItemCount(menu);
   for (int i = 0; i < count; ++i) {
-    char text[256] = {};
-    GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION);
+    wchar_t wide[256] = {};
+    GetMenuStringW(menu, i, wide, 256, MF_BYPOSITION);
+    const std::string text = platform::Utf8(wide);
     const UINT state = GetMenuState(menu, i, MF_BYPOSITION);
     HMENU sub = GetSubMenu(menu, i);
     if (sub) {
@@ -90,12 +92,12 @@ std::string Format(const char* format, ...) {
 }
 
 void CheckResources(Report& report, const std::string& exe) {
-  HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  HMODULE module = LoadLibraryExW(platform::Utf16(exe).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   if (!report.Check(module != nullptr, "resources of " + exe + " readable")) return;
   for (const StringLine& line : kStrings) {
-    char text[512] = {};
-    LoadStringA(module, line.id, text, sizeof text);
-    report.Equal("string " + std::to_string(line.id), line.text, text);
+    wchar_t text[512] = {};
+    LoadStringW(module, line.id, text, 512);
+    report.Equal("string " + std::to_string(line.id), line.text, platform::Utf8(text));
   }
   HMENU bar = LoadMenuA(module, MAKEINTRESOURCEA(IDR_MAINMENU));
   CheckMenuLines(report, "menu 101 (resource)", bar, kMainMenu);
@@ -250,7 +252,7 @@ std::string DoneText(const std::string& before, const std::string& after) {
 
 void CheckIni(Report& report, const std::string& what, const std::string& path,
               const IniLines& expected) {
-  report.Check(ReadBytes(path).find("[davezid]") != std::string::npos, what + ": section [davezid]");
+  report.Check(IniText(path).find("[davezid]") != std::string::npos, what + ": section [davezid]");
   const IniLines lines = ReadIniSection(path, "davezid");
   std::vector<std::string> order(kIniKeyOrder.begin(), kIniKeyOrder.end());
   report.Equal(what + ": keys in order", Join(order), Join(KeysOf(lines)));

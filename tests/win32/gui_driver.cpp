@@ -3,7 +3,7 @@
 // shows and writes. One line per check, then "N passed, N failed".
 //
 //   velmora_gui_driver.exe --exe PATH [--root DIR] [--shots DIR]
-//                          [--url-log FILE] [--run NAME]
+//                          [--url-log FILE] [--run NAME] [--acp N]
 //
 // --exe     the velmora.exe to test (copied into each run's scratch folder)
 // --root    where the scratch folders go (default C:\guitest)
@@ -12,7 +12,8 @@
 // --url-log the file the web-address handler logs to (default: the Unix
 //           path in WINE_URL_LOG, seen through drive Z:)
 // --run     only the run of that name (main, first_start, reset_position,
-//           keep_position)
+//           keep_position, names)
+// --acp     the code page the system is meant to have (default 932)
 #include <windows.h>
 
 #include <cstdio>
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     options.urlLog = log[0] == '/' ? UnixToWine(log) : log;
   }
   std::string only;
+  long long acp = 932;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     if (flag == "--exe") options.exe = argv[i + 1];
@@ -49,18 +51,19 @@ int main(int argc, char** argv) {
     else if (flag == "--shots") options.shotDir = argv[i + 1];
     else if (flag == "--url-log") options.urlLog = argv[i + 1];
     else if (flag == "--run") only = argv[i + 1];
+    else if (flag == "--acp") acp = std::atoi(argv[i + 1]);
     else {
       std::fprintf(stderr, "unknown option %s\n", flag.c_str());
       return 2;
     }
   }
   if (options.exe.empty()) {
-    std::fprintf(stderr, "usage: velmora_gui_driver --exe PATH [--root DIR] [--shots DIR] [--url-log FILE] [--run NAME]\n");
+    std::fprintf(stderr, "usage: velmora_gui_driver --exe PATH [--root DIR] [--shots DIR] [--url-log FILE] [--run NAME] [--acp N]\n");
     return 2;
   }
 
   velmora::gui::Report report;
-  report.Equal("code page of the driver's process (GetACP)", 932, static_cast<long long>(GetACP()));
+  report.Equal("code page of the driver's process (GetACP)", acp, static_cast<long long>(GetACP()));
   struct Run {
     const char* name;
     void (*run)(velmora::gui::Report&, const velmora::gui::DriverOptions&);
@@ -70,6 +73,7 @@ int main(int argc, char** argv) {
       {"first_start", velmora::gui::RunFirstStart},
       {"reset_position", velmora::gui::RunResetPosition},
       {"keep_position", velmora::gui::RunKeepPosition},
+      {"names", velmora::gui::RunNames},
   };
   if (only.empty()) velmora::gui::CheckResources(report, options.exe);
   for (const Run& run : runs) {

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "platform/utf16_win32.h"
+
 namespace velmora::gui {
 
 namespace {
@@ -63,14 +65,14 @@ std::string BusyEvents(int channel, int firstKey, int notes) {
 }
 
 bool WriteBytes(const std::string& path, const std::string& bytes) {
-  FILE* file = std::fopen(path.c_str(), "wb");
+  FILE* file = _wfopen(platform::Utf16(path).c_str(), L"wb");
   if (!file) return false;
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return std::fclose(file) == 0 && ok;
 }
 
 std::string ReadBytes(const std::string& path, bool* found) {
-  FILE* file = std::fopen(path.c_str(), "rb");
+  FILE* file = _wfopen(platform::Utf16(path).c_str(), L"rb");
   if (found) *found = file != nullptr;
   if (!file) return std::string();
   std::string bytes;
@@ -82,37 +84,37 @@ std::string ReadBytes(const std::string& path, bool* found) {
 }
 
 bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(platform::Utf16(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::vector<std::string> List(const std::string& dir, const std::string& pattern) {
   std::vector<std::string> names;
-  WIN32_FIND_DATAA data;
-  HANDLE search = FindFirstFileA((dir + "\\" + pattern).c_str(), &data);
+  WIN32_FIND_DATAW data;
+  HANDLE search = FindFirstFileW(platform::Utf16(dir + "\\" + pattern).c_str(), &data);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
-    const std::string name = data.cFileName;
+    const std::string name = platform::Utf8(data.cFileName);
     if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(search, &data));
+  } while (FindNextFileW(search, &data));
   FindClose(search);
   return names;
 }
 
 bool RemoveTree(const std::string& dir) {
   if (!Exists(dir)) return true;
-  std::string from = dir;
-  from.append(2, '\0');
-  SHFILEOPSTRUCTA operation = {};
+  std::wstring from = platform::Utf16(dir);
+  from.append(2, L'\0');
+  SHFILEOPSTRUCTW operation = {};
   operation.wFunc = FO_DELETE;
   operation.pFrom = from.c_str();
   operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
-  SHFileOperationA(&operation);
+  SHFileOperationW(&operation);
   return !Exists(dir);
 }
 
 IniLines ReadIniSection(const std::string& path, const std::string& section) {
   IniLines lines;
-  const std::string text = ReadBytes(path);
+  const std::string text = IniText(path);
   bool inside = false;
   size_t at = 0;
   while (at < text.size()) {
@@ -122,7 +124,7 @@ IniLines ReadIniSection(const std::string& path, const std::string& section) {
     at = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty() && line[0] == '[') {
-      inside = lstrcmpiA(line.c_str(), ("[" + section + "]").c_str()) == 0;
+      inside = lstrcmpiW(platform::Utf16(line).c_str(), platform::Utf16("[" + section + "]").c_str()) == 0;
       continue;
     }
     const size_t equals = line.find('=');
@@ -143,7 +145,25 @@ std::string IniValue(const IniLines& lines, const std::string& key) {
 std::string MakeIni(const std::string& section, const IniLines& lines) {
   std::string text = "[" + section + "]\r\n";
   for (const auto& line : lines) text += line.first + "=" + line.second + "\r\n";
-  return text;
+  const std::wstring wide = platform::Utf16(text);
+  const int size = WideCharToMultiByte(932, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string cp932(size > 0 ? size : 0, '\0');
+  if (size > 0) WideCharToMultiByte(932, 0, wide.data(), static_cast<int>(wide.size()), &cp932[0], size, nullptr, nullptr);
+  return cp932;
+}
+
+bool IniIsUnicode(const std::string& path) { return ReadBytes(path).compare(0, 2, "\xFF\xFE") == 0; }
+
+std::string IniText(const std::string& path) {
+  const std::string bytes = ReadBytes(path);
+  if (IniIsUnicode(path)) {
+    return platform::Utf8(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+  }
+  const int size = static_cast<int>(bytes.size());
+  const int length = MultiByteToWideChar(932, 0, bytes.data(), size, nullptr, 0);
+  std::wstring wide(length > 0 ? length : 0, L'\0');
+  if (length > 0) MultiByteToWideChar(932, 0, bytes.data(), size, &wide[0], length);
+  return platform::Utf8(wide);
 }
 
 }  // namespace velmora::gui

@@ -35,11 +35,16 @@ bool Exists(const std::string& path);
 std::vector<std::string> List(const std::string& dir, const std::string& pattern);
 bool RemoveTree(const std::string& dir);
 
+// Whether the INI file is kept in Unicode (UTF-16LE with a byte-order
+// mark); its text as UTF-8 either way, a narrow file read as code page 932.
+bool IniIsUnicode(const std::string& path);
+std::string IniText(const std::string& path);
 // The key=value lines of one INI section as the file holds them, in order.
 using IniLines = std::vector<std::pair<std::string, std::string>>;
 IniLines ReadIniSection(const std::string& path, const std::string& section);
 std::string IniValue(const IniLines& lines, const std::string& key);
-// An INI file text of the section with the lines in the given order.
+// An INI file's bytes of the section with the lines in the given order, in
+// code page 932 as the program has always written it.
 std::string MakeIni(const std::string& section, const IniLines& lines);
 
 }  // namespace velmora::gui

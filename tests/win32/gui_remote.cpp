@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/utf16_win32.h"
+
 namespace velmora::gui {
 
 namespace {
@@ -18,7 +20,7 @@ constexpr int kTextSize = 2048;
 
 LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool* ok, UINT timeoutMs) {
   DWORD_PTR result = 0;
-  LRESULT answered = SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG,
+  LRESULT answered = SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG,
                                          timeoutMs, &result);
   if (ok) *ok = answered != 0;
   return static_cast<LRESULT>(result);
@@ -50,40 +52,40 @@ bool RemoteBuffer::Read(size_t offset, void* data, size_t size) {
          ReadProcessMemory(process_, At(offset), data, size, &done) && done == size;
 }
 
-std::string RemoteBuffer::ReadText(size_t offset, size_t size) {
-  std::vector<char> text(size + 1, '\0');
-  if (!Read(offset, text.data(), size)) return "<unreadable>";
-  return std::string(text.data(), strnlen(text.data(), size));
+std::string RemoteBuffer::ReadText(size_t offset, size_t chars) {
+  std::vector<wchar_t> text(chars + 1, L'\0');
+  if (!Read(offset, text.data(), chars * sizeof(wchar_t))) return "<unreadable>";
+  return platform::Utf8(text.data(), wcsnlen(text.data(), chars));
 }
 
 int ListRowCount(HWND list) { return static_cast<int>(Send(list, LVM_GETITEMCOUNT, 0, 0)); }
 
 std::string ListText(RemoteBuffer& remote, HWND list, int row, int column) {
-  LVITEMA item = {};
+  LVITEMW item = {};
   item.mask = LVIF_TEXT;
   item.iItem = row;
   item.iSubItem = column;
-  item.pszText = remote.At(kTextOffset);
+  item.pszText = reinterpret_cast<wchar_t*>(remote.At(kTextOffset));
   item.cchTextMax = kTextSize;
-  const char empty = '\0';
-  if (!remote.Write(kTextOffset, &empty, 1) || !remote.Write(kItemOffset, &item, sizeof item)) {
+  const wchar_t empty = L'\0';
+  if (!remote.Write(kTextOffset, &empty, sizeof empty) || !remote.Write(kItemOffset, &item, sizeof item)) {
     return "<unwritable>";
   }
   bool ok = false;
-  Send(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row),
+  Send(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
        reinterpret_cast<LPARAM>(remote.At(kItemOffset)), &ok);
   if (!ok) return "<no answer>";
   return remote.ReadText(kTextOffset, kTextSize);
 }
 
 ListColumn ListColumnInfo(RemoteBuffer& remote, HWND list, int column) {
-  LVCOLUMNA info = {};
+  LVCOLUMNW info = {};
   info.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
-  info.pszText = remote.At(kTextOffset);
+  info.pszText = reinterpret_cast<wchar_t*>(remote.At(kTextOffset));
   info.cchTextMax = kTextSize;
   ListColumn result;
   if (!remote.Write(kItemOffset, &info, sizeof info)) return result;
-  if (!Send(list, LVM_GETCOLUMNA, static_cast<WPARAM>(column),
+  if (!Send(list, LVM_GETCOLUMNW, static_cast<WPARAM>(column),
             reinterpret_cast<LPARAM>(remote.At(kItemOffset)))) {
     return result;
   }
@@ -96,7 +98,7 @@ ListColumn ListColumnInfo(RemoteBuffer& remote, HWND list, int column) {
 }
 
 bool SetListFocus(RemoteBuffer& remote, HWND list, int row, bool focused) {
-  LVITEMA item = {};
+  LVITEMW item = {};
   item.stateMask = LVIS_FOCUSED;
   item.state = focused ? LVIS_FOCUSED : 0;
   if (!remote.Write(kItemOffset, &item, sizeof item)) return false;
@@ -109,15 +111,15 @@ int FocusedListRow(HWND list) {
 }
 
 std::string TabTitle(RemoteBuffer& remote, HWND tab, int index) {
-  TCITEMA item = {};
+  TCITEMW item = {};
   item.mask = TCIF_TEXT;
-  item.pszText = remote.At(kTextOffset);
+  item.pszText = reinterpret_cast<wchar_t*>(remote.At(kTextOffset));
   item.cchTextMax = kTextSize;
-  const char empty = '\0';
-  if (!remote.Write(kTextOffset, &empty, 1) || !remote.Write(kItemOffset, &item, sizeof item)) {
+  const wchar_t empty = L'\0';
+  if (!remote.Write(kTextOffset, &empty, sizeof empty) || !remote.Write(kItemOffset, &item, sizeof item)) {
     return "<unwritable>";
   }
-  if (!Send(tab, TCM_GETITEMA, static_cast<WPARAM>(index),
+  if (!Send(tab, TCM_GETITEMW, static_cast<WPARAM>(index),
             reinterpret_cast<LPARAM>(remote.At(kItemOffset)))) {
     return "<no tab>";
   }
@@ -127,10 +129,11 @@ std::string TabTitle(RemoteBuffer& remote, HWND tab, int index) {
 bool DropFile(HANDLE process, HWND window, const std::string& path) {
   DROPFILES header = {};
   header.pFiles = sizeof header;
-  header.fWide = FALSE;
+  header.fWide = TRUE;
   std::string block(reinterpret_cast<const char*>(&header), sizeof header);
-  block += path;
-  block.append(2, '\0');  // the end of the path and the end of the list
+  const std::wstring wide = platform::Utf16(path);
+  block.append(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
+  block.append(2 * sizeof(wchar_t), '\0');  // the end of the path and the end of the list
   void* remote = VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE,
                                 PAGE_READWRITE);
   SIZE_T done = 0;
@@ -138,7 +141,7 @@ bool DropFile(HANDLE process, HWND window, const std::string& path) {
       done != block.size()) {
     return false;
   }
-  return PostMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0) != 0;
+  return PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0) != 0;
 }
 
 }  // namespace velmora::gui

@@ -35,8 +35,8 @@ class RemoteBuffer {
   char* At(size_t offset) const { return static_cast<char*>(base_) + offset; }
   bool Write(size_t offset, const void* data, size_t size);
   bool Read(size_t offset, void* data, size_t size);
-  // A zero-terminated text at `offset`, at most `size` bytes.
-  std::string ReadText(size_t offset, size_t size);
+  // A zero-terminated UTF-16 text at `offset`, at most `chars` long, as UTF-8.
+  std::string ReadText(size_t offset, size_t chars);
 
  private:
   HANDLE process_;
@@ -59,7 +59,7 @@ int FocusedListRow(HWND list);
 
 std::string TabTitle(RemoteBuffer& remote, HWND tab, int index);
 
-// Posts WM_DROPFILES for one file, as the shell does after a drag from the
+// Posts WM_DROPFILES for one file (its name in UTF-16), as the shell does after a drag from the
 // file manager. The program frees the block with DragFinish, so each drop
 // gets a block of its own that the driver never touches again.
 bool DropFile(HANDLE process, HWND window, const std::string& path);

@@ -55,8 +55,7 @@ void Set(IniLines& lines, const std::string& key, const std::string& value) {
 }
 
 void SetFileField(Session& session, const std::string& text) {
-  Send(GetDlgItem(session.panel(), IDC_FILE_FIELD), WM_SETTEXT, 0,
-       reinterpret_cast<LPARAM>(text.c_str()));
+  SetText(GetDlgItem(session.panel(), IDC_FILE_FIELD), text);
 }
 
 // The names the WorkDir holds besides its lock, empty when it holds nothing else.
@@ -251,7 +250,7 @@ void CheckSaveAs(Report& report, Session& session) {
   PostMessageA(session.main(), WM_COMMAND, IDM_SAVE_AS, 0);
   dialog = WaitForSaveDialog(session);
   if (!report.Check(dialog != nullptr, "command 154 again: save dialog opens")) return;
-  Send(GetDlgItem(dialog, kFileNameBoxId), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(saved.c_str()));
+  SetText(GetDlgItem(dialog, kFileNameBoxId), saved);
   PostMessageA(dialog, WM_COMMAND, IDOK, 0);
   if (!report.Check(WaitForMessageBox(session.main(), 60000) != nullptr,
                     "save dialog with a new name: a message comes")) {

@@ -18,6 +18,9 @@ void RunResetPosition(Report& report, const DriverOptions& options);
 // Saved position (3000, 100): used as it is; the work dirs other runs left
 // in the temporary folder; ends with Alt+F4.
 void RunKeepPosition(Report& report, const DriverOptions& options);
+// Names code page 932 cannot hold (gui_names.cpp); ends with command 152,
+// twice.
+void RunNames(Report& report, const DriverOptions& options);
 
 }  // namespace velmora::gui
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/utf16_win32.h"
 #include "tests/win32/gui_remote.h"
 
 namespace velmora::gui {
@@ -30,12 +31,16 @@ BOOL CALLBACK CollectOwned(HWND window, LPARAM parameter) {
 
 }  // namespace
 
-// WM_GETTEXT and not GetWindowTextA, which gives only the caption of
+// WM_GETTEXT and not GetWindowTextW, which gives only the caption of
 // another process's window, never the text of its edit controls.
 std::string WindowText(HWND window) {
-  std::vector<char> text(kTextMax, '\0');
+  std::vector<wchar_t> text(kTextMax, L'\0');
   Send(window, WM_GETTEXT, kTextMax, reinterpret_cast<LPARAM>(text.data()));
-  return std::string(text.data(), strnlen(text.data(), kTextMax));
+  return platform::Utf8(text.data(), wcsnlen(text.data(), kTextMax));
+}
+
+void SetText(HWND window, const std::string& text) {
+  Send(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(platform::Utf16(text).c_str()));
 }
 
 std::string ItemText(HWND dialog, int id) {
@@ -101,7 +106,7 @@ bool WaitGone(HWND window, DWORD timeoutMs) {
 }
 
 HWND ChildByText(HWND parent, const char* className, const std::string& text) {
-  return FindWindowExA(parent, nullptr, className, text.c_str());
+  return FindWindowExW(parent, nullptr, platform::Utf16(className).c_str(), platform::Utf16(text).c_str());
 }
 
 bool IsChecked(HWND dialog, int id) {

@@ -18,6 +18,8 @@ constexpr int kMessageBoxTextId = 0xFFFF;
 constexpr int kFileNameBoxId = 0x47C;
 
 std::string WindowText(HWND window);
+// WM_SETTEXT with the text in UTF-16.
+void SetText(HWND window, const std::string& text);
 std::string ItemText(HWND dialog, int id);
 std::string ClassOf(HWND window);
 

@@ -14,8 +14,7 @@ namespace {
 
 velmora::Settings Sample() {
   velmora::Settings s;
-  // Bytes, not literals: the Windows build compiles texts as code page 932.
-  s.smffile = "C:\\\x8B\xC8\\\x95\x5C*.mid";  // C:\曲\表*.mid; 表 ends in 5C
+  s.smffile = u8"C:\\曲\\表*.mid";  // in code page 932, 表 ends in 5C
   s.newmiddir = "C:\\" + std::string(246, 'n') + ".mid";
   s.playerfile = "C:\\Program Files\\play er.exe";
   s.destination = velmora::Destination::kFixedFile;

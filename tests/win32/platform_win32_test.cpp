@@ -17,15 +17,17 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// 表 and ソ end in the byte 5C, the backslash.
-constexpr const char* kHyou = "\x95\x5C";
-constexpr const char* kSo = "\x83\x5C";
+// Names that code page 932 has no form for, and 表, whose code page 932
+// form ends in the byte 5C, the backslash.
+constexpr const char* kFurElise = u8"Für Elise ♪.mid";
+constexpr const char* kEmoji = u8"Piano \U0001F3B9.mid";  // a surrogate pair in UTF-16
+constexpr const char* kHyou = u8"表";
 
 TEST(PlatformFindFiles, WildcardsMatchWithoutRegardToCaseAndThroughShortNames) {
   ScratchDir dir;
   for (const char* name : {"b.mid", "A.MID", "c.Mid", "d.txt", "song[1].mid", "x y.mid", "ab.mid", "x.midi"})
     WriteText(dir.File(name), "");
-  ASSERT_TRUE(CreateDirectoryA(dir.File("folder.mid").c_str(), nullptr));
+  ASSERT_TRUE(platform::CreateDir(dir.File("folder.mid")));
   // The system's order is the folder's order, so the names are compared
   // sorted. "x.midi" matches "*.mid" through its 8.3 name (X~1.MID), as on
   // Windows; "[" is no wildcard; "*" also returns "." and "..".
@@ -54,14 +56,16 @@ TEST(PlatformFindFiles, WildcardsMatchWithoutRegardToCaseAndThroughShortNames) {
 TEST(PlatformFindFiles, ALiteralNameComesBackAsTheFolderHoldsIt) {
   ScratchDir dir;
   WriteText(dir.File("a.mid"), "");
-  const std::string cp932 = std::string("\x8B\xC8") + kHyou + ".mid";  // 曲表.mid
-  WriteText(dir.File(cp932), "");
+  for (const std::string name : {std::string(u8"曲") + kHyou + ".mid", std::string(kFurElise), std::string(kEmoji)}) {
+    WriteText(dir.File(name), "");
+    EXPECT_EQ(platform::FindFiles(dir.File(name)), Names{name});
+  }
   EXPECT_EQ(platform::FindFiles(dir.File("A.MID")), Names{"a.mid"});
-  EXPECT_EQ(platform::FindFiles(dir.File(cp932)), Names{cp932});
+  EXPECT_EQ(platform::FindFiles(dir.File(u8"für*")), Names{kFurElise}) << "case in any script";
 }
 
 TEST(PlatformPaths, DirectoryOfIsTheDriveAndDirectoryWithItsSeparator) {
-  const std::string hyou = kHyou, so = kSo;
+  const std::string hyou = kHyou, emoji = kEmoji;
   const struct {
     std::string path;
     std::string dir;
@@ -77,12 +81,12 @@ TEST(PlatformPaths, DirectoryOfIsTheDriveAndDirectoryWithItsSeparator) {
       {"a/b/*.mid", "a/b/"},
       {"C:\\a/b\\c.mid", "C:\\a/b\\"},
       {"\\\\server\\share\\c.mid", "\\\\server\\share\\"},
-      // The 5C of a double-byte character is no separator.
+      // UTF-8 has no byte 5C inside a character.
       {"C:\\" + hyou + "\\x.mid", "C:\\" + hyou + "\\"},
       {"C:\\" + hyou + ".mid", "C:\\"},
-      {"C:\\" + so + hyou, "C:\\"},
       {hyou + "x.mid", ""},
       {"C:\\a\\" + hyou, "C:\\a\\"},
+      {"C:\\" + emoji + "\\" + emoji, "C:\\" + emoji + "\\"},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::DirectoryOf(c.path), c.dir) << c.path;
 }

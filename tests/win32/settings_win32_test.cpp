@@ -1,7 +1,8 @@
-// The settings file through GetPrivateProfileStringA and the others, where
+// The settings file through GetPrivateProfileStringW and the others, where
 // Windows goes beyond what both platforms share
 // (tests/contract/settings_contract_test.cpp).
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "platform/platform.h"
 #include "settings/settings.h"
@@ -23,6 +24,25 @@ TEST(Settings, ALongTextSurvivesARestart) {
   EXPECT_EQ(back.playerfile, s.playerfile);
   EXPECT_EQ(back.newmiddir, s.newmiddir);
   EXPECT_EQ(back.smffile, s.smffile.substr(0, 259)) << "a text beyond the field is cut to it";
+}
+
+// On a Japanese system the file's bytes are what they have always been
+// while code page 932 holds every text; elsewhere such a text makes the
+// file Unicode, since the system would write it in its own code page.
+TEST(Settings, TextsCodePage932HoldsStayCodePage932BytesOnAJapaneseSystem) {
+  ScratchDir dir;
+  const std::string ini = dir.File("davezid.ini");
+  Settings s;
+  s.smffile = u8"C:\\曲\\表.mid";
+  SaveSettings(s, ini);
+  const std::string text = ReadText(ini);
+  if (GetACP() == 932) {
+    EXPECT_NE(text.find("\r\nsmffile=C:\\\x8B\xC8\\\x95\x5C.mid\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(0, 10), "[davezid]\r");
+  } else {
+    EXPECT_EQ(text.substr(0, 2), "\xFF\xFE");
+  }
+  EXPECT_EQ(Load(ini).smffile, s.smffile);
 }
 
 TEST(Settings, OtherSectionsAndKeysOfTheFileAreKept) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <vector>
+
+#include "platform/code_page.h"
 #include "platform/platform.h"
 #include "tests/win32/win32_support.h"
 
@@ -41,7 +44,8 @@ class StartProgramTest : public testing::Test {
 
 const char* const kNames[] = {"plain.mid",      "with blank.mid", "a&b.mid",     "a & b.mid",
                               "semi;colon.mid", "caret^x.mid",    "(paren).mid", "-dash.mid",
-                              "曲 名.mid",      "表.mid",         "a,b=c.mid",   "100%.mid"};
+                              "曲 名.mid",      "表.mid",         "a,b=c.mid",   "100%.mid",
+                              "Für Elise ♪.mid", "Piano \U0001F3B9.mid"};
 
 TEST_F(StartProgramTest, AProgramGetsTheFileAsItsOneArgument) {
   // This test program, copied to a path with a blank, is the player.
@@ -64,11 +68,14 @@ TEST_F(StartProgramTest, ABatchFileGetsTheFileAsItsOneArgument) {
             "if not \"%~2\"==\"\" (echo more than one>\"%VELMORA_PLAYER_LOG%.part\") "
             "else (echo %1>\"%VELMORA_PLAYER_LOG%.part\")\r\n"
             "move /y \"%VELMORA_PLAYER_LOG%.part\" \"%VELMORA_PLAYER_LOG%\" >nul\r\n");
-  for (const char* name :
-       {"plain.mid", "with blank.mid", "a&b.mid", "a & b.mid", "semi;colon.mid", "曲 名.mid"}) {
+  // cmd writes its echo in the system code page: the Japanese name only
+  // where that is code page 932.
+  std::vector<std::string> names = {"plain.mid", "with blank.mid", "a&b.mid", "a & b.mid", "semi;colon.mid"};
+  if (GetACP() == 932) names.push_back(u8"曲 名.mid");
+  for (const std::string& name : names) {
     const std::string file = dir_.File(name);
     ASSERT_TRUE(platform::StartProgram(player, file)) << name;
-    EXPECT_EQ(TakeLog(log_), "\"" + file + "\"\r\n") << name;
+    EXPECT_EQ(MidiTextToUtf8(TakeLog(log_)), "\"" + file + "\"\r\n") << name;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "platform/utf16_win32.h"
 
 namespace velmora::test {
 
@@ -14,7 +15,7 @@ ScratchDir::ScratchDir() {
   platform::GetTempDir(&temp);
   for (int n = 0;; ++n) {
     path_ = temp + "velmora-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(n);
-    if (CreateDirectoryA(path_.c_str(), nullptr)) break;
+    if (CreateDirectoryW(platform::Utf16(path_).c_str(), nullptr)) break;
   }
 }
 
@@ -23,14 +24,14 @@ ScratchDir::~ScratchDir() {
 }
 
 void WriteText(const std::string& path, const std::string& text) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::FILE* f = _wfopen(platform::Utf16(path).c_str(), L"wb");
   if (!f) return;
   std::fwrite(text.data(), 1, text.size(), f);
   std::fclose(f);
 }
 
 std::string ReadText(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = _wfopen(platform::Utf16(path).c_str(), L"rb");
   if (!f) return "<missing>";
   std::string text;
   char buffer[4096];
@@ -40,19 +41,19 @@ std::string ReadText(const std::string& path) {
 }
 
 bool IsDir(const std::string& path) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
+  DWORD attributes = GetFileAttributesW(platform::Utf16(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::vector<std::string> ListDir(const std::string& dir) {
   std::vector<std::string> names;
-  WIN32_FIND_DATAA data;
-  HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &data);
+  WIN32_FIND_DATAW data;
+  HANDLE search = FindFirstFileW(platform::Utf16(dir + "\\*").c_str(), &data);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
-    std::string name = data.cFileName;
+    std::string name = platform::Utf8(data.cFileName);
     if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(search, &data));
+  } while (FindNextFileW(search, &data));
   FindClose(search);
   return Sorted(names);
 }
@@ -63,9 +64,9 @@ std::vector<std::string> Sorted(std::vector<std::string> names) {
 }
 
 std::string OwnPath() {
-  char buffer[MAX_PATH];
-  DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-  return std::string(buffer, length);
+  wchar_t buffer[MAX_PATH];
+  DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+  return platform::Utf8(buffer, length);
 }
 
 }  // namespace velmora::test
