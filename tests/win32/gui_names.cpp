@@ -1,7 +1,8 @@
 // File names and track names that code page 932 cannot hold, on every code
 // page the driver runs under: "Für Elise ♪.mid" and a name with an emoji
 // (a surrogate pair in UTF-16) loaded by drag and drop and through the open
-// dialog, converted in place with the backup beside them, the file field
+// dialog, converted in place with the backup beside them and saved as
+// another such name, the file field
 // whole before and after a restart; track names stored as UTF-8, code page
 // 932 and Latin-1, shown by the one rule.
 #include "tests/win32/gui_runs.h"
@@ -78,6 +79,20 @@ void RunNames(Report& report, const DriverOptions& options) {
     CheckFields(report, session, "names: opened", emoji, kShownNames[0]);
     ConvertInPlace(report, session, "names: the emoji name", emoji, session.File("Piano \xF0\x9F\x8E\xB9 études.mi_"),
                    source, nullptr);
+  }
+  // Save As to a new name of the same kind.
+  const std::string saved = session.File("Für \xF0\x9F\x8E\xB9 saved.mid");
+  PostMessageW(session.main(), WM_COMMAND, IDM_SAVE_AS, 0);
+  dialog = WaitForOwnedDialog(
+      session.main(), [](HWND d) { return GetDlgItem(d, kFileNameBoxId) != nullptr; }, kDialogTimeoutMs);
+  if (report.Check(dialog != nullptr, "names: the save dialog opens")) {
+    SetText(GetDlgItem(dialog, kFileNameBoxId), saved);
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    if (report.Check(WaitForMessageBox(session.main(), 60000) != nullptr, "names: Save As: a message comes")) {
+      const std::string written = ReadBytes(saved);
+      AnswerMessageBox(report, session, "names: Save As", DoneText(ReadBytes(emoji), written), IDOK, nullptr);
+      report.Check(TrackLengths(written).size() == 3, "names: Save As writes the new name", saved);
+    }
   }
   PostMessageW(session.main(), WM_COMMAND, IDM_EXIT, 0);
   session.ExpectExit("names: command 152");
