@@ -6,6 +6,7 @@
 // as the hand-edited value it was read with while it means the same.
 #include <cstdio>
 
+#include "platform/code_page.h"
 #include "platform/platform.h"
 #include "settings/rule_table.h"
 #include "settings/settings.h"
@@ -14,11 +15,10 @@ namespace velmora {
 
 namespace {
 
-// Texts come back whole (259 bytes fit), so a stored path survives a restart.
+// Texts come back whole (259 characters fit, however many bytes they take
+// in UTF-8), so a stored path survives a restart.
 std::string ReadText(const char* key, const std::string& fallback, const std::string& iniPath) {
-  std::string text = platform::GetProfileString(kIniSection, key, fallback, iniPath);
-  if (text.size() > 259) text.resize(259);
-  return text;
+  return CutToCharacters(platform::GetProfileString(kIniSection, key, fallback, iniPath), 259);
 }
 
 // A choice is on when the field holds the value `on`; a 16-bit field keeps

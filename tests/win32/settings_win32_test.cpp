@@ -24,6 +24,14 @@ TEST(Settings, ALongTextSurvivesARestart) {
   EXPECT_EQ(back.playerfile, s.playerfile);
   EXPECT_EQ(back.newmiddir, s.newmiddir);
   EXPECT_EQ(back.smffile, s.smffile.substr(0, 259)) << "a text beyond the field is cut to it";
+  // The field holds characters: a Japanese path of 259 of them is kept whole.
+  s.smffile = u8"C:\\" + [] {
+    std::string name;
+    for (int i = 0; i < 255; ++i) name += u8"曲";
+    return name;
+  }() + u8"表";
+  SaveSettings(s, dir.File("davezid.ini"));
+  EXPECT_EQ(Load(dir.File("davezid.ini")).smffile, s.smffile);
 }
 
 // On a Japanese system the file's bytes are what they have always been
