@@ -202,6 +202,10 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
   return ok;
 }
 
+bool TakeTempFile(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str()) == 0 || CopyFile(from, to, false);
+}
+
 bool MoveReplacing(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }
 
 bool CopyPermissions(const std::string& like, const std::string& to) {

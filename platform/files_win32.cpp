@@ -119,6 +119,8 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
   return CopyFileW(Utf16(from).c_str(), Utf16(to).c_str(), failIfExists) != 0;
 }
 
+bool TakeTempFile(const std::string& from, const std::string& to) { return CopyFile(from, to, false); }
+
 bool MoveReplacing(const std::string& from, const std::string& to) {
   return MoveFileExW(Utf16(from).c_str(), Utf16(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }

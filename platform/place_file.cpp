@@ -6,17 +6,21 @@ namespace velmora {
 namespace platform {
 
 namespace {
-// Written beside `to` first, so that a copy cut off (a full disk, a lost
+// Taken beside `to` first, so that a copy cut off (a full disk, a lost
 // share) never cuts the file at `to`; then moved onto it in one step.
 bool Place(const std::string& from, const std::string& to, const std::string* like, bool failIfExists) {
   std::string dir = DirectoryOf(to);
   if (dir.empty()) dir = std::string(".") + kSeparator;
   const std::string beside = MakeTempFile(dir, "vel");
   if (beside.empty()) return false;
-  const bool placed = CopyFile(from, beside, false) &&
+  const bool placed = TakeTempFile(from, beside) &&
                       (like ? CopyPermissions(*like, beside) : UseDefaultPermissions(beside)) &&
                       (failIfExists ? MoveFile(beside, to) : MoveReplacing(beside, to));
-  if (!placed) DeleteFile(beside);
+  if (!placed) {
+    // A rename took `from` along: give it back for another try (on Yes).
+    if (!FileExists(from)) MoveReplacing(beside, from);
+    DeleteFile(beside);
+  }
   return placed;
 }
 }  // namespace

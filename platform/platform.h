@@ -74,6 +74,12 @@ void RemoveLockedTree(const std::string& path, LockHandle lock);
 bool MoveFile(const std::string& from, const std::string& to);
 // The copy gets the permissions of `from` (its mode, its attributes).
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
+// Puts `from`, a temporary file of ours, in the place of `to`, another of
+// ours in the folder where the result goes: on POSIX a rename where both
+// are on one file system (the file keeps its private mode), else a copy;
+// on Windows always a copy, so the file gets that folder's security
+// settings. `from` may be gone afterwards.
+bool TakeTempFile(const std::string& from, const std::string& to);
 // Moves `from` onto `to` in one step, replacing a file there; both in one
 // folder. Written through to the disk on Windows.
 bool MoveReplacing(const std::string& from, const std::string& to);
@@ -83,8 +89,8 @@ bool CopyPermissions(const std::string& like, const std::string& to);
 // Gives `path` the permissions a new file gets (on POSIX the mode 0666 less
 // the umask; on Windows it has them already).
 bool UseDefaultPermissions(const std::string& path);
-// Puts the content of `from`, a temporary file of ours, at `to`: copied
-// beside `to` first, then moved onto it in one step, so that `to` is always
+// Puts the content of `from`, a temporary file of ours, at `to`: taken
+// beside `to` first (TakeTempFile), then moved onto it in one step, so that `to` is always
 // either the file it was or the whole new one (place_file.cpp, the same on
 // every system). The copy is made in `to`'s folder, so it gets that
 // folder's security settings, not those of the temporary folder.

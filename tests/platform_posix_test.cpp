@@ -50,6 +50,9 @@ TEST(PlatformFiles, PlaceFilePutsATempFileAtItsTarget) {
   ScratchDir dir;
   const mode_t mask = umask(022);
   const std::string temp = platform::MakeTempFile(dir.path() + "/", "velm");
+  struct stat st;
+  ASSERT_EQ(stat(temp.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "a temporary file, beside a target too, is its owner's alone";
   WriteText(temp, "converted");
   WriteText(dir.File("taken"), "old");
   EXPECT_FALSE(platform::PlaceFile(temp, dir.File("taken"), true));
@@ -57,11 +60,8 @@ TEST(PlatformFiles, PlaceFilePutsATempFileAtItsTarget) {
   EXPECT_EQ(ReadText(temp), "converted");
   EXPECT_TRUE(platform::PlaceFile(temp, dir.File("new"), true));
   EXPECT_EQ(ReadText(dir.File("new")), "converted");
-  struct stat st;
   ASSERT_EQ(stat(dir.File("new").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u) << "a placed file has the mode of a new file, not a private temp mode";
-  ASSERT_EQ(stat(temp.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u) << "a temporary file, beside a target too, is its owner's alone";
   WriteText(temp, "again");
   EXPECT_TRUE(platform::PlaceFile(temp, dir.File("taken"), false));
   EXPECT_EQ(ReadText(dir.File("taken")), "again");

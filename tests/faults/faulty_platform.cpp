@@ -72,6 +72,9 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
   return false;
 }
 
+// Taken as a copy, so that the copy's faults reach the placing.
+bool TakeTempFile(const std::string& from, const std::string& to) { return CopyFile(from, to, false); }
+
 bool MoveReplacing(const std::string& from, const std::string& to) {
   if (faulty::Fails(faults.moveReplacing, to)) return false;
   return real_platform::MoveReplacing(from, to);
