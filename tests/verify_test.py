@@ -352,6 +352,19 @@ class VerifyTest(unittest.TestCase):
         for count in ("controllersGone", "sustainGone", "textsGone", "noteOffsAsNoteOn"):
             self.assertGreater(sum(f["verify"]["allowed"][count] for f in report["files"]), 0, count)
 
+    def test_the_default_rules_make_the_wellformed_corpus_smaller_as_it_sounds(self):
+        corpus_support.need(self, WELLFORMED)
+        copies = []
+        for name in sorted(glob.glob(os.path.join(WELLFORMED, "*.mid"))):
+            copies.append(os.path.join(self.dir, os.path.basename(name)))
+            shutil.copyfile(name, copies[-1])
+        rc, out, err = self.run_cli("-y", "-j", "0", "--verify", "--json", *copies)
+        report = json.loads(out)
+        self.assertEqual(report["rules"], ["delmulti", "delnoteoff"])
+        self.assertEqual([f["source"] for f in report["files"] if not f["verify"]["ok"]], [])
+        self.assertEqual((rc, err), (0, ""))
+        self.assertLess(sum(f["after"] for f in report["files"]), sum(f["before"] for f in report["files"]))
+        self.assertTrue(all(f["after"] <= f["before"] for f in report["files"]))
 
 if __name__ == "__main__":
     if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
