@@ -56,7 +56,7 @@ TEST(PlatformFindFiles, WildcardsMatchWithoutRegardToCaseAndThroughShortNames) {
 TEST(PlatformFindFiles, ALiteralNameComesBackAsTheFolderHoldsIt) {
   ScratchDir dir;
   WriteText(dir.File("a.mid"), "");
-  for (const std::string name : {std::string(u8"曲") + kHyou + ".mid", std::string(kFurElise), std::string(kEmoji)}) {
+  for (const std::string& name : {std::string(u8"曲") + kHyou + ".mid", std::string(kFurElise), std::string(kEmoji)}) {
     WriteText(dir.File(name), "");
     EXPECT_EQ(platform::FindFiles(dir.File(name)), Names{name});
   }
