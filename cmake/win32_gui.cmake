@@ -18,6 +18,7 @@ add_executable(velmora WIN32
   ui/job_texts.cpp
   ui/job_ui_win32.cpp
   ui/win_helpers.cpp
+  ui/ui_language.cpp
   resources/velmora.rc
   resources/version.rc
 )
@@ -27,7 +28,7 @@ target_compile_definitions(velmora PRIVATE
   $<$<COMPILE_LANGUAGE:CXX>:UNICODE> $<$<COMPILE_LANGUAGE:CXX>:_UNICODE>)
 target_include_directories(velmora PRIVATE ${CMAKE_SOURCE_DIR})
 set_source_files_properties(resources/velmora.rc PROPERTIES
-  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/velmora.ico;${CMAKE_SOURCE_DIR}/resources/resource.h;${CMAKE_SOURCE_DIR}/resources/texts.h")
+  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/velmora.ico;${CMAKE_SOURCE_DIR}/resources/resource.h;${CMAKE_SOURCE_DIR}/resources/texts.h;${CMAKE_SOURCE_DIR}/resources/localized.rc")
 set_source_files_properties(resources/version.rc PROPERTIES
   OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/velmora.manifest;${CMAKE_SOURCE_DIR}/resources/texts.h")
 target_link_libraries(velmora PRIVATE velmora_core comctl32 comdlg32 shell32 winmm gdi32 user32)

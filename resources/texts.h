@@ -1,101 +1,134 @@
-// Every user-visible text of the program, written once. Source files are
-// UTF-8 and so are these texts in both builds; the Windows program hands
-// them to the system as UTF-16, and the resource compiler reads them for
-// the string table.
+// Every user-visible text of the program, written once, each language in a
+// column of its own: TEXTS(Japanese, English). Whoever includes this file
+// says what TEXTS makes of a pair: velmora.rc picks one column for each
+// LANGUAGE block of its resources, C++ keeps both and picks at run time
+// (LocalText below). A third language is a third column here, a third
+// LANGUAGE block in velmora.rc and a third entry in ui/ui_language.cpp.
+//
+// Source files are UTF-8 and so are these texts in both builds; the Windows
+// program hands them to the system as UTF-16, and the resource compiler
+// reads them for the string table. The Japanese column is the described
+// program's, byte for byte.
 #ifndef VELMORA_RESOURCES_TEXTS_H
 #define VELMORA_RESOURCES_TEXTS_H
 
+#ifndef RC_INVOKED
+namespace velmora {
+
+// The columns of TEXTS, in their order.
+enum TextColumn { kJapaneseColumn, kEnglishColumn, kTextColumns };
+
+struct LocalText {
+  const char* column[kTextColumns];
+  constexpr const char* operator[](TextColumn which) const { return column[which]; }
+};
+
+}  // namespace velmora
+
+#define TEXTS(ja, en) (::velmora::LocalText{{ja, en}})
+#endif
+
 // Pass failure templates, indexed by the pass result; "%s" is the file.
-#define TEXT_ERR_BAD_NAME "\nファイル名 %s が正しくありません。\n"
-#define TEXT_ERR_CANNOT_READ "\nMIDファイル %s が読めません。\n"
-#define TEXT_ERR_NOT_SMF "\nMIDファイル %s が正しくありません。\n"
-#define TEXT_ERR_FILE "\nファイルエラー %s 。\n"
-#define TEXT_PASS2_FAILED "変換に失敗しました。"
+#define TEXT_ERR_BAD_NAME TEXTS("\nファイル名 %s が正しくありません。\n", "\nThe file name %s is not valid.\n")
+#define TEXT_ERR_CANNOT_READ TEXTS("\nMIDファイル %s が読めません。\n", "\nThe MIDI file %s cannot be read.\n")
+#define TEXT_ERR_NOT_SMF TEXTS("\nMIDファイル %s が正しくありません。\n", "\nThe MIDI file %s is not valid.\n")
+#define TEXT_ERR_FILE TEXTS("\nファイルエラー %s 。\n", "\nFile error: %s.\n")
+#define TEXT_PASS2_FAILED TEXTS("変換に失敗しました。", "The conversion failed.")
 // After a failed placement whose original could not be moved back.
-#define TEXT_ORIGINAL_KEPT_AS "\n元のファイルは %s にあります。"
+#define TEXT_ORIGINAL_KEPT_AS TEXTS("\n元のファイルは %s にあります。", "\nThe original file is at %s.")
 
 // The string table.
-#define TEXT_STR_FILTER "MIDIファイル(*.MID)|*.MID|"                      /* 2 */
-#define TEXT_STR_SOURCE_MISSING "ＭＩＤファイルが見つかりません"             /* 6 */
-#define TEXT_STR_CAPTION "Velmora Pro"                                     /* 7 */
-#define TEXT_STR_TITLE "Velmora Pro v1.10"                                 /* 8 */
-#define TEXT_STR_PASS1_FAILED "変換に失敗しました"                           /* 9 */
-#define TEXT_STR_OVERWRITE "ファイル %s は存在します。上書きしますか？"         /* 10 */
-#define TEXT_STR_DONE \
-  "変換が正常に終了しました。\n %ld/%ldBytes=%ld％、%ldBytesコンパクトになりました。" /* 11 */
-#define TEXT_STR_NO_PLAYER "プレイヤーが見つかりません。設定を確認してください。" /* 12 */
+#define TEXT_STR_FILTER TEXTS("MIDIファイル(*.MID)|*.MID|", "MIDI files (*.MID)|*.MID|") /* 2 */
+#define TEXT_STR_SOURCE_MISSING TEXTS("ＭＩＤファイルが見つかりません", "The MIDI file cannot be found") /* 6 */
+#define TEXT_STR_CAPTION TEXTS("Velmora Pro", "Velmora Pro")                         /* 7 */
+#define TEXT_STR_TITLE TEXTS("Velmora Pro v1.10", "Velmora Pro v1.10")               /* 8 */
+#define TEXT_STR_PASS1_FAILED TEXTS("変換に失敗しました", "The conversion failed.")   /* 9 */
+#define TEXT_STR_OVERWRITE \
+  TEXTS("ファイル %s は存在します。上書きしますか？", "The file %s exists. Overwrite it?") /* 10 */
+#define TEXT_STR_DONE                                                                  \
+  TEXTS("変換が正常に終了しました。\n %ld/%ldBytes=%ld％、%ldBytesコンパクトになりました。", \
+        "The conversion is complete.\n %ld/%ld bytes = %ld%%, %ld bytes smaller.") /* 11 */
+#define TEXT_STR_NO_PLAYER \
+  TEXTS("プレイヤーが見つかりません。設定を確認してください。", "The player cannot be found. Check the settings.") /* 12 */
 
-#define TEXT_STR_FILTER_EXE "実行ファイル(*.EXE)|*.EXE|"                    /* 4 */
-#define TEXT_STR_FILTER_SMF "SMFファイル(*.MID)|*.MID|"                     /* 5 */
-#define TEXT_STR_ENGINE_PAGE "エンジン"                                      /* 14 */
-#define TEXT_STR_OPTIONS "オプション"                                        /* 15 */
-#define TEXT_STR_FILE_PAGE "ファイル"                                        /* 16 */
+#define TEXT_STR_FILTER_EXE TEXTS("実行ファイル(*.EXE)|*.EXE|", "Programs (*.EXE)|*.EXE|") /* 4 */
+#define TEXT_STR_FILTER_SMF TEXTS("SMFファイル(*.MID)|*.MID|", "SMF files (*.MID)|*.MID|") /* 5 */
+#define TEXT_STR_ENGINE_PAGE TEXTS("エンジン", "Engine")                                /* 14 */
+#define TEXT_STR_OPTIONS TEXTS("オプション", "Options")                                 /* 15 */
+#define TEXT_STR_FILE_PAGE TEXTS("ファイル", "Files")                                   /* 16 */
 
 // Menus of the Windows program. The key names after the tab are labels only.
-#define TEXT_MENU_FILE "ファイル(&F)"
-#define TEXT_MENU_OPEN "開く(&O)..."
-#define TEXT_MENU_SAVE "上書き保存(&S)\tF5"
-#define TEXT_MENU_SAVE_AS "名前を付けて保存(&A)..."
-#define TEXT_MENU_OPTIONS "オプション(&E)..."
-#define TEXT_MENU_EXIT "終了(&Q)\tAlt+F4"
-#define TEXT_MENU_HELP "ヘルプ(&H)"
-#define TEXT_MENU_CONTENTS "目次(&C)\tF1"
-#define TEXT_MENU_UPDATE "製品の更新(&U)"
-#define TEXT_MENU_HOME "作者のホームページ(&H)"
-#define TEXT_MENU_ABOUT "バージョン情報(&A)..."
-#define TEXT_POPUP_TITLE " "
-#define TEXT_POPUP_SAVE "上書き保存(&S)"
-#define TEXT_POPUP_EXIT "終了(&Q)"
-#define TEXT_POPUP_TRACK "トラックの設定(&T)..."
+#define TEXT_MENU_FILE TEXTS("ファイル(&F)", "&File")
+#define TEXT_MENU_OPEN TEXTS("開く(&O)...", "&Open...")
+#define TEXT_MENU_SAVE TEXTS("上書き保存(&S)\tF5", "&Save\tF5")
+#define TEXT_MENU_SAVE_AS TEXTS("名前を付けて保存(&A)...", "Save &As...")
+#define TEXT_MENU_OPTIONS TEXTS("オプション(&E)...", "Opt&ions...")
+#define TEXT_MENU_EXIT TEXTS("終了(&Q)\tAlt+F4", "&Quit\tAlt+F4")
+#define TEXT_MENU_HELP TEXTS("ヘルプ(&H)", "&Help")
+#define TEXT_MENU_CONTENTS TEXTS("目次(&C)\tF1", "&Contents\tF1")
+#define TEXT_MENU_UPDATE TEXTS("製品の更新(&U)", "Product &updates")
+#define TEXT_MENU_HOME TEXTS("作者のホームページ(&H)", "The author's &home page")
+#define TEXT_MENU_ABOUT TEXTS("バージョン情報(&A)...", "&About Velmora Pro...")
+#define TEXT_POPUP_TITLE TEXTS(" ", " ")
+#define TEXT_POPUP_SAVE TEXTS("上書き保存(&S)", "&Save")
+#define TEXT_POPUP_EXIT TEXTS("終了(&Q)", "&Quit")
+#define TEXT_POPUP_TRACK TEXTS("トラックの設定(&T)...", "&Track settings...")
 
-// Dialogs.
-#define TEXT_DIALOG_FONT "ＭＳ Ｐゴシック"
-#define TEXT_OK "OK"
-#define TEXT_CANCEL "キャンセル"
-#define TEXT_ABOUT_CAPTION "バージョン情報"
-#define TEXT_ABOUT_PRODUCT "Velmora  Pro V1.10"
-#define TEXT_ABOUT_COPYRIGHT "Copyright (C) 2026 Velmora Pro"
-#define TEXT_ABOUT_CONTACT "velmora@example.jp"
-#define TEXT_PANEL_CONVERT "変換"
-#define TEXT_PANEL_QUIT "終了"
-#define TEXT_PANEL_FILE_GROUP "MIDIファイル"
-#define TEXT_PANEL_BROWSE "..."
-#define TEXT_PANEL_OPTIONS "オプション"
-#define TEXT_PANEL_TITLE_LABEL "タイトル :"
-#define TEXT_PANEL_PLAY "＞"
-#define TEXT_PANEL_STOP "■"
-#define TEXT_PANEL_PAUSE "| |"
-#define TEXT_ENGINE_GROUP "変換エンジン詳細設定"
-#define TEXT_RULE_DELCP "チャネルプレッシャーを削除する(&A)"
-#define TEXT_RULE_MAC "MACバイナリを削除する(&M)"
-#define TEXT_RULE_DELKP "キープレッシャーを削除する(&K)"
-#define TEXT_RULE_P "CC#64をノートイベントに変換する(&C)"
-#define TEXT_RULE_DELMULTI "同値の連続を削除する(&S)"
-#define TEXT_RULE_INNOTEOFF "ノートオフ中の無駄なイベントを削除する(&N)"
-#define TEXT_RULE_RSFLG "ランニングステータスを適用する(&R)"
-#define TEXT_RULE_DELTEXT "テキストメタイベントを削除する(&T)"
-#define TEXT_RULE_USEUEX "Universal SysExを利用する(&U)"
-#define TEXT_RULE_DELNOTEOFF "ノートオフをノートオンベロシティ 0に変換する(&V)"
-#define TEXT_TRACK_RULE_DELNOTEOFF "ノートオフをノートオンベロシティ0に変換する(&V)"
-#define TEXT_FILE_OUTPUT_GROUP "出力ファイル"
-#define TEXT_FILE_FIXED_OUTPUT "出力ファイルを固定する(&N)"
-#define TEXT_FILE_OUTPUT_LABEL "出力ファイル"
-#define TEXT_FILE_BROWSE "参照..."
-#define TEXT_FILE_PLAY_GROUP "演奏設定"
-#define TEXT_FILE_PLAY_AFTER "変換終了後、演奏を開始する(&P)"
-#define TEXT_FILE_PLAYER_LABEL "プレイヤー設定"
-#define TEXT_FILE_COMP "完了のメッセージボックスを表示する(&C)"
-#define TEXT_TRACK_CAPTION "トラック"
-#define TEXT_TRACK_GROUP "トラックごとの設定"
+// Dialogs. Their font and its size: the options sheet lays its pages out
+// in the units of its own font, the system's dialog font of that language,
+// so every dialog takes that font.
+#define TEXT_DIALOG_FONT TEXTS("ＭＳ Ｐゴシック", "MS Shell Dlg")
+#define TEXT_DIALOG_POINTS TEXTS(9, 8)
+#define TEXT_OK TEXTS("OK", "OK")
+#define TEXT_CANCEL TEXTS("キャンセル", "Cancel")
+#define TEXT_ABOUT_CAPTION TEXTS("バージョン情報", "About Velmora Pro")
+#define TEXT_ABOUT_PRODUCT TEXTS("Velmora  Pro V1.10", "Velmora  Pro V1.10")
+#define TEXT_ABOUT_COPYRIGHT TEXTS("Copyright (C) 2026 Velmora Pro", "Copyright (C) 2026 Velmora Pro")
+#define TEXT_ABOUT_CONTACT TEXTS("velmora@example.jp", "velmora@example.jp")
+#define TEXT_PANEL_CONVERT TEXTS("変換", "Convert")
+#define TEXT_PANEL_QUIT TEXTS("終了", "Quit")
+#define TEXT_PANEL_FILE_GROUP TEXTS("MIDIファイル", "MIDI file")
+#define TEXT_PANEL_BROWSE TEXTS("...", "...")
+#define TEXT_PANEL_OPTIONS TEXTS("オプション", "Options")
+#define TEXT_PANEL_TITLE_LABEL TEXTS("タイトル :", "Title :")
+#define TEXT_PANEL_PLAY TEXTS("＞", "＞")
+#define TEXT_PANEL_STOP TEXTS("■", "■")
+#define TEXT_PANEL_PAUSE TEXTS("| |", "| |")
+#define TEXT_ENGINE_GROUP TEXTS("変換エンジン詳細設定", "Rules of the conversion engine")
+#define TEXT_RULE_DELCP TEXTS("チャネルプレッシャーを削除する(&A)", "Drop ch&annel pressure")
+#define TEXT_RULE_MAC TEXTS("MACバイナリを削除する(&M)", "Drop the &MacBinary header")
+#define TEXT_RULE_DELKP TEXTS("キープレッシャーを削除する(&K)", "Drop &key pressure")
+#define TEXT_RULE_P TEXTS("CC#64をノートイベントに変換する(&C)", "&CC#64 into note events")
+#define TEXT_RULE_DELMULTI TEXTS("同値の連続を削除する(&S)", "Drop repeated value&s")
+#define TEXT_RULE_INNOTEOFF TEXTS("ノートオフ中の無駄なイベントを削除する(&N)", "Drop idle eve&nts in silence")
+#define TEXT_RULE_RSFLG TEXTS("ランニングステータスを適用する(&R)", "Use &running status")
+#define TEXT_RULE_DELTEXT TEXTS("テキストメタイベントを削除する(&T)", "Drop &text meta events")
+#define TEXT_RULE_USEUEX TEXTS("Universal SysExを利用する(&U)", "Use &Universal SysEx")
+#define TEXT_RULE_DELNOTEOFF TEXTS("ノートオフをノートオンベロシティ 0に変換する(&V)", "Note-off as note-on &velocity 0")
+#define TEXT_TRACK_RULE_DELNOTEOFF \
+  TEXTS("ノートオフをノートオンベロシティ0に変換する(&V)", "Note-off as note-on &velocity 0")
+#define TEXT_FILE_OUTPUT_GROUP TEXTS("出力ファイル", "Output file")
+#define TEXT_FILE_FIXED_OUTPUT TEXTS("出力ファイルを固定する(&N)", "Fi&xed output file")
+#define TEXT_FILE_OUTPUT_LABEL TEXTS("出力ファイル", "Output")
+#define TEXT_FILE_BROWSE TEXTS("参照...", "Find...")
+#define TEXT_FILE_PLAY_GROUP TEXTS("演奏設定", "Playing")
+#define TEXT_FILE_PLAY_AFTER TEXTS("変換終了後、演奏を開始する(&P)", "&Play after converting")
+#define TEXT_FILE_PLAYER_LABEL TEXTS("プレイヤー設定", "Player")
+#define TEXT_FILE_COMP TEXTS("完了のメッセージボックスを表示する(&C)", "Show the &completion message")
+#define TEXT_TRACK_CAPTION TEXTS("トラック", "Track")
+#define TEXT_TRACK_GROUP TEXTS("トラックごとの設定", "Rules of this track")
+
+// The version resource.
+#define TEXT_FILE_DESCRIPTION TEXTS("スタンダードMIDIファイル圧縮ツール", "Makes Standard MIDI Files smaller")
 
 #ifndef RC_INVOKED
 // Texts the Windows program formats at run time.
-#define TEXT_TRACK_CAPTION_FORMAT "トラック %3d の設定"
-#define TEXT_COLUMN_NAME "トラック名"
-#define TEXT_COLUMN_SIZE "ｻｲｽﾞ"
-#define TEXT_COLUMN_SIZE_AFTER "ｻｲｽﾞ(後)"
-#define TEXT_COLUMN_RATIO "縮小率"
-#define TEXT_ROW_LABEL_FORMAT "トラック %3d ：%s"
+#define TEXT_TRACK_CAPTION_FORMAT TEXTS("トラック %3d の設定", "Settings of track %3d")
+#define TEXT_COLUMN_NAME TEXTS("トラック名", "Track name")
+#define TEXT_COLUMN_SIZE TEXTS("ｻｲｽﾞ", "Size")
+#define TEXT_COLUMN_SIZE_AFTER TEXTS("ｻｲｽﾞ(後)", "Size after")
+#define TEXT_COLUMN_RATIO TEXTS("縮小率", "Ratio")
+#define TEXT_ROW_LABEL_FORMAT TEXTS("トラック %3d ：%s", "Track %3d: %s")
 #define TEXT_ROW_SIZE_FORMAT "%8d"
 #define TEXT_ROW_RATIO_FORMAT "%3d%%"
 

@@ -6,8 +6,10 @@
 #       made with wineboot once and reused while Wine and this file stay the
 #       same), copies it to a fresh build/wine/prefix-$$, starts a private
 #       Xvfb on a free display (:97 and up, 1024x768x24) and exports
-#         WINEPREFIX DISPLAY WINEARCH=win32 LC_ALL=LANG=$WINE_LOCALE
+#         WINEPREFIX DISPLAY WINEARCH=win32 LANG=LC_CTYPE=$WINE_LOCALE
 #           (ja_JP.UTF-8 when unset: code page 932; en_US.UTF-8 gives 1252)
+#         LC_MESSAGES=$WINE_UI_LOCALE (the display language; $WINE_LOCALE
+#           when unset), LC_ALL empty so that the two may differ
 #         WINE_ACP      the code page that locale gives (932 or 1252)
 #         WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winealsa.drv=d"
 #         WINE_URL_LOG  file to which the http/https handler appends each
@@ -142,8 +144,11 @@ wine_env_start() {
   (flock -s -w 300 9 && cp -a "$wine_env__root/template" "$wine_env__prefix") 9>"$wine_env__root/template.lock" ||
     return 1
   export WINEPREFIX=$wine_env__prefix WINEARCH=win32
-  export LC_ALL=${WINE_LOCALE:-ja_JP.UTF-8} LANG=${WINE_LOCALE:-ja_JP.UTF-8} WINEDEBUG=-all
-  case $LC_ALL in
+  # Wine takes the code page from LC_CTYPE and the display language from
+  # LC_MESSAGES.
+  export LANG=${WINE_LOCALE:-ja_JP.UTF-8} LC_ALL= WINEDEBUG=-all
+  export LC_CTYPE=$LANG LC_MESSAGES=${WINE_UI_LOCALE:-$LANG}
+  case $LC_CTYPE in
     ja_JP*) export WINE_ACP=932 ;;
     *) export WINE_ACP=1252 ;;
   esac

@@ -24,7 +24,7 @@ using Names = std::vector<std::string>;
 Bytes Song() { return Smf(0, {"00 90 3C 40 10 90 3C 00 00 FF 2F 00"}); }
 
 std::string FileError(const std::string& path) {
-  return std::string("\nファイルエラー ") + path + " 。\n" + TEXT_PASS2_FAILED;
+  return std::string("\nファイルエラー ") + path + " 。\n" + TEXT_PASS2_FAILED[kJapaneseColumn];
 }
 
 class JobFaultsTest : public ::testing::Test, protected JobRig {
@@ -67,7 +67,7 @@ TEST_F(JobFaultsTest, ATemporaryFileThatCannotBeWrittenFailsItsPass) {
   const Case cases[] = {
       {"final file on a full disk", 1, "/dev/full", FileError("/dev/full")},
       {"intermediate file on a full disk", 2, "/dev/full",
-       std::string("\nファイルエラー /dev/full 。\n") + TEXT_STR_PASS1_FAILED},
+       std::string("\nファイルエラー /dev/full 。\n") + TEXT_STR_PASS1_FAILED[kJapaneseColumn]},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -64,5 +64,23 @@ TEST(JobTexts, EachOutcomeHasItsMessage) {
   }
 }
 
+// The English column, for a display language other than Japanese.
+TEST(JobTexts, EnglishTextsStandInTheSamePlaces) {
+  Outcome converted;
+  converted.status = Status::kConverted;
+  converted.sourceSize = 1000;
+  converted.newSize = 905;
+  Outcome notSmf;
+  notSmf.failure = Failure::kFilterPass;
+  notSmf.passResult = kNotSmf;
+  notSmf.failedPath = "/d/100%s.mid";
+  EXPECT_EQ(MessageOf(converted, true, kEnglishColumn).text,
+            "The conversion is complete.\n 905/1000 bytes = 90%, 95 bytes smaller.");
+  EXPECT_EQ(MessageOf(notSmf, true, kEnglishColumn).text,
+            "\nThe MIDI file /d/100%s.mid is not valid.\nThe conversion failed.");
+  EXPECT_EQ(OverwriteQuestion("/d/a.mi_", kEnglishColumn), "The file /d/a.mi_ exists. Overwrite it?");
+  EXPECT_EQ(PlayerMissingText(kEnglishColumn), "The player cannot be found. Check the settings.");
+}
+
 }  // namespace
 }  // namespace velmora

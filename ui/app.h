@@ -11,6 +11,7 @@
 #include "engine/track_table.h"
 #include "job/conversion_job.h"
 #include "job/work_dir.h"
+#include "resources/texts.h"
 #include "settings/settings.h"
 #include "ui/file_chooser.h"
 #include "ui/job_ui_win32.h"
@@ -24,6 +25,7 @@ struct App {
   HWND trackList = nullptr;   // control 1036 of the panel
   std::string title;          // string 8; also the window class name
   std::string caption;        // string 7; caption of every message box
+  TextColumn texts = kJapaneseColumn;  // the language of the resources Windows picked
   std::string programDir;     // drive and directory of the exe, with a backslash
   std::string iniPath;
   Settings settings;

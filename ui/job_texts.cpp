@@ -10,15 +10,16 @@ namespace velmora {
 namespace {
 
 // Message templates indexed by PassResult, "%s" standing for the path.
-const char* const kErrorTemplates[5] = {
-    TEXT_ERR_BAD_NAME, "\n", TEXT_ERR_CANNOT_READ, TEXT_ERR_NOT_SMF, TEXT_ERR_FILE,
+constexpr LocalText kErrorTemplates[5] = {
+    TEXT_ERR_BAD_NAME, TEXTS("\n", "\n"), TEXT_ERR_CANNOT_READ, TEXT_ERR_NOT_SMF, TEXT_ERR_FILE,
 };
 
-std::string CompletionText(const Outcome& o) {
+std::string CompletionText(const Outcome& o, TextColumn language) {
   long long percent = o.sourceSize > 0 ? o.newSize * 100 / o.sourceSize : 0;
   char text[256];
-  std::snprintf(text, sizeof text, TEXT_STR_DONE, static_cast<long>(o.newSize), static_cast<long>(o.sourceSize),
-                static_cast<long>(percent), static_cast<long>(o.sourceSize - o.newSize));
+  std::snprintf(text, sizeof text, TEXT_STR_DONE[language], static_cast<long>(o.newSize),
+                static_cast<long>(o.sourceSize), static_cast<long>(percent),
+                static_cast<long>(o.sourceSize - o.newSize));
   return text;
 }
 
@@ -26,34 +27,37 @@ JobMessage Information(std::string text) { return {JobMessage::Icon::kInformatio
 
 }  // namespace
 
-std::string PassErrorText(PassResult result, const std::string& path) {
-  return FillIn((result >= 0 && result <= 4) ? kErrorTemplates[result] : "\n", path);
+std::string PassErrorText(PassResult result, const std::string& path, TextColumn language) {
+  return FillIn((result >= 0 && result <= 4) ? kErrorTemplates[result][language] : "\n", path);
 }
 
-JobMessage MessageOf(const Outcome& o, bool completion) {
+JobMessage MessageOf(const Outcome& o, bool completion, TextColumn language) {
+  const std::string error = PassErrorText(o.passResult, o.failedPath, language);
   switch (o.failure) {
     case Failure::kNone:
-      if (o.status == Status::kConverted && completion) return Information(CompletionText(o));
+      if (o.status == Status::kConverted && completion) return Information(CompletionText(o, language));
       return {};
     case Failure::kSourceMissing:
-      return {JobMessage::Icon::kError, TEXT_STR_SOURCE_MISSING};
+      return {JobMessage::Icon::kError, TEXT_STR_SOURCE_MISSING[language]};
     case Failure::kFilterPass:
     case Failure::kNotesLost:
-      return Information(PassErrorText(o.passResult, o.failedPath) + TEXT_STR_PASS1_FAILED);
+      return Information(error + TEXT_STR_PASS1_FAILED[language]);
     case Failure::kCompactPass:
     case Failure::kNoTempFile:
-      return Information(PassErrorText(o.passResult, o.failedPath) + TEXT_PASS2_FAILED);
+      return Information(error + TEXT_PASS2_FAILED[language]);
     case Failure::kPlace: {
-      std::string text = PassErrorText(kCannotCreateOutput, o.failedPath) + TEXT_PASS2_FAILED;
-      if (o.originalAtBackup) text += FillIn(TEXT_ORIGINAL_KEPT_AS, o.backup);
+      std::string text = PassErrorText(kCannotCreateOutput, o.failedPath, language) + TEXT_PASS2_FAILED[language];
+      if (o.originalAtBackup) text += FillIn(TEXT_ORIGINAL_KEPT_AS[language], o.backup);
       return Information(text);
     }
   }
   return {};
 }
 
-std::string OverwriteQuestion(const std::string& path) { return FillIn(TEXT_STR_OVERWRITE, path); }
+std::string OverwriteQuestion(const std::string& path, TextColumn language) {
+  return FillIn(TEXT_STR_OVERWRITE[language], path);
+}
 
-std::string PlayerMissingText() { return TEXT_STR_NO_PLAYER; }
+std::string PlayerMissingText(TextColumn language) { return TEXT_STR_NO_PLAYER[language]; }
 
 }  // namespace velmora

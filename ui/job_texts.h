@@ -7,6 +7,7 @@
 #include <string>
 
 #include "job/outcome.h"
+#include "resources/texts.h"
 
 namespace velmora {
 
@@ -16,14 +17,16 @@ struct JobMessage {
   std::string text;
 };
 
+// Each text in the column `language` of texts.h; Japanese unless told.
+
 // The message after a file; `completion` when the Settings ask for the
 // completion message.
-JobMessage MessageOf(const Outcome& outcome, bool completion);
+JobMessage MessageOf(const Outcome& outcome, bool completion, TextColumn language = kJapaneseColumn);
 // The message of a failed pass: `result`'s template with `path` in it (a
 // "%" in the path is no format).
-std::string PassErrorText(PassResult result, const std::string& path);
-std::string OverwriteQuestion(const std::string& path);
-std::string PlayerMissingText();
+std::string PassErrorText(PassResult result, const std::string& path, TextColumn language = kJapaneseColumn);
+std::string OverwriteQuestion(const std::string& path, TextColumn language = kJapaneseColumn);
+std::string PlayerMissingText(TextColumn language = kJapaneseColumn);
 
 }  // namespace velmora
 

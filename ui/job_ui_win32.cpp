@@ -20,18 +20,18 @@ int WinJobUi::Box(const std::string& text, UINT type) {
 
 // Results and failed passes look the same here: an information icon.
 void WinJobUi::FileDone(const Outcome& outcome) {
-  JobMessage message = MessageOf(outcome, app_.settings.comp);
+  JobMessage message = MessageOf(outcome, app_.settings.comp, app_.texts);
   if (message.icon == JobMessage::Icon::kNone) return;
   Box(message.text, MB_OK | (message.icon == JobMessage::Icon::kError ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 
 void WinJobUi::PlayerFailed(const std::string& file) {
   (void)file;
-  Box(PlayerMissingText(), MB_OK | MB_ICONERROR);
+  Box(PlayerMissingText(app_.texts), MB_OK | MB_ICONERROR);
 }
 
 bool WinJobUi::AskOverwrite(const std::string& path) {
-  return Box(OverwriteQuestion(path), MB_YESNO | MB_ICONWARNING) == IDYES;
+  return Box(OverwriteQuestion(path, app_.texts), MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
 // A new file name must be possible, so no OFN_FILEMUSTEXIST (an existing

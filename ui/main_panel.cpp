@@ -18,7 +18,7 @@ namespace velmora {
 namespace {
 
 struct ColumnSpec {
-  const char* title;
+  LocalText title;
   int format;
   int width;
 };
@@ -36,10 +36,11 @@ constexpr int kColumnRatio = 3;
 App* AppOf(HWND panel) { return reinterpret_cast<App*>(GetWindowLongPtrW(panel, GWLP_USERDATA)); }
 
 // "トラック   1 ：name", cut to the field.
-std::string RowLabel(int track, const std::string& name) {
-  int size = std::snprintf(nullptr, 0, TEXT_ROW_LABEL_FORMAT, track, name.c_str());
+std::string RowLabel(TextColumn language, int track, const std::string& name) {
+  const char* format = TEXT_ROW_LABEL_FORMAT[language];
+  int size = std::snprintf(nullptr, 0, format, track, name.c_str());
   std::string label(size > 0 ? size : 0, '\0');
-  if (size > 0) std::snprintf(&label[0], size + 1, TEXT_ROW_LABEL_FORMAT, track, name.c_str());
+  if (size > 0) std::snprintf(&label[0], size + 1, format, track, name.c_str());
   return CutToCharacters(label, kFieldMax);
 }
 
@@ -98,7 +99,7 @@ void InitPanel(App& app, HWND panel) {
   SetDlgItemString(panel, IDC_FILE_FIELD, app.settings.smffile);
   int index = 0;
   for (const ColumnSpec& column : kColumns) {
-    LvInsertColumn(app.trackList, index++, column.title, column.format, column.width);
+    LvInsertColumn(app.trackList, index++, column.title[app.texts], column.format, column.width);
   }
 }
 
@@ -162,7 +163,7 @@ void FillTrackList(App& app) {
   SendMessageW(app.trackList, LVM_DELETEALLITEMS, 0, 0);
   char text[32];
   for (int t = app.table.firstTrack; t < app.table.trackCount; ++t) {
-    LvAppendItem(app.trackList, RowLabel(t, MidiTextToUtf8(app.table.NameOf(t))));
+    LvAppendItem(app.trackList, RowLabel(app.texts, t, MidiTextToUtf8(app.table.NameOf(t))));
     std::snprintf(text, sizeof text, TEXT_ROW_SIZE_FORMAT, static_cast<int>(app.table.LengthBeforeOf(t)));
     LvSetItemText(app.trackList, t - app.table.firstTrack, 1, text);
   }

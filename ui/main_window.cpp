@@ -18,6 +18,7 @@
 #include "ui/main_panel.h"
 #include "ui/options_sheet.h"
 #include "ui/track_dialog.h"
+#include "ui/ui_language.h"
 #include "ui/win_helpers.h"
 
 #ifndef VELMORA_WEB_BASE
@@ -86,7 +87,7 @@ void OnCommand(App& app, unsigned id) {
     case IDM_SAVE:
     case IDM_SAVE_AS: ConvertFileField(app, id == IDM_SAVE_AS); break;
     case IDM_OPTIONS: ShowOptionsSheet(app.instance, app.mainWindow, app.settings); break;
-    case IDM_TRACK_SETTINGS: ShowTrackDialog(app.instance, app.mainWindow, app.trackList, app.table); break;
+    case IDM_TRACK_SETTINGS: ShowTrackDialog(app.instance, app.mainWindow, app.trackList, app.table, app.texts); break;
     case IDM_HOME_PAGE: OpenWithShell(app, VELMORA_WEB_BASE, ""); break;
     case IDM_UPDATE_PAGE: OpenWithShell(app, VELMORA_WEB_BASE TEXT_UPDATE_PAGE, ""); break;
     case IDM_HELP_CONTENTS: OpenWithShell(app, TEXT_HELP_FILE, app.programDir); break;
@@ -173,6 +174,7 @@ void FitWindowToPanel(const App& app) {
 }
 
 int Run(App& app) {
+  app.texts = ShownColumn(app.instance);
   app.title = LoadStringText(app.instance, IDS_TITLE);
   app.caption = LoadStringText(app.instance, IDS_CAPTION);
   const std::wstring title = platform::Utf16(app.title);

@@ -16,13 +16,14 @@ namespace {
 struct TrackDialogState {
   TrackTable* table;
   int selectedTrack;  // the focused row's index plus firstTrack
+  TextColumn language;
 };
 
 RuleSet& RulesOf(TrackDialogState& state) { return state.table->options[state.selectedTrack]; }
 
 void InitDialog(HWND dialog, TrackDialogState& state) {
   char caption[64];
-  std::snprintf(caption, sizeof caption, TEXT_TRACK_CAPTION_FORMAT, state.selectedTrack);
+  std::snprintf(caption, sizeof caption, TEXT_TRACK_CAPTION_FORMAT[state.language], state.selectedTrack);
   SetWindowString(dialog, caption);
   const RuleSet& rules = RulesOf(state);
   for (const RuleEntry& rule : kRuleTable) {
@@ -68,10 +69,11 @@ int FindFocusedRow(HWND trackList) {
   return -1;
 }
 
-void ShowTrackDialog(HINSTANCE instance, HWND owner, HWND trackList, TrackTable& table) {
+void ShowTrackDialog(HINSTANCE instance, HWND owner, HWND trackList, TrackTable& table,
+                     TextColumn language) {
   int row = FindFocusedRow(trackList);
   if (row < 0) return;
-  TrackDialogState state = {&table, row + table.firstTrack};
+  TrackDialogState state = {&table, row + table.firstTrack, language};
   // The list may hold rows of a file scanned before a wildcard conversion.
   if (state.selectedTrack >= static_cast<int>(table.options.size())) return;
   DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_TRACK), owner, TrackDialogProc,

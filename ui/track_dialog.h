@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "engine/track_table.h"
+#include "resources/texts.h"
 
 namespace velmora {
 
@@ -12,8 +13,9 @@ namespace velmora {
 int FindFocusedRow(HWND trackList);
 
 // Edits the track of the focused row, modal and owned by `owner`. Opens
-// nothing when no row has the focus.
-void ShowTrackDialog(HINSTANCE instance, HWND owner, HWND trackList, TrackTable& table);
+// nothing when no row has the focus. The caption speaks `language`.
+void ShowTrackDialog(HINSTANCE instance, HWND owner, HWND trackList, TrackTable& table,
+                     TextColumn language);
 
 }  // namespace velmora
 

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The real velmora.exe driven under Wine in a private Xvfb by
-# build/win32/velmora_gui_driver.exe, on a Japanese system (code page 932)
-# and on a Western one (code page 1252), and the screenshots of the GUI
-# under build/screenshots/ (the Western ones in build/screenshots/en_US/).
+# build/win32/velmora_gui_driver.exe: every run on a Japanese system (code
+# page 932) and again with the Japanese display language on code page 1252;
+# then the English run on an English system. The screenshots of the GUI go
+# under build/screenshots/ (those of code page 1252 in
+# build/screenshots/en_US/, the English ones beside the Japanese with names
+# ending in "_en").
 # The driver prints "SHOT name x y w h" when a window is ready to be shot
 # and waits for the flag file name.done, which this script creates once the
 # shot is saved.
@@ -21,21 +24,23 @@ trap wine_env_stop EXIT
 
 to_wine() { printf 'Z:%s' "${1//\//\\}"; }
 
-# One run of the driver under the locale $1, its shots into $2; true when
-# every check passed.
+# One run of the driver under the locale $1 with the display language of
+# the locale $2, its shots into $3, further driver arguments after them;
+# true when every check passed.
 drive() {
-  local loc=$1 shots=$2
+  local loc=$1 ui=$2 shots=$3
+  shift 3
   local flags=$shots/.flags
-  local status_file=$flags/driver-status raw_log=$repo/build/gui-driver-$loc.log
-  WINE_LOCALE=$loc wine_env_start || { echo "40-gui: the Wine environment did not start under $loc"; return 1; }
+  local status_file=$flags/driver-status raw_log=$repo/build/gui-driver-$loc-${ui%%.*}.log
+  WINE_LOCALE=$loc WINE_UI_LOCALE=$ui wine_env_start ||
+    { echo "40-gui: the Wine environment did not start under $loc"; return 1; }
   rm -rf "$flags"
   mkdir -p "$flags"
-  rm -f "$shots"/*.png
   : >"$raw_log"
-  echo "--- $loc (code page $WINE_ACP)"
+  echo "--- $loc, display language $ui (code page $WINE_ACP)"
   # Everything the driver prints is UTF-8 with CRLF.
   {
-    WINE_RUN_TIMEOUT=240 wine_run "$driver" --exe "$(to_wine "$exe")" --shots "$(to_wine "$flags")" --acp "$WINE_ACP"
+    WINE_RUN_TIMEOUT=240 wine_run "$driver" --exe "$(to_wine "$exe")" --shots "$(to_wine "$flags")" --acp "$WINE_ACP" "$@"
     echo $? >"$status_file"
   } | while IFS= read -r line; do
     line=${line%$'\r'}  # no filter in the pipe: it would hold back the SHOT lines
@@ -54,12 +59,14 @@ drive() {
   local status summary
   status=$(cat "$status_file" 2>/dev/null || echo missing)
   summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$raw_log" | tail -1)
-  echo "40-gui: $loc: driver exit status $status; ${summary:-no summary line}"
-  [ -f "$flags/failed-shots" ] && { echo "40-gui: $loc: screenshots failed: $(tr '\n' ' ' <"$flags/failed-shots")"; return 1; }
+  echo "40-gui: $loc, $ui: driver exit status $status; ${summary:-no summary line}"
+  [ -f "$flags/failed-shots" ] && { echo "40-gui: $loc, $ui: screenshots failed: $(tr '\n' ' ' <"$flags/failed-shots")"; return 1; }
   [ "$status" = 0 ] && [[ $summary == *" passed, 0 failed" ]]
 }
 
 ok=0
-drive ja_JP.UTF-8 "$repo/build/screenshots" || ok=1
-drive en_US.UTF-8 "$repo/build/screenshots/en_US" || ok=1
+rm -f "$repo"/build/screenshots/*.png "$repo"/build/screenshots/en_US/*.png
+drive ja_JP.UTF-8 ja_JP.UTF-8 "$repo/build/screenshots" || ok=1
+drive en_US.UTF-8 ja_JP.UTF-8 "$repo/build/screenshots/en_US" || ok=1
+drive en_US.UTF-8 en_US.UTF-8 "$repo/build/screenshots" --run english || ok=1
 exit $ok

@@ -145,6 +145,7 @@ tr -d '\r' <"$check/window.log" | iconv -f CP932 -t UTF-8 | sed 's/^/70-package:
 description_ja=$(tr -d '\r' <"$check/window.log" | iconv -f CP932 -t UTF-8 | sed -n 's/^description-ja //p')
 if [ "$window_rc" -eq 0 ] && grep -q "^version ${version}.0.0" "$check/window.log" &&
   grep -q $'^product Velmora Pro\r$' "$check/window.log" && [ "$description_ja" = "スタンダードMIDIファイル圧縮ツール" ] &&
+  grep -q $'^description-en Makes Standard MIDI Files smaller\r$' "$check/window.log" &&
   grep -q '^manifest [1-9]' "$check/window.log"; then
   pass "the installed velmora.exe has its version resource (1.10, product name, English and Japanese descriptions) and manifest, shows its window and exits with 0"
 else

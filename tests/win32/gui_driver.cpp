@@ -12,7 +12,8 @@
 // --url-log the file the web-address handler logs to (default: the Unix
 //           path in WINE_URL_LOG, seen through drive Z:)
 // --run     only the run of that name (main, first_start, reset_position,
-//           keep_position, names)
+//           keep_position, names; english, for an English display
+//           language, runs only when named)
 // --acp     the code page the system is meant to have (default 932)
 #include <windows.h>
 
@@ -67,17 +68,19 @@ int main(int argc, char** argv) {
   struct Run {
     const char* name;
     void (*run)(velmora::gui::Report&, const velmora::gui::DriverOptions&);
+    bool byDefault;  // part of the run without --run (a Japanese display language)
   };
   const Run runs[] = {
-      {"main", velmora::gui::RunConversions},
-      {"first_start", velmora::gui::RunFirstStart},
-      {"reset_position", velmora::gui::RunResetPosition},
-      {"keep_position", velmora::gui::RunKeepPosition},
-      {"names", velmora::gui::RunNames},
+      {"main", velmora::gui::RunConversions, true},
+      {"first_start", velmora::gui::RunFirstStart, true},
+      {"reset_position", velmora::gui::RunResetPosition, true},
+      {"keep_position", velmora::gui::RunKeepPosition, true},
+      {"names", velmora::gui::RunNames, true},
+      {"english", velmora::gui::RunEnglish, false},
   };
   if (only.empty()) velmora::gui::CheckResources(report, options.exe);
   for (const Run& run : runs) {
-    if (only.empty() || only == run.name) run.run(report, options);
+    if (only.empty() ? run.byDefault : only == run.name) run.run(report, options);
   }
   std::printf("%d passed, %d failed\n", report.passed(), report.failed());
   std::fflush(stdout);

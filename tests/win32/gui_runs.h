@@ -21,6 +21,9 @@ void RunKeepPosition(Report& report, const DriverOptions& options);
 // Names code page 932 cannot hold (gui_names.cpp); ends with command 152,
 // twice.
 void RunNames(Report& report, const DriverOptions& options);
+// On an English display language (gui_english.cpp): English texts and the
+// English screenshots; ends with command 152. Runs only when named.
+void RunEnglish(Report& report, const DriverOptions& options);
 
 }  // namespace velmora::gui
 
