@@ -37,6 +37,28 @@ constexpr char kEnglishTrackCaptionFormat[] = "Settings of track %3d";
 
 const std::vector<std::string> kNames = {"Test song", "Piano", "Bass"};
 
+// Every check box of `dialog` is as wide as its text needs: the box asks
+// for no more than its width (BCM_GETIDEALSIZE, the control's own measure
+// in its own font).
+void CheckBoxesFit(Report& report, Session& session, const std::string& what, HWND dialog) {
+  std::string clipped;
+  int boxes = 0;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (ClassOf(child) != "Button" || (GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) != BS_AUTOCHECKBOX) continue;
+    SIZE ideal = {};
+    session.remote().Write(0, &ideal, sizeof ideal);
+    Send(child, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(session.remote().At(0)));
+    session.remote().Read(0, &ideal, sizeof ideal);
+    RECT client = {};
+    GetClientRect(child, &client);
+    ++boxes;
+    if (ideal.cx <= 0 || ideal.cx > client.right) {
+      clipped += "\"" + WindowText(child) + "\" " + Format("needs %ld of %ld pixels; ", ideal.cx, client.right);
+    }
+  }
+  report.Check(boxes > 0 && clipped.empty(), what + ": every check box's text fits", clipped);
+}
+
 // The main menu as the program's file holds it for this display language.
 void CheckMenu(Report& report, const std::string& exe) {
   HMODULE module = LoadLibraryExW(platform::Utf16(exe).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -58,6 +80,7 @@ void CheckEnglishTrackDialog(Report& report, Session& session) {
   if (!report.Check(dialog != nullptr, "English: track dialog opens")) return;
   report.Equal("English: track dialog caption", Format(kEnglishTrackCaptionFormat, 1), WindowText(dialog));
   report.Equal("English: track dialog button 2", "Cancel", ItemText(dialog, IDCANCEL));
+  CheckBoxesFit(report, session, "English: track dialog", dialog);
   session.Shot("track_dialog_en", dialog);
   PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
   report.Check(WaitGone(dialog, kDialogTimeoutMs), "English: track dialog closes on Cancel");
@@ -73,8 +96,12 @@ void CheckEnglishOptionsSheet(Report& report, Session& session) {
   HWND tab = reinterpret_cast<HWND>(Send(sheet, PSM_GETTABCONTROL, 0, 0));
   report.Equal("English: page 1 tab", "Engine", TabTitle(session.remote(), tab, 0));
   report.Equal("English: page 2 tab", "Files", TabTitle(session.remote(), tab, 1));
+  CheckBoxesFit(report, session, "English: engine page",
+                reinterpret_cast<HWND>(Send(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)));
   session.Shot("options_engine_en", sheet);
   Send(sheet, PSM_SETCURSEL, 1, 0);
+  CheckBoxesFit(report, session, "English: file page",
+                reinterpret_cast<HWND>(Send(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)));
   session.Shot("options_file_en", sheet);
   PostMessageW(sheet, WM_COMMAND, IDCANCEL, 0);
   report.Check(WaitGone(sheet, kDialogTimeoutMs), "English: options sheet closes on Cancel");
