@@ -12,7 +12,8 @@ namespace velmora {
 
 // Thrown at a safe point once a request came, through the engine's passes
 // and the job (which have no other way to stop) up to the command line's
-// main loop, which removes the work dir and exits with 128 + signal.
+// main loop, which removes the work dir and exits with 128 + signal. So no
+// pass or job function that reports to a front end may be noexcept.
 struct Interrupted {
   int signal;
   std::string text;  // the one line that says what was interrupted
