@@ -59,8 +59,10 @@ class Run:
                 pass
         return sizes
 
-    def wait_for(self, moment):
-        """Waits until the conversion reaches the moment; fails if it ended first."""
+    def wait_for(self, moment, must=True):
+        """Waits until the conversion reaches the moment; fails if it ended
+        first, unless the moment is too short to be sure of (`must` false):
+        then it says whether the run was caught there."""
         # The final file gets its first bytes in pass 2, the intermediate one in pass 1.
         reached = {
             "the temporary files are made": lambda sizes: len(sizes) == 2,
@@ -70,7 +72,9 @@ class Run:
         }[moment]
         while self.proc.poll() is None and not reached(self.temp_sizes()):
             pass
-        self.test.assertIsNone(self.proc.poll(), "the conversion ended before " + moment)
+        if must:
+            self.test.assertIsNone(self.proc.poll(), "the conversion ended before " + moment)
+        return self.proc.poll() is None
 
     def end(self):
         out, err = self.proc.communicate(timeout=120)
@@ -133,8 +137,9 @@ class SafetyTest(unittest.TestCase):
                 if os.path.exists(self.path("big.mi_")):
                     os.remove(self.path("big.mi_"))
                 run = Run(self, src)
-                run.wait_for(moment)
-                run.proc.kill()
+                # Placing is a rename: the run may be done before the backup is seen.
+                if run.wait_for(moment, must=moment != "the source is moved to its backup"):
+                    run.proc.kill()
                 run.end()
                 self.assertTrue(any(os.path.exists(self.path(name)) and self.read(name) == BIG
                                     for name in ("big.mid", "big.mi_")),
