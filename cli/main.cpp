@@ -281,11 +281,12 @@ int ConvertOne(const Options& options, const Settings& settings, const WorkDir& 
   int status = outcome.status == Status::kConverted ? 0 : 1;
   if (status == 0) {
     FileReport& report = ui.Current();
-    report.savings = engine.savings();
-    if (options.stats && !options.json && !options.quiet) {
-      out << StatsText(source, engine.savings(), outcome.sourceSize, outcome.newSize, table.sharedChannels);
+    if (options.stats) {
+      report.savings = engine.savings();
+      if (!options.json && !options.quiet) {
+        out << StatsText(source, engine.savings(), outcome.sourceSize, outcome.newSize, table.sharedChannels);
+      }
     }
-    if (!options.stats) report.savings.reset();
     if (options.verify) {
       // In place, the original is now the backup.
       const std::string& original = outcome.backup.empty() ? source : outcome.backup;
@@ -304,14 +305,10 @@ struct Item {
   bool matched = true;
 };
 
-std::vector<Item> MatchingItems(const Options& options, const Settings& settings, const WorkDir& workDir) {
-  TrackTable table;
-  Engine engine(settings.rules, table);
-  CliUi ui(options.answer, options.quiet, options.json, settings.comp, &table);
-  ConversionJob job(settings, table, engine, workDir, ui);
+std::vector<Item> MatchingItems(const Options& options) {
   std::vector<Item> items;
   for (const std::string& pattern : options.files) {
-    const std::vector<std::string> sources = job.MatchingFiles(pattern);
+    const std::vector<std::string> sources = ConversionJob::MatchingFiles(pattern);
     if (sources.empty()) items.push_back({pattern, false});
     for (const std::string& source : sources) items.push_back({source, true});
   }
@@ -399,7 +396,7 @@ int ConvertFiles(const Options& options, const Settings& settings, const WorkDir
     for (const std::string& name : rules) list += (list.empty() ? "" : ", ") + name;
     std::cout << TextWith(Msg::kRules, list.empty() ? TextOf(Msg::kNoRules) : list) << '\n';
   }
-  const std::vector<Item> items = MatchingItems(options, settings, workDir);
+  const std::vector<Item> items = MatchingItems(options);
   std::vector<FileReport> reports;
   int status = 0;
   // All results go to one file with -o: one after another, as asked.

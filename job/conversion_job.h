@@ -41,7 +41,7 @@ class ConversionJob {
   JobCounts ConvertMatchingFiles(const std::string& pattern, Destination destination);
   // The files `pattern` matches, as absolute paths in the order the system
   // lists them; the pattern's folder becomes the current directory.
-  std::vector<std::string> MatchingFiles(const std::string& pattern);
+  static std::vector<std::string> MatchingFiles(const std::string& pattern);
   // One file, `source` an absolute path; `target` is the output file for
   // kFixedFile and kChosenFile.
   Outcome Convert(const std::string& source, Destination destination, const std::string& target);
