@@ -271,9 +271,8 @@ std::vector<std::string> RuleNames(RuleSet rules) {
 int ConvertOne(const Options& options, const Settings& settings, const WorkDir& workDir, const std::string& source,
                std::ostream& out, std::ostream& err, std::vector<FileReport>* reports) {
   TrackTable table;
-  Engine engine(settings.rules, table);
   CliUi ui(options.answer, options.quiet, options.json, settings.comp, &table, out, err);
-  ConversionJob job(settings, table, engine, workDir, ui);
+  ConversionJob job(settings, table, workDir, ui);
   job.PlaceWhenNotesLost(options.force);
   Outcome outcome = job.Convert(source, settings.destination, settings.newmiddir);
   ui.FileDone(outcome);
@@ -282,9 +281,9 @@ int ConvertOne(const Options& options, const Settings& settings, const WorkDir& 
   if (status == 0) {
     FileReport& report = ui.Current();
     if (options.stats) {
-      report.savings = engine.savings();
+      report.savings = outcome.savings;
       if (!options.json && !options.quiet) {
-        out << StatsText(source, engine.savings(), outcome.sourceSize, outcome.newSize, table.sharedChannels);
+        out << StatsText(source, outcome.savings, outcome.sourceSize, outcome.newSize, table.sharedChannels);
       }
     }
     if (options.verify) {

@@ -75,23 +75,23 @@ Outcome ConversionJob::Convert(const std::string& source, Destination destinatio
   Outcome outcome;
   outcome.source = source;
   ui_.FileStarted(source);
-  ScanKeepingTrackRules(source);
+  Engine engine(settings_.rules, table_);
+  ScanKeepingTrackRules(engine, source);
 
   const std::string final = platform::MakeTempFile(workDir_.path, "velm");
   const std::string intermediate = platform::MakeTempFile(workDir_.path, "velm");
-  engine_.SetReport(&ui_);
+  engine.SetReport(&ui_);
   if (platform::FileSize(source) < 0) {
     Fail(&outcome, Failure::kSourceMissing, source);
   } else if (final.empty() || intermediate.empty()) {
     // No temporary file could be made: name the folder, not an empty path.
     Fail(&outcome, Failure::kNoTempFile, workDir_.path);
-  } else if (RunPasses(intermediate, final, &outcome) && MayPlace(final, &outcome)) {
+  } else if (RunPasses(engine, intermediate, final, &outcome) && MayPlace(final, &outcome)) {
     ui_.BeforePlacing();
     outcome.newSize = platform::FileSize(final);
     if (destination == Destination::kInPlace) PlaceInPlace(final, &outcome);
     else PlaceAt(target, final, &outcome);
   }
-  engine_.SetReport(nullptr);
   if (!final.empty()) platform::DeleteFile(final);
   if (!intermediate.empty()) platform::DeleteFile(intermediate);
   return outcome;
@@ -99,29 +99,31 @@ Outcome ConversionJob::Convert(const std::string& source, Destination destinatio
 
 // The scan lists the file's tracks with the Settings' rules; the listed
 // file keeps the rules its tracks were given in the track dialog.
-void ConversionJob::ScanKeepingTrackRules(const std::string& source) {
+void ConversionJob::ScanKeepingTrackRules(Engine& engine, const std::string& source) {
   bool keepRules = !listedPath_.empty() && platform::SamePath(source, listedPath_);
   std::vector<RuleSet> rules = table_.options;
   int listedCount = table_.trackCount;
-  engine_.ScanTracks(source);
+  engine.ScanTracks(source);
   if (keepRules && table_.trackCount == listedCount) table_.options = rules;
 }
 
 // Pass 1 from the source into `intermediate`, pass 2 from there into `final`.
-bool ConversionJob::RunPasses(const std::string& intermediate, const std::string& final, Outcome* outcome) {
+bool ConversionJob::RunPasses(Engine& engine, const std::string& intermediate, const std::string& final,
+                              Outcome* outcome) {
   ui_.ShowWaitCursor();
-  PassResult result = engine_.FilterPass(outcome->source, intermediate);
+  PassResult result = engine.FilterPass(outcome->source, intermediate);
   if (result != kPassOk) {
-    Fail(outcome, Failure::kFilterPass, engine_.failedPath(), result);
+    Fail(outcome, Failure::kFilterPass, engine.failedPath(), result);
     return false;
   }
   outcome->sourceSize = platform::FileSize(outcome->source);
   ui_.ShowWaitCursor();
-  result = engine_.CompactPass(intermediate, final);
+  result = engine.CompactPass(intermediate, final);
   if (result != kPassOk) {
-    Fail(outcome, Failure::kCompactPass, engine_.failedPath(), result);
+    Fail(outcome, Failure::kCompactPass, engine.failedPath(), result);
     return false;
   }
+  outcome->savings = engine.savings();
   return true;
 }
 

@@ -23,8 +23,11 @@ struct JobCounts {
 
 class ConversionJob {
  public:
-  ConversionJob(const Settings& settings, TrackTable& table, Engine& engine, const WorkDir& workDir, JobUi& ui)
-      : settings_(settings), table_(table), engine_(engine), workDir_(workDir), ui_(ui) {}
+  // Each file is converted with an engine of its own, so that no file's
+  // result depends on the files converted before it; `table` describes the
+  // file converted last.
+  ConversionJob(const Settings& settings, TrackTable& table, const WorkDir& workDir, JobUi& ui)
+      : settings_(settings), table_(table), workDir_(workDir), ui_(ui) {}
 
   // The per-track rules of this file survive its next conversion (they were
   // set in the track dialog); any other file gets the Settings' rules.
@@ -50,15 +53,14 @@ class ConversionJob {
 
  private:
   Outcome ConvertFound(const std::string& source, Destination destination);
-  void ScanKeepingTrackRules(const std::string& source);
-  bool RunPasses(const std::string& intermediate, const std::string& final, Outcome* outcome);
+  void ScanKeepingTrackRules(Engine& engine, const std::string& source);
+  bool RunPasses(Engine& engine, const std::string& intermediate, const std::string& final, Outcome* outcome);
   bool MayPlace(const std::string& final, Outcome* outcome);
   void PlaceInPlace(const std::string& final, Outcome* outcome);
   void PlaceAt(const std::string& target, const std::string& final, Outcome* outcome);
 
   const Settings& settings_;
   TrackTable& table_;
-  Engine& engine_;
   const WorkDir& workDir_;
   JobUi& ui_;
   std::string listedPath_;

@@ -33,6 +33,7 @@ struct Outcome {
   bool originalAtBackup = false;
   long long sourceSize = -1;
   long long newSize = -1;
+  Savings savings;  // what each rule saved, once both passes ran
   // What the result loses or invents, when it does: refused (kNotesLost) or,
   // when the job was told to, placed all the same.
   std::string notesLost;

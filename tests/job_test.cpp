@@ -389,6 +389,18 @@ TEST_F(JobTest, AFolderThatDoesNotExistMatchesNothing) {
   EXPECT_EQ(Run(At("*.WAV")).matched, 0);
 }
 
+// A wildcard run converts each file with an engine of its own: a parameter
+// selected in the first file does not reach the second.
+TEST_F(JobTest, NoFileDependsOnTheFilesBeforeIt) {
+  settings.rules = NoRules().With(Rule::kDelmulti);
+  const Bytes first = Smf(0, {"00 B0 65 00 00 FF 2F 00"});
+  const Bytes second = Smf(0, {"00 B0 06 02 00 B0 06 02 00 FF 2F 00"});
+  WriteFile(At("A.MID"), first);
+  WriteFile(At("B.MID"), second);
+  EXPECT_EQ(Run(At("*.MID")).converted, 2);
+  EXPECT_EQ(ReadFile(At("B.MID")), Converted(second));
+}
+
 // Channel pressure in the listed track: its rule set on in the track table
 // alone, as the track dialog does.
 TEST_F(JobTest, TrackRulesSurviveOnlyForTheListedFile) {
@@ -434,9 +446,8 @@ TEST(JobWithoutAWorkDir, TheTemporaryFolderIsLeftAsItWas) {
   const Names before = ListDir(tmp.path());
   Settings settings;
   TrackTable table;
-  Engine engine(settings.rules, table);
   ScriptedUi ui;
-  ConversionJob job(settings, table, engine, workDir, ui);
+  ConversionJob job(settings, table, workDir, ui);
   WriteFile(dir.File("A.MID"), Song());
   WriteText(dir.File("BAD.MID"), "no midi");
   EXPECT_EQ(job.ConvertMatchingFiles(dir.path() + "/*.MID", Destination::kInPlace).converted, 1);
