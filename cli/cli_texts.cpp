@@ -23,7 +23,6 @@ constexpr Row kTexts[] = {
     {Msg::kFileError, {"%s: cannot be written", TEXT_ERR_FILE[kJapaneseColumn]}},
     {Msg::kNotConverted, {"; not converted", TEXT_STR_PASS1_FAILED[kJapaneseColumn]}},
     {Msg::kNotPlaced, {"; not converted", TEXT_PASS2_FAILED[kJapaneseColumn]}},
-    {Msg::kOriginalAt, {"; the original is at %s", TEXT_ORIGINAL_KEPT_AS[kJapaneseColumn]}},
     {Msg::kConverted,
      {"converted: %ld of %ld bytes (%ld%%), %ld bytes smaller",
       "変換が正常に終了しました。\n %ld/%ldBytes=%ld％、%ldBytesコンパクトになりました。"}},
@@ -193,11 +192,8 @@ std::string FailureText(const Outcome& o) {
       return OneBlock(TextWith(PassMessage(o.passResult), o.failedPath) + TextOf(Msg::kNotConverted));
     case Failure::kNoTempFile:
     case Failure::kCompactPass:
-    case Failure::kPlace: {
-      std::string text = TextWith(PassMessage(o.passResult), o.failedPath) + TextOf(Msg::kNotPlaced);
-      if (o.originalAtBackup) text += TextWith(Msg::kOriginalAt, o.backup);
-      return OneBlock(text);
-    }
+    case Failure::kPlace:
+      return OneBlock(TextWith(PassMessage(o.passResult), o.failedPath) + TextOf(Msg::kNotPlaced));
   }
   return std::string();
 }

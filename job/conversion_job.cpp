@@ -146,22 +146,21 @@ void ConversionJob::PlaceInPlace(const std::string& final, Outcome* outcome) {
   // A name ending in "_" is its own backup name: deleting "the old backup"
   // would delete the source.
   if (backup == source) return Fail(outcome, Failure::kPlace, backup);
-  if (!platform::MoveFile(source, backup)) {
+  // The backup is a second name of the source, and the result replaces the
+  // source in one step: at every moment the source path holds the original
+  // or the whole result.
+  if (!platform::MakeBackup(source, backup)) {
     if (!ui_.AskOverwrite(backup)) {
       outcome->status = Status::kSkipped;
       return;
     }
     platform::DeleteFile(backup);
-    if (!platform::MoveFile(source, backup)) return Fail(outcome, Failure::kPlace, backup);
+    if (!platform::MakeBackup(source, backup)) return Fail(outcome, Failure::kPlace, backup);
   }
-  // From the move on nothing calls the front end until the file is placed: a
-  // run that stops at a front end's call never stops with the source moved
-  // away. The result keeps the original's permissions.
+  // The result keeps the original's permissions. A failure leaves the
+  // source as it was, and no backup of it.
   if (!platform::PlaceFileLike(final, source, backup)) {
-    // Never lose the source: put the original back under its name, or tell
-    // the user where it is.
-    platform::DeleteFile(source);
-    outcome->originalAtBackup = !platform::MoveFile(backup, source);
+    platform::DeleteFile(backup);
     return Fail(outcome, Failure::kPlace, source);
   }
   outcome->status = Status::kConverted;

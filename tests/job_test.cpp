@@ -389,6 +389,24 @@ TEST_F(JobTest, AFolderThatDoesNotExistMatchesNothing) {
   EXPECT_EQ(Run(At("*.WAV")).matched, 0);
 }
 
+// A file a killed run left beside its target goes with the next conversion
+// into that folder; one a live run holds, and files of other names, stay.
+TEST_F(JobTest, TemporaryFilesOfKilledRunsBesideTheTargetGo) {
+  WriteFile(At("A.MID"), Song());
+  WriteText(At("velmora-Ab12Cd.tmp"), "");
+  WriteText(At("velmora-notes.txt"), "mine");
+  WriteText(At("vel1A.tmp"), "mine");
+  WriteText(At("work.tmp"), "live");
+  const platform::HeldTemp live = platform::TakeTempFileInto(At("work.tmp"), dir.path() + "/");
+  ASSERT_FALSE(live.path.empty());
+  EXPECT_EQ(Run(At("A.MID")).converted, 1);
+  EXPECT_FALSE(platform::FileExists(At("velmora-Ab12Cd.tmp")));
+  EXPECT_TRUE(platform::FileExists(live.path));
+  EXPECT_TRUE(platform::FileExists(At("velmora-notes.txt")));
+  EXPECT_TRUE(platform::FileExists(At("vel1A.tmp")));
+  platform::ReleaseTemp(live);
+}
+
 // A wildcard run converts each file with an engine of its own: a parameter
 // selected in the first file does not reach the second.
 TEST_F(JobTest, NoFileDependsOnTheFilesBeforeIt) {

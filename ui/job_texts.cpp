@@ -45,11 +45,8 @@ JobMessage MessageOf(const Outcome& o, bool completion, TextColumn language) {
     case Failure::kCompactPass:
     case Failure::kNoTempFile:
       return Information(error + TEXT_PASS2_FAILED[language]);
-    case Failure::kPlace: {
-      std::string text = PassErrorText(kCannotCreateOutput, o.failedPath, language) + TEXT_PASS2_FAILED[language];
-      if (o.originalAtBackup) text += FillIn(TEXT_ORIGINAL_KEPT_AS[language], o.backup);
-      return Information(text);
-    }
+    case Failure::kPlace:
+      return Information(PassErrorText(kCannotCreateOutput, o.failedPath, language) + TEXT_PASS2_FAILED[language]);
   }
   return {};
 }
