@@ -44,6 +44,7 @@ class Run:
         self.test = test
         # What killed runs left is not this run's (temporary names are random).
         self.left = set(self.temp_files())
+        self.left_beside = set(test.beside())
         self.proc = subprocess.Popen([VELMORA, "-q", "-e", "all", *files], env=test.env, cwd=test.dir,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         # `watch`: (path, sizes) that the path must hold one of at every moment.
@@ -84,7 +85,7 @@ class Run:
             "pass 1 writes": lambda sizes: len(sizes) == 2 and max(sizes) > 0,
             "pass 2 writes": lambda sizes: len(sizes) == 2 and min(sizes) > 0,
             "the backup appears": lambda sizes: os.path.exists(self.test.path("big.mi_")),
-            "the result appears beside the source": lambda sizes: self.test.beside(),
+            "the result appears beside the source": lambda sizes: set(self.test.beside()) - self.left_beside,
         }[moment]
         while self.proc.poll() is None and not reached(self.temp_sizes()):
             pass
