@@ -1,5 +1,6 @@
 #include "job/conversion_job.h"
 
+#include "platform/engine_files.h"
 #include "platform/platform.h"
 #include "verify/note_count.h"
 
@@ -103,21 +104,21 @@ void ConversionJob::ScanKeepingTrackRules(const std::string& source) {
   bool keepRules = !listedPath_.empty() && platform::SamePath(source, listedPath_);
   std::vector<RuleSet> rules = table_.options;
   int listedCount = table_.trackCount;
-  engine_.ScanTracks(source);
+  ScanFile(engine_, source);
   if (keepRules && table_.trackCount == listedCount) table_.options = rules;
 }
 
 // Pass 1 from the source into `intermediate`, pass 2 from there into `final`.
 bool ConversionJob::RunPasses(const std::string& intermediate, const std::string& final, Outcome* outcome) {
   ui_.ShowWaitCursor();
-  PassResult result = engine_.FilterPass(outcome->source, intermediate);
+  PassResult result = FilterFile(engine_, outcome->source, intermediate);
   if (result != kPassOk) {
     Fail(outcome, Failure::kFilterPass, engine_.failedPath(), result);
     return false;
   }
   outcome->sourceSize = platform::FileSize(outcome->source);
   ui_.ShowWaitCursor();
-  result = engine_.CompactPass(intermediate, final);
+  result = CompactFile(engine_, intermediate, final);
   if (result != kPassOk) {
     Fail(outcome, Failure::kCompactPass, engine_.failedPath(), result);
     return false;
