@@ -167,8 +167,8 @@ std::string OneBlock(const std::string& text) {
 
 // What a failed pass names, by its result.
 Msg PassMessage(PassResult result) {
+  if (static_cast<int>(result) == 0) return Msg::kBadName;
   switch (result) {
-    case 0: return Msg::kBadName;
     case kCannotOpenInput: return Msg::kCannotRead;
     case kCannotCreateOutput: return Msg::kFileError;
     default: return Msg::kNotSmf;
@@ -207,7 +207,7 @@ const char* FailureCode(const Outcome& o) {
     case Failure::kCompactPass:
       return o.passResult == kCannotOpenInput ? "cannot-read"
              : o.passResult == kNotSmf       ? "not-smf"
-             : o.passResult == 0             ? "bad-name"
+             : o.passResult == static_cast<PassResult>(0) ? "bad-name"
                                              : "cannot-write";
     case Failure::kNotesLost: return "notes-changed";
     case Failure::kPlace: return "cannot-place";

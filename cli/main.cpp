@@ -23,6 +23,7 @@
 #include "cli/stats_report.h"
 #include "job/conversion_job.h"
 #include "platform/code_page.h"
+#include "platform/engine_files.h"
 #include "platform/platform.h"
 #include "resources/text_format.h"
 #include "settings/rule_table.h"
@@ -121,7 +122,7 @@ int Scan(const Options& options, const Settings& settings) {
   Engine engine(settings.rules, table);
   int status = 0;
   for (const std::string& file : options.files) {
-    int16_t result = engine.ScanTracks(file);
+    PassResult result = ScanFile(engine, file);
     if (result != kScanOk) {
       std::cerr << "velmora: " << PassErrorText(result, file) << '\n';
       status = 1;
@@ -251,7 +252,7 @@ int MakeSettings(const Options& options, Settings* settings) {
 int VerifyOnly(const Options& options, const Settings& settings) {
   TrackTable table;
   Engine engine(settings.rules, table);
-  engine.ScanTracks(options.verifyOnly[0]);
+  ScanFile(engine, options.verifyOnly[0]);
   VerifyResult verify = VerifyConversion(options.verifyOnly[0], options.verifyOnly[1], RulesOf(table, settings.rules));
   if (options.json) std::cout << VerifyJson(verify) << '\n';
   return ShowVerify(verify, options) ? 0 : 1;

@@ -146,10 +146,6 @@ void Engine::CompactChannelEvents() {
   savings_[Saving::kMergedDelta] += (p - p0) - (q - q0) - statusSaved - markerSaved;
 }
 
-PassResult Engine::CompactPass(const std::string& inputPath, const std::string& outputPath) {
-  return PassOnFiles(inputPath, outputPath, &Engine::CompactPass);
-}
-
 PassResult Engine::CompactPass(InStream& in, OutStream& out) {
   PassResult result = OpenPass(in, out, false);
   if (result != kPassOk) return result;

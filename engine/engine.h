@@ -15,13 +15,19 @@
 
 namespace velmora {
 
-// Result of a pass. The scan returns 0 for success and 2 or 3 as here.
-using PassResult = int16_t;
-constexpr PassResult kPassOk = -1;
-constexpr PassResult kCannotOpenInput = 2;
-constexpr PassResult kNotSmf = 3;
-constexpr PassResult kCannotCreateOutput = 4;
-constexpr int16_t kScanOk = 0;
+// Result of the scan or a pass. The numbers are those of the message
+// templates (ErrorTemplates) a failure is shown with.
+enum class PassResult : int16_t {
+  kOk = -1,
+  kCannotOpenInput = 2,  // failedPath: the input
+  kNotSmf = 3,           // the input is no Standard MIDI File we handle
+  kCannotCreateOutput = 4,  // the output cannot be created or written
+};
+constexpr PassResult kPassOk = PassResult::kOk;
+constexpr PassResult kScanOk = PassResult::kOk;
+constexpr PassResult kCannotOpenInput = PassResult::kCannotOpenInput;
+constexpr PassResult kNotSmf = PassResult::kNotSmf;
+constexpr PassResult kCannotCreateOutput = PassResult::kCannotCreateOutput;
 
 // What the engine tells its caller while a pass runs; both calls must show
 // their news at once, because no messages are processed meanwhile.
@@ -32,6 +38,22 @@ class EngineReport {
   // percent is empty when the scan measured no length for the track.
   virtual void ReportTrackResult(int track, int32_t newLength, std::optional<int32_t> percent) = 0;
 };
+
+// The header chunk as the scan and the passes read it.
+struct HeaderChunk {
+  bool macBinary = false;  // a 128-byte MacBinary header stands before it
+  int64_t start = 0;       // where "MThd" stands
+  uint32_t length = 0;     // of its data
+  int format = -1;         // low byte of the format; -1 until read
+};
+// Reads it from the start of `file`, which is left behind its data. False
+// when the file is no SMF we handle.
+bool ReadHeaderChunk(InStream& file, HeaderChunk* h);
+// Four bytes: true when they are `tag`; *nothingThere when the input ended
+// before the first.
+bool ReadTag(InStream& in, const char* tag, bool* nothingThere);
+// A four-byte big-endian number (bytes past the end read as FF).
+uint32_t ReadBig32(InStream& in);
 
 constexpr int kChannels = 16;
 constexpr int kControllers = 128;
@@ -64,14 +86,11 @@ class Engine {
   // The scan reads `file` from its start; the passes read `in` and write
   // `out` and close both. A stream that did not open gives
   // kCannotOpenInput or kCannotCreateOutput; failedPath() is then, as for
-  // kNotSmf and a write error, the name() of the stream concerned.
-  int16_t ScanTracks(InStream& file);
+  // kNotSmf and a write error, the name() of the stream concerned. On files:
+  // platform/engine_files.h.
+  PassResult ScanTracks(InStream& file);
   PassResult FilterPass(InStream& in, OutStream& out);
   PassResult CompactPass(InStream& in, OutStream& out);
-  // The same on files; the output is created only when the input opens.
-  int16_t ScanTracks(const std::string& path);
-  PassResult FilterPass(const std::string& inputPath, const std::string& outputPath);
-  PassResult CompactPass(const std::string& inputPath, const std::string& outputPath);
 
   const std::string& failedPath() const { return failedPath_; }
   // What the last conversion (pass 1, then pass 2) saved, line by line;
@@ -96,9 +115,6 @@ class Engine {
   uint32_t CopyVarLenTail(int firstByte);
 
   // Pass frame (shared by both passes).
-  // Opens the files (the output only when the input opened) and runs `pass`.
-  PassResult PassOnFiles(const std::string& inputPath, const std::string& outputPath,
-                         PassResult (Engine::*pass)(InStream&, OutStream&));
   PassResult OpenPass(InStream& in, OutStream& out, bool firstPass);
   bool CopyFileHeader(bool firstPass);
   bool CopyTrackHeader(int index);

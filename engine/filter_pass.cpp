@@ -35,10 +35,6 @@ bool IsTextMeta(int type) {
 
 }  // namespace
 
-PassResult Engine::FilterPass(const std::string& inputPath, const std::string& outputPath) {
-  return PassOnFiles(inputPath, outputPath, &Engine::FilterPass);
-}
-
 PassResult Engine::FilterPass(InStream& in, OutStream& out) {
   std::memset(lastValue_, 0xFF, sizeof lastValue_);
   for (auto& row : deferredPos_)

@@ -14,58 +14,26 @@ const unsigned char* SkipChannelEvents(const unsigned char* p, const unsigned ch
   unsigned previous = static_cast<unsigned>(*previousStatus);
   unsigned seen = *channels;
   while (limit - p >= kEventReach) {
-    const unsigned char* e = p + 1;
-    if (p[0] >= 0x80) {
-      if (p[1] < 0x80) {
-        e = p + 2;
-      } else if (p[2] < 0x80) {
-        e = p + 3;
-      } else if (p[3] < 0x80) {
-        e = p + 4;
-      } else {
-        break;
-      }
+    uint32_t head = Load4(p);
+    int length = 1;
+    if (head & 0x80) {
+      length = QuantityLength(head);
+      if (length == 0) break;
     }
-    unsigned s = *e;
-    if (s >= 0x80) {
-      if (s >= 0xF0) break;
-      previous = s;
-      ++e;
-    } else if (previous >= 0xF0) {
-      break;
-    }
-    seen |= 1u << (previous & 0x0F);
-    if ((previous & 0xE0) == 0xC0) {
+    unsigned withStatus;
+    unsigned status = EventStatus(p[length], previous, &withStatus);
+    if (status >= 0xF0) break;
+    previous = status;
+    seen |= 1u << (status & 0x0F);
+    p += length + withStatus + 1;
+    if (HasTwoDataBytes(status)) {
       KeepBranch();
-      p = e + 1;
-    } else {
-      p = e + 2;
+      ++p;
     }
   }
   *previousStatus = static_cast<int>(previous);
   *channels = seen;
   return p;
-}
-
-// Steps over the header chunk, behind a MacBinary header if there is one;
-// *format is the low byte of its format once read. False when the file is
-// no SMF we handle.
-bool SkipHeaderChunk(InStream& file, int* format) {
-  if (file.Get() != 'M') {
-    file.Seek(128);
-    if (file.Get() != 'M') return false;
-  }
-  for (const char* p = "Thd"; *p; ++p)
-    if (file.Get() != *p) return false;
-  uint32_t headerLength = 0;
-  for (int i = 0; i < 4; ++i) headerLength = (headerLength << 8) | (file.Get() & 0xFF);
-  file.Get();  // high byte of the format
-  int low = file.Get();
-  if (file.AtEnd()) return false;
-  *format = low;
-  if (headerLength < 6) return false;
-  file.Skip(headerLength - 2);  // track count, division and any extra header bytes
-  return !file.AtEnd();
 }
 
 // The text of a track name event of `length` bytes, of which the table
@@ -82,13 +50,7 @@ void ReadTrackName(InStream& file, uint32_t length, std::string* name) {
 
 }  // namespace
 
-int16_t Engine::ScanTracks(const std::string& path) {
-  InStream file;
-  file.Open(path);
-  return ScanTracks(file);
-}
-
-int16_t Engine::ScanTracks(InStream& file) {
+PassResult Engine::ScanTracks(InStream& file) {
   TrackTable& t = table_;
   t.trackCount = 0;
   t.trackName.assign(1, std::string());
@@ -98,7 +60,10 @@ int16_t Engine::ScanTracks(InStream& file) {
   t.sharedChannels = 0;
 
   if (!file.IsOpen()) return kCannotOpenInput;
-  if (!SkipHeaderChunk(file, &t.firstTrack)) return kNotSmf;
+  HeaderChunk header;
+  bool smf = ReadHeaderChunk(file, &header);
+  if (header.format >= 0) t.firstTrack = header.format;
+  if (!smf) return kNotSmf;
 
   int64_t chunkStart = file.Tell();
   if (!SkipTrackHeader(file)) {

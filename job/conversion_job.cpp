@@ -1,5 +1,6 @@
 #include "job/conversion_job.h"
 
+#include "platform/engine_files.h"
 #include "platform/platform.h"
 #include "verify/note_count.h"
 
@@ -103,7 +104,7 @@ void ConversionJob::ScanKeepingTrackRules(Engine& engine, const std::string& sou
   bool keepRules = !listedPath_.empty() && platform::SamePath(source, listedPath_);
   std::vector<RuleSet> rules = table_.options;
   int listedCount = table_.trackCount;
-  engine.ScanTracks(source);
+  ScanFile(engine, source);
   if (keepRules && table_.trackCount == listedCount) table_.options = rules;
 }
 
@@ -111,14 +112,14 @@ void ConversionJob::ScanKeepingTrackRules(Engine& engine, const std::string& sou
 bool ConversionJob::RunPasses(Engine& engine, const std::string& intermediate, const std::string& final,
                               Outcome* outcome) {
   ui_.ShowWaitCursor();
-  PassResult result = engine.FilterPass(outcome->source, intermediate);
+  PassResult result = FilterFile(engine, outcome->source, intermediate);
   if (result != kPassOk) {
     Fail(outcome, Failure::kFilterPass, engine.failedPath(), result);
     return false;
   }
   outcome->sourceSize = platform::FileSize(outcome->source);
   ui_.ShowWaitCursor();
-  result = engine.CompactPass(intermediate, final);
+  result = CompactFile(engine, intermediate, final);
   if (result != kPassOk) {
     Fail(outcome, Failure::kCompactPass, engine.failedPath(), result);
     return false;
