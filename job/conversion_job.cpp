@@ -79,14 +79,13 @@ Outcome ConversionJob::Convert(const std::string& source, Destination destinatio
   ScanKeepingTrackRules(source);
 
   const std::string final = platform::MakeTempFile(workDir_.path, "velm");
-  const std::string intermediate = platform::MakeTempFile(workDir_.path, "velm");
   engine_.SetReport(&ui_);
   if (platform::FileSize(source) < 0) {
     Fail(&outcome, Failure::kSourceMissing, source);
-  } else if (final.empty() || intermediate.empty()) {
+  } else if (final.empty()) {
     // No temporary file could be made: name the folder, not an empty path.
     Fail(&outcome, Failure::kNoTempFile, workDir_.path);
-  } else if (RunPasses(intermediate, final, &outcome) && MayPlace(final, &outcome)) {
+  } else if (RunPasses(final, &outcome) && MayPlace(final, &outcome)) {
     ui_.BeforePlacing();
     outcome.newSize = platform::FileSize(final);
     if (destination == Destination::kInPlace) PlaceInPlace(final, &outcome);
@@ -94,7 +93,6 @@ Outcome ConversionJob::Convert(const std::string& source, Destination destinatio
   }
   engine_.SetReport(nullptr);
   if (!final.empty()) platform::DeleteFile(final);
-  if (!intermediate.empty()) platform::DeleteFile(intermediate);
   return outcome;
 }
 
@@ -108,17 +106,17 @@ void ConversionJob::ScanKeepingTrackRules(const std::string& source) {
   if (keepRules && table_.trackCount == listedCount) table_.options = rules;
 }
 
-// Pass 1 from the source into `intermediate`, pass 2 from there into `final`.
-bool ConversionJob::RunPasses(const std::string& intermediate, const std::string& final, Outcome* outcome) {
+// Both passes from the source into `final`, the track chunks on the track
+// workers, what they hold between the passes spilling into the work dir.
+bool ConversionJob::RunPasses(const std::string& final, Outcome* outcome) {
   ui_.ShowWaitCursor();
-  PassResult result = FilterFile(engine_, outcome->source, intermediate);
-  if (result != kPassOk) {
+  ScratchFilesIn scratch(workDir_.path);
+  PassResult result = ConvertFile(engine_, outcome->source, final, ConvertOptions::For(trackWorkers_, &scratch));
+  if (result == kCannotOpenInput || result == kNotSmf) {
     Fail(outcome, Failure::kFilterPass, engine_.failedPath(), result);
     return false;
   }
   outcome->sourceSize = platform::FileSize(outcome->source);
-  ui_.ShowWaitCursor();
-  result = CompactFile(engine_, intermediate, final);
   if (result != kPassOk) {
     Fail(outcome, Failure::kCompactPass, engine_.failedPath(), result);
     return false;
