@@ -211,6 +211,17 @@ Octet* OutStream::Drain() {
   return next_;
 }
 
+void OutStream::Write(const unsigned char* from, std::size_t count) {
+  while (count > 0) {
+    if (next_ == bufferEnd_) next_ = Drain();
+    std::size_t n = std::min<std::size_t>(count, static_cast<std::size_t>(bufferEnd_ - next_));
+    std::memcpy(next_, from, n);
+    next_ += n;
+    from += n;
+    count -= n;
+  }
+}
+
 void OutStream::SeekSlow(int64_t pos) {
   if (!IsOpen()) return;
   Flush();

@@ -85,6 +85,7 @@ class InStream {
   }
   void Close();
   bool IsOpen() const { return source_ != nullptr; }
+  const std::shared_ptr<ByteSource>& source() const { return source_; }
   // The path it was opened on (also after a failed Open); "" for memory.
   const std::string& name() const { return name_; }
 
@@ -182,6 +183,8 @@ class OutStream {
     p->value = static_cast<unsigned char>(byte);
     next_ = p + 1;
   }
+  // Writes `count` bytes at the current position.
+  void Write(const unsigned char* from, std::size_t count);
   int64_t Tell() const { return base_ + (next_ - buffer_); }
   // Moves back over the last `count` bytes written (0 or 1 in practice).
   void Back(int count) {

@@ -147,7 +147,7 @@ void Engine::CompactChannelEvents() {
 }
 
 PassResult Engine::CompactPass(InStream& in, OutStream& out) {
-  PassResult result = OpenPass(in, out, false);
+  PassResult result = OpenPass(in, out, false, true);
   if (result != kPassOk) return result;
   previousStatus_ = 0xFF;
   pendingDelta_ = 0;

@@ -2,6 +2,7 @@
 #ifndef VELMORA_ENGINE_ENGINE_H
 #define VELMORA_ENGINE_ENGINE_H
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "engine/byte_stream.h"
 #include "engine/rules.h"
 #include "engine/savings.h"
+#include "engine/track_store.h"
 #include "engine/track_table.h"
 
 namespace velmora {
@@ -74,6 +76,25 @@ constexpr bool HasTwoDataBytes(unsigned status) {
   return (status & 0xE0) != 0xC0;
 }
 
+// How Convert spreads a file over the machine: its track chunks on
+// `workers` threads (1: the two passes one after the other, as a damaged
+// file always takes them), each track's bytes in memory up to `spillBound`
+// and past it in files of `scratch` (in memory when that is nullptr).
+struct ConvertOptions {
+  int workers = 1;
+  std::size_t spillBound = std::size_t{1} << 20;
+  ScratchFiles* scratch = nullptr;
+
+  // `workers` and a bound that keeps what all of them hold in memory
+  // (a track in each pass and the finished ones waiting their turn) near
+  // kMemoryBudget.
+  static ConvertOptions For(int workers, ScratchFiles* scratch) {
+    constexpr std::size_t kMemoryBudget = std::size_t{24} << 20;
+    const std::size_t bound = kMemoryBudget / (3 * static_cast<std::size_t>(std::max(workers, 1)));
+    return {workers, std::min(std::max(bound, std::size_t{64} << 10), std::size_t{8} << 20), scratch};
+  }
+};
+
 // One instance lives for the program's run, so that what carries from pass
 // to pass and file to file (resendStatus, nrpnMsb/nrpnLsb) still carries.
 // `rules` are read at each scan and pass: the caller may change them between.
@@ -91,6 +112,11 @@ class Engine {
   PassResult ScanTracks(InStream& file);
   PassResult FilterPass(InStream& in, OutStream& out);
   PassResult CompactPass(InStream& in, OutStream& out);
+  // Both passes from `in` to `out`, the same bytes as FilterPass then
+  // CompactPass; the scan of the same file must come first. Progress and
+  // track results are reported on the calling thread, in track order; a
+  // report that throws stops the workers and goes on up.
+  PassResult Convert(InStream& in, OutStream& out, const ConvertOptions& options);
 
   const std::string& failedPath() const { return failedPath_; }
   // What the last conversion (pass 1, then pass 2) saved, line by line;
@@ -100,6 +126,8 @@ class Engine {
   // runs over the buffers can be held against them.
   void EventByEvent(bool on) { eventByEvent_ = on; }
   const std::vector<int32_t>& newLength() const { return newLength_; }
+  // Where the running pass stands in its input.
+  int64_t InputPosition() const { return in_.Tell(); }
 
   // Variable-length quantities; exposed for the scan and for tests.
   static uint32_t ReadVarLen(InStream& file, int firstByte) {
@@ -115,7 +143,9 @@ class Engine {
   uint32_t CopyVarLenTail(int firstByte);
 
   // Pass frame (shared by both passes).
-  PassResult OpenPass(InStream& in, OutStream& out, bool firstPass);
+  // Takes over the streams; `wholeFile`: and copies what stands before the
+  // first track.
+  PassResult OpenPass(InStream& in, OutStream& out, bool firstPass, bool wholeFile);
   bool CopyFileHeader(bool firstPass);
   bool CopyTrackHeader(int index);
   bool SkipTrackHeader(InStream& file);
@@ -123,6 +153,15 @@ class Engine {
   void FenceTrack(InStream& file);
   void EndTrackLength();
   PassResult ClosePass();
+  // One track chunk, `in` holding it alone, as the passes convert it in
+  // the whole file (track_pool.cpp).
+  PassResult OpenTrack(InStream& in, OutStream& out, bool firstPass, int index);
+  PassResult FilterTrack(InStream& in, OutStream& out, int index);
+  PassResult CompactTrack(InStream& in, OutStream& out, int index);
+  // What one file's conversion carries over from the conversion before.
+  void CarryFrom(const Engine& other);
+  PassResult ConvertInOrder(InStream& in, OutStream& out, const ConvertOptions& options);
+  PassResult ConvertTracks(InStream& in, OutStream& out, const ConvertOptions& options);
   void WriteDeletionMarker(int status) {
     out_.Put(status);
     out_.Put(kMarkerController);
@@ -160,6 +199,7 @@ class Engine {
   void CopyBytes(uint64_t count);
 
   // Pass 1, event by event.
+  void ResetFilterState();  // the rules' state and the savings, as pass 1 starts
   bool FilterEvent();  // false once the walk has ended
   void CopyFilterStatus();
   bool FilterMeta();  // true when the event ended the track
@@ -322,6 +362,7 @@ class Engine {
   uint64_t heldKeys_[kChannels][2];  // a bit for every key in heldNotes_, maybe more
   uint8_t nrpnMsb_[kChannels] = {};  // 0 at program start, never reset
   uint8_t nrpnLsb_[kChannels] = {};
+  uint16_t nrpnSet_ = 0;  // a bit for each channel whose parameter number a track set
 
   // Pass 2 state.
   int previousStatus_ = 0xFF;  // status of the last event kept

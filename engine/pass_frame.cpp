@@ -179,7 +179,7 @@ struct ProgressPace {
 constexpr ProgressPace kFilterProgress = {200, 0};
 constexpr ProgressPace kCompactProgress = {100, 50};
 
-PassResult Engine::OpenPass(InStream& in, OutStream& out, bool firstPass) {
+PassResult Engine::OpenPass(InStream& in, OutStream& out, bool firstPass, bool wholeFile) {
   bookedAtOpen_ = savings_.Total();
   fenceTracks_ = firstPass;
   trackCountPos_ = -1;
@@ -204,7 +204,7 @@ PassResult Engine::OpenPass(InStream& in, OutStream& out, bool firstPass) {
   in_ = std::move(in);
   out_ = std::move(out);
   progressStep_ = static_cast<int32_t>(in_.Size() / 50);
-  if (!CopyFileHeader(firstPass)) {
+  if (wholeFile && !CopyFileHeader(firstPass)) {
     failedPath_ = in_.name();
     in_.Close();
     out_.Close();

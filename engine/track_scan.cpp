@@ -58,6 +58,7 @@ PassResult Engine::ScanTracks(InStream& file) {
   t.options.clear();
   t.lengthFieldPos.clear();
   t.sharedChannels = 0;
+  t.chunksTrusted = false;
 
   if (!file.IsOpen()) return kCannotOpenInput;
   HeaderChunk header;
@@ -79,9 +80,10 @@ PassResult Engine::ScanTracks(InStream& file) {
     fileChannels |= trackChannels;
     trackChannels = 0;
   };
+  bool trusted = true;
   // The track ends where the file stands: behind its end-of-track event,
   // or at the end of its chunk.
-  auto endTrack = [&] {
+  auto endTrack = [&](bool endOfTrack) {
     int n = t.trackCount;
     t.lengthBefore.resize(n + 1);
     t.lengthBefore[n] = static_cast<int32_t>(file.Tell() - (t.lengthFieldPos[n] + 4));
@@ -89,14 +91,18 @@ PassResult Engine::ScanTracks(InStream& file) {
     t.trackName.resize(t.trackCount + 1);
     previousStatus = 0xFF;
     endChannels();
-    walking = SeekNextTrack(file) && SkipTrackHeader(file);
+    const int64_t declaredEnd = declaredEnd_;
+    trusted = trusted && endOfTrack && file.Tell() == declaredEnd;
+    walking = SeekNextTrack(file);
+    trusted = trusted && (walking ? file.Tell() == declaredEnd : declaredEnd == file.Size());
+    walking = walking && SkipTrackHeader(file);
   };
   while (walking) {
     file.SetCursor(SkipChannelEvents(file.Cursor(), file.Limit(), &previousStatus, &trackChannels));
     int b = file.Get();
     if (b < 0) {
       if (!file.AtFence()) break;
-      endTrack();
+      endTrack(false);
       continue;
     }
     ReadVarLen(file, b);
@@ -118,7 +124,7 @@ PassResult Engine::ScanTracks(InStream& file) {
       if (data1 == 0x2F) {
         file.Get();
         if (file.AtEnd() && !file.AtFence()) break;
-        endTrack();
+        endTrack(true);
       } else {
         uint32_t length = ReadVarLen(file, file.Get());
         if (data1 == 0x03) {
@@ -134,6 +140,7 @@ PassResult Engine::ScanTracks(InStream& file) {
       if (status < 0xC0 || status >= 0xE0) file.Get();
     }
   }
+  t.chunksTrusted = trusted && !walking && t.trackCount > 0;
   endChannels();
   t.trackName.resize(t.trackCount + 1);
   // The tracks below the first listed one too: the rules the user chose act

@@ -80,21 +80,19 @@ Outcome ConversionJob::Convert(const std::string& source, Destination destinatio
   ScanKeepingTrackRules(engine, source);
 
   const std::string final = platform::MakeTempFile(workDir_.path, "velm");
-  const std::string intermediate = platform::MakeTempFile(workDir_.path, "velm");
   engine.SetReport(&ui_);
   if (platform::FileSize(source) < 0) {
     Fail(&outcome, Failure::kSourceMissing, source);
-  } else if (final.empty() || intermediate.empty()) {
+  } else if (final.empty()) {
     // No temporary file could be made: name the folder, not an empty path.
     Fail(&outcome, Failure::kNoTempFile, workDir_.path);
-  } else if (RunPasses(engine, intermediate, final, &outcome) && MayPlace(final, &outcome)) {
+  } else if (RunPasses(engine, final, &outcome) && MayPlace(final, &outcome)) {
     ui_.BeforePlacing();
     outcome.newSize = platform::FileSize(final);
     if (destination == Destination::kInPlace) PlaceInPlace(final, &outcome);
     else PlaceAt(target, final, &outcome);
   }
   if (!final.empty()) platform::DeleteFile(final);
-  if (!intermediate.empty()) platform::DeleteFile(intermediate);
   return outcome;
 }
 
@@ -108,18 +106,17 @@ void ConversionJob::ScanKeepingTrackRules(Engine& engine, const std::string& sou
   if (keepRules && table_.trackCount == listedCount) table_.options = rules;
 }
 
-// Pass 1 from the source into `intermediate`, pass 2 from there into `final`.
-bool ConversionJob::RunPasses(Engine& engine, const std::string& intermediate, const std::string& final,
-                              Outcome* outcome) {
+// Both passes from the source into `final`, the track chunks on the track
+// workers, what they hold between the passes spilling into the work dir.
+bool ConversionJob::RunPasses(Engine& engine, const std::string& final, Outcome* outcome) {
   ui_.ShowWaitCursor();
-  PassResult result = FilterFile(engine, outcome->source, intermediate);
-  if (result != kPassOk) {
+  ScratchFilesIn scratch(workDir_.path);
+  PassResult result = ConvertFile(engine, outcome->source, final, ConvertOptions::For(trackWorkers_, &scratch));
+  if (result == kCannotOpenInput || result == kNotSmf) {
     Fail(outcome, Failure::kFilterPass, engine.failedPath(), result);
     return false;
   }
   outcome->sourceSize = platform::FileSize(outcome->source);
-  ui_.ShowWaitCursor();
-  result = CompactFile(engine, intermediate, final);
   if (result != kPassOk) {
     Fail(outcome, Failure::kCompactPass, engine.failedPath(), result);
     return false;

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "platform/open_file.h"
+#include "platform/platform.h"
 
 namespace velmora {
 
@@ -85,7 +86,54 @@ class FileSinkBytes : public ByteSink {
   int64_t furthest_ = 0;
 };
 
+class ScratchOnDisk : public ScratchFile {
+ public:
+  ScratchOnDisk(std::string path, std::FILE* file) : path_(std::move(path)), file_(file) {}
+  ~ScratchOnDisk() override {
+    std::fclose(file_);
+    platform::DeleteFile(path_);
+  }
+  bool WriteAt(int64_t pos, const unsigned char* from, std::size_t count) override {
+    return Move(pos, true) && std::fwrite(from, 1, count, file_) == count && Moved(pos, count);
+  }
+  std::size_t ReadAt(int64_t pos, unsigned char* to, std::size_t count) override {
+    if (!Move(pos, false)) return 0;
+    std::size_t got = std::fread(to, 1, count, file_);
+    Moved(pos, got);
+    return got;
+  }
+
+ private:
+  // A stream switching between reading and writing must seek in between.
+  bool Move(int64_t pos, bool writing) {
+    if (pos == position_ && writing == writing_) return true;
+    writing_ = writing;
+    position_ = -1;
+    return std::fseek(file_, static_cast<long>(pos), SEEK_SET) == 0;
+  }
+  bool Moved(int64_t pos, std::size_t count) {
+    position_ = pos + static_cast<int64_t>(count);
+    return true;
+  }
+
+  std::string path_;
+  std::FILE* file_;
+  int64_t position_ = -1;
+  bool writing_ = true;
+};
+
 }  // namespace
+
+std::unique_ptr<ScratchFile> ScratchFilesIn::Make() {
+  std::string path = platform::MakeTempFile(dir_, "velm");
+  if (path.empty()) return nullptr;
+  std::FILE* file = OpenFile(path, "w+b");
+  if (!file) {
+    platform::DeleteFile(path);
+    return nullptr;
+  }
+  return std::make_unique<ScratchOnDisk>(path, file);
+}
 
 std::shared_ptr<ByteSource> FileSource(const std::string& path) {
   std::FILE* file = OpenFile(path, "rb");
@@ -153,6 +201,14 @@ PassResult FilterFile(Engine& engine, const std::string& inputPath, const std::s
 
 PassResult CompactFile(Engine& engine, const std::string& inputPath, const std::string& outputPath) {
   return PassOnFiles(engine, inputPath, outputPath, &Engine::CompactPass);
+}
+
+PassResult ConvertFile(Engine& engine, const std::string& inputPath, const std::string& outputPath,
+                       const ConvertOptions& options) {
+  InStream in;
+  OutStream out;
+  if (OpenIn(&in, inputPath)) OpenOut(&out, outputPath);
+  return engine.Convert(in, out, options);
 }
 
 }  // namespace velmora

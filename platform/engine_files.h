@@ -21,11 +21,26 @@ std::unique_ptr<ByteSink> FileSink(const std::string& path);
 bool OpenIn(InStream* in, const std::string& path);
 bool OpenOut(OutStream* out, const std::string& path);
 
+// Scratch files made in the folder `dir` (ending in its separator), each
+// deleted when released.
+class ScratchFilesIn : public ScratchFiles {
+ public:
+  explicit ScratchFilesIn(std::string dir) : dir_(std::move(dir)) {}
+  std::unique_ptr<ScratchFile> Make() override;
+  const std::string& name() const override { return dir_; }
+
+ private:
+  std::string dir_;
+};
+
 // The scan and the passes on files; the output is created only when the
 // input opens.
 PassResult ScanFile(Engine& engine, const std::string& path);
 PassResult FilterFile(Engine& engine, const std::string& inputPath, const std::string& outputPath);
 PassResult CompactFile(Engine& engine, const std::string& inputPath, const std::string& outputPath);
+// Both passes at once (Engine::Convert).
+PassResult ConvertFile(Engine& engine, const std::string& inputPath, const std::string& outputPath,
+                       const ConvertOptions& options);
 
 }  // namespace velmora
 
