@@ -244,6 +244,14 @@ void Engine::LetPedalGo(int c, int vv) {
 // they were held.
 void Engine::ReleaseHeldNotes(int c) {
   for (int k = 1; k <= heldCount_[c]; ++k) CopyData({0x00, 0x90 | c, heldNotes_[c][k], 0x00});
+  // Each note-off moved here takes a delta time and a status byte of its
+  // own, which pass 2 wins back (the delta time of its marker merged, the
+  // status under running status): those go to the lines that win them
+  // back, so p's line shows what the rule saved.
+  const int held = heldCount_[c] > 0 ? heldCount_[c] : 0;
+  savings_[Saving::kP] += 2 * held;
+  savings_[Saving::kRunningStatus] -= held;
+  savings_[Saving::kMergedDelta] -= held;
   LiftPedal(c);
 }
 
