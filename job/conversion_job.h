@@ -32,9 +32,10 @@ class ConversionJob {
   // The per-track rules of this file survive its next conversion (they were
   // set in the track dialog); any other file gets the Settings' rules.
   void KeepTrackRulesFor(const std::string& listedPath) { listedPath_ = listedPath; }
-  // A result that loses or invents notes is placed all the same (the
-  // command line's --force); by default the source stays as it is.
-  void PlaceWhenNotesLost(bool place) { placeWhenNotesLost_ = place; }
+  // A result that loses or invents notes, or is larger than its source, is
+  // placed all the same (the command line's --force); by default the source
+  // stays as it is.
+  void PlaceAnyway(bool place) { placeAnyway_ = place; }
   // The track chunks of each file are converted on this many workers.
   void TrackWorkers(int workers) { trackWorkers_ = workers; }
 
@@ -66,7 +67,7 @@ class ConversionJob {
   const WorkDir& workDir_;
   JobUi& ui_;
   std::string listedPath_;
-  bool placeWhenNotesLost_ = false;
+  bool placeAnyway_ = false;
   int trackWorkers_ = 1;
 };
 

@@ -134,7 +134,7 @@ TEST_F(JobFaultsTest, AResultThatLosesNotesIsNotPlaced) {
 TEST_F(JobFaultsTest, AResultThatLosesNotesIsPlacedWhenAskedFor) {
   faulty::Injected().notesLost = "track 0, channel 1: 1 notes in the source, 0 in the result";
   settings.comp = false;  // no completion message
-  job.PlaceWhenNotesLost(true);
+  job.PlaceAnyway(true);
   EXPECT_EQ(Convert(), Status::kConverted);
   EXPECT_EQ(ui.notesLost, Names{faulty::Injected().notesLost + " (placed)"});
   EXPECT_EQ(ReadFile(backup), Song());

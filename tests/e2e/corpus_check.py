@@ -205,7 +205,8 @@ def check_wellformed(velmora, path):
         sizes = {}
         for rules in ("none", "delmulti", "innoteoff", "p", "all"):
             out = os.path.join(tmp, "out-%s.mid" % rules)
-            rc, err = run(velmora, ["-e", rules, "--verify", "-o", out, src], tmp)
+            # --force: the engine's result is checked even where it is not smaller.
+            rc, err = run(velmora, ["-e", rules, "--force", "--verify", "-o", out, src], tmp)
             if rc != 0:
                 problems.append("-e %s: exit %s %s" % (rules, rc, err))
                 continue
@@ -293,6 +294,12 @@ def check_odd(velmora, path):
                 problems.append("%s: %s" % (label, err))
             elif rc < 0:
                 problems.append("%s: killed by signal %s" % (label, signal.Signals(-rc).name))
+            elif rc == 0 and not os.path.exists(backup):
+                # A result that would be larger is not placed.
+                outcomes.append("left as it was")
+                with open(src, "rb") as f:
+                    if f.read() != original:
+                        problems.append("%s: left as it was, but the source changed" % label)
             elif rc == 0:
                 outcomes.append("converted")
                 with open(backup, "rb") as f:
