@@ -50,7 +50,7 @@ if(NOT WIN32)
            COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/e2e/corpus_check.py $<TARGET_FILE:velmora>)
   # Without the corpus the check says "corpus_check: skipped, ..." and ctest
   # counts it as skipped (under CI=true it fails instead).
-  set_tests_properties(velmora_corpus_e2e PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE
+  set_tests_properties(velmora_corpus_e2e PROPERTIES TIMEOUT 900
                       SKIP_REGULAR_EXPRESSION "corpus_check: skipped, ")
 endif()
 
