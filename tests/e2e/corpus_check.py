@@ -14,7 +14,11 @@ and either converted (the result passes --verify, is a well-formed SMF and
 midicsv hears the same notes as in the source) or refused (the source as it
 was, no backup).
 
-Usage: /usr/bin/python3 tests/e2e/corpus_check.py [PATH/TO/velmora]
+Usage: /usr/bin/python3 tests/e2e/corpus_check.py [--no-readers] [PATH/TO/velmora]
+--no-readers runs the program as above and checks what it returns and
+leaves, but leaves out mido and midicsv: for a sanitizer build, whose
+results are the release build's bytes (the digest check holds both to one
+table), so that reading them again would only repeat the release run.
 Writes the measured saving to build/e2e-summary.txt. Without ../shared/corpus
 the check is skipped (exit 0), unless CI is "true" (exit 1).
 """
@@ -196,9 +200,28 @@ WELLFORMED_RULES = ("none", "delmulti", "innoteoff", "p", "all")
 ODD_RULES = ("none", "all")
 
 
-def check_wellformed(velmora, path, rules):
-    """One conversion of a wellformed file into an output file. Returns
-    (problems, notes, size of the result or None)."""
+def read_back(src, out, rules, first_track):
+    """The result of a wellformed file as mido (and, with all rules, midicsv)
+    reads it; no rules: the same events as the source. Returns the problems."""
+    problems = []
+    try:
+        if rules == "none":
+            diff = compare_no_rules(src, out, first_track)
+            if diff:
+                problems.append("-e none: " + diff)
+        else:
+            mido.MidiFile(out)
+    except Exception as e:  # mido reports a bad file by any exception
+        problems.append("-e %s: mido: %s" % (rules, e))
+    if rules == "all" and not midicsv_reads(out):
+        problems.append("-e all: midicsv cannot read the result")
+    return problems
+
+
+def check_wellformed(velmora, path, rules, readers):
+    """One conversion of a wellformed file into an output file, its result
+    read by mido and midicsv where `readers`. Returns (problems, notes,
+    size of the result or None)."""
     name = os.path.basename(path)
     problems, notes = [], []
     size = None
@@ -220,18 +243,9 @@ def check_wellformed(velmora, path, rules):
                 check_smf(data, notes)
             except ValueError as e:
                 problems.append("-e %s: %s" % (rules, e))
-            try:
-                if rules == "none":
-                    diff = compare_no_rules(src, out, first_track)
-                    if diff:
-                        problems.append("-e none: " + diff)
-                else:
-                    mido.MidiFile(out)
-            except Exception as e:  # mido reports a bad file by any exception
-                problems.append("-e %s: mido: %s" % (rules, e))
+            if readers:
+                problems += read_back(src, out, rules, first_track)
             if rules == "all":
-                if not midicsv_reads(out):
-                    problems.append("-e all: midicsv cannot read the result")
                 if len(data) > len(original):
                     problems.append("-e all: %d bytes, larger than the source (%d)" % (len(data), len(original)))
         with open(src, "rb") as f:
@@ -274,10 +288,11 @@ def midicsv_notes(path):
     return notes
 
 
-def check_odd(velmora, path, rules):
+def check_odd(velmora, path, rules, readers):
     """A damaged file converted in place: it is converted, the result passes
-    --verify and midicsv reads it with the same sounding notes per channel
-    as the source (where midicsv reads the source cleanly), or it is
+    --verify and (where `readers`) midicsv reads it with the same sounding
+    notes per channel as the source (where midicsv reads the source
+    cleanly), or it is
     refused, with the source as it was and no backup. Returns (problems,
     notes, "converted" or "refused" or None)."""
     name = os.path.basename(path)
@@ -285,7 +300,7 @@ def check_odd(velmora, path, rules):
     outcome = None
     with open(path, "rb") as f:
         original = f.read()
-    heard = midicsv_notes(path)
+    heard = midicsv_notes(path) if readers else None
     with tempfile.TemporaryDirectory(prefix="velmora-e2e-") as tmp:
         src = os.path.join(tmp, name)
         shutil.copyfile(path, src)
@@ -308,11 +323,12 @@ def check_odd(velmora, path, rules):
                 except ValueError as e:
                     problems.append("%s: result %s" % (label, e))
                 notes += ["%s: result has %s" % (label, n) for n in found]
-            result_notes = midicsv_notes(src)
-            if result_notes is None:
-                problems.append("%s: midicsv cannot read the result" % label)
-            elif heard is not None and result_notes != heard:
-                problems.append("%s: midicsv hears %s, the source %s" % (label, dict(result_notes), dict(heard)))
+            if readers:
+                result_notes = midicsv_notes(src)
+                if result_notes is None:
+                    problems.append("%s: midicsv cannot read the result" % label)
+                elif heard is not None and result_notes != heard:
+                    problems.append("%s: midicsv hears %s, the source %s" % (label, dict(result_notes), dict(heard)))
         elif rc == 1:
             outcome = "refused"
             with open(src, "rb") as f:
@@ -336,7 +352,10 @@ def report(problems, notes):
 
 
 def main():
-    velmora = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "native", "velmora"))
+    args = sys.argv[1:]
+    readers = "--no-readers" not in args
+    args = [a for a in args if a != "--no-readers"]
+    velmora = os.path.abspath(args[0] if args else os.path.join(ROOT, "build", "native", "velmora"))
     if not os.access(velmora, os.X_OK):
         print("corpus_check: %s is not built" % velmora)
         return 1
@@ -351,7 +370,7 @@ def main():
     with concurrent.futures.ProcessPoolExecutor(max_workers=os.cpu_count()) as pool:
         futures = {}
         for check, path, rules in sorted(tasks, key=lambda t: -os.path.getsize(t[1])):
-            futures[(path, rules)] = pool.submit(check, velmora, path, rules)
+            futures[(path, rules)] = pool.submit(check, velmora, path, rules, readers)
         results = {key: future.result() for key, future in futures.items()}
     failed = 0
     before = after = 0
