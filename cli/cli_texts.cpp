@@ -23,7 +23,6 @@ constexpr Row kTexts[] = {
     {Msg::kFileError, {"%s: cannot be written", TEXT_ERR_FILE[kJapaneseColumn]}},
     {Msg::kNotConverted, {"; not converted", TEXT_STR_PASS1_FAILED[kJapaneseColumn]}},
     {Msg::kNotPlaced, {"; not converted", TEXT_PASS2_FAILED[kJapaneseColumn]}},
-    {Msg::kOriginalAt, {"; the original is at %s", TEXT_ORIGINAL_KEPT_AS[kJapaneseColumn]}},
     {Msg::kConverted,
      {"converted: %ld of %ld bytes (%ld%%), %ld bytes smaller",
       "変換が正常に終了しました。\n %ld/%ldBytes=%ld％、%ldBytesコンパクトになりました。"}},
@@ -71,8 +70,9 @@ constexpr Row kTexts[] = {
       "                      or 'all', 'safe' (delmulti,delnoteoff), or 'none'\n"
       "  -o, --output FILE   write the result to FILE instead of in place; of several\n"
       "                      files, each result replaces the one before (asked first)\n"
-      "  -j, --jobs N        convert the files on N workers (0: one per core); the\n"
-      "                      report keeps their order; needs -y or -n when N > 1\n"
+      "  -j, --jobs N        convert on N workers, the files or one file's tracks\n"
+      "                      (0 and the default: one per core); the report keeps\n"
+      "                      the files' order; -j N > 1 needs -y or -n\n"
       "  -y, --yes           answer yes when asked to overwrite\n"
       "  -n, --no            answer no when asked to overwrite\n"
       "      --ini FILE      take every setting from an INI file of the program\n"
@@ -114,8 +114,9 @@ constexpr Row kTexts[] = {
       "                      または 'all'、'safe' (delmulti,delnoteoff)、'none'\n"
       "  -o, --output FILE   その場ではなく FILE に書く。複数のファイルでは、\n"
       "                      結果ごとに前のものを置き換える (先に確認する)\n"
-      "  -j, --jobs N        N 個のワーカーで変換する (0: コアごとに一つ)。報告は\n"
-      "                      ファイルの順のまま。N > 1 では -y か -n が要る\n"
+      "  -j, --jobs N        N 個のワーカーで変換する (複数のファイル、または一つの\n"
+      "                      ファイルのトラック。0 と既定: コアごとに一つ)。報告は\n"
+      "                      ファイルの順のまま。-j N (N > 1) では -y か -n が要る\n"
       "  -y, --yes           上書きの確認に「はい」と答える\n"
       "  -n, --no            上書きの確認に「いいえ」と答える\n"
       "      --ini FILE      すべての設定をプログラムの INI ファイルから読む\n"
@@ -168,8 +169,8 @@ std::string OneBlock(const std::string& text) {
 
 // What a failed pass names, by its result.
 Msg PassMessage(PassResult result) {
+  if (static_cast<int>(result) == 0) return Msg::kBadName;
   switch (result) {
-    case 0: return Msg::kBadName;
     case kCannotOpenInput: return Msg::kCannotRead;
     case kCannotCreateOutput: return Msg::kFileError;
     default: return Msg::kNotSmf;
@@ -193,11 +194,8 @@ std::string FailureText(const Outcome& o) {
       return OneBlock(TextWith(PassMessage(o.passResult), o.failedPath) + TextOf(Msg::kNotConverted));
     case Failure::kNoTempFile:
     case Failure::kCompactPass:
-    case Failure::kPlace: {
-      std::string text = TextWith(PassMessage(o.passResult), o.failedPath) + TextOf(Msg::kNotPlaced);
-      if (o.originalAtBackup) text += TextWith(Msg::kOriginalAt, o.backup);
-      return OneBlock(text);
-    }
+    case Failure::kPlace:
+      return OneBlock(TextWith(PassMessage(o.passResult), o.failedPath) + TextOf(Msg::kNotPlaced));
   }
   return std::string();
 }
@@ -211,7 +209,7 @@ const char* FailureCode(const Outcome& o) {
     case Failure::kCompactPass:
       return o.passResult == kCannotOpenInput ? "cannot-read"
              : o.passResult == kNotSmf       ? "not-smf"
-             : o.passResult == 0             ? "bad-name"
+             : o.passResult == static_cast<PassResult>(0) ? "bad-name"
                                              : "cannot-write";
     case Failure::kNotesLost: return "notes-changed";
     case Failure::kPlace: return "cannot-place";

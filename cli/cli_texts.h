@@ -25,7 +25,6 @@ enum class Msg {
   kFileError,
   kNotConverted,      // after the failure of pass 1 or of the check
   kNotPlaced,         // after the failure of pass 2 or of the placing
-  kOriginalAt,        // where the original stayed
   kConverted,         // newSize, sourceSize, percent, saved
   kOverwrite,
   kAnsweredNo,

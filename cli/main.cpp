@@ -23,6 +23,7 @@
 #include "cli/stats_report.h"
 #include "job/conversion_job.h"
 #include "platform/code_page.h"
+#include "platform/engine_files.h"
 #include "platform/platform.h"
 #include "resources/text_format.h"
 #include "settings/rule_table.h"
@@ -56,7 +57,8 @@ struct Options {
   bool verify = false;
   bool stats = false;
   bool force = false;
-  int jobs = 1;  // workers
+  int jobs = 0;  // workers, for the files or one file's tracks; 0: one per core
+  bool jobsGiven = false;  // -j on the command line
   std::vector<std::string> verifyOnly;  // SOURCE and RESULT of --verify-only
   std::vector<std::string> files;
 };
@@ -121,7 +123,7 @@ int Scan(const Options& options, const Settings& settings) {
   Engine engine(settings.rules, table);
   int status = 0;
   for (const std::string& file : options.files) {
-    int16_t result = engine.ScanTracks(file);
+    PassResult result = ScanFile(engine, file);
     if (result != kScanOk) {
       std::cerr << "velmora: " << PassErrorText(result, file) << '\n';
       status = 1;
@@ -197,7 +199,8 @@ int ParseArguments(int argc, char** argv, Options* out) {
         char* end = nullptr;
         long jobs = std::strtol(optarg, &end, 10);
         if (end == optarg || *end || jobs < 0 || jobs > 1024) return UsageError(TextWith(Msg::kNeedsNumber, "-j"));
-        options.jobs = jobs == 0 ? std::max(1u, std::thread::hardware_concurrency()) : static_cast<int>(jobs);
+        options.jobs = static_cast<int>(jobs);
+        options.jobsGiven = true;
         break;
       }
       case kIni: options.ini = optarg; break;
@@ -219,8 +222,10 @@ int ParseArguments(int argc, char** argv, Options* out) {
   for (int i = optind; i < argc; ++i) options.files.push_back(argv[i]);
   if (!options.verifyOnly.empty() && !options.files.empty()) return UsageError(TextOf(Msg::kVerifyOnlyAlone));
   if (options.files.empty() && options.verifyOnly.empty()) return UsageError(TextOf(Msg::kNoFile));
+  if (options.jobs == 0) options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   // Workers cannot share one terminal for the overwrite question.
-  if (options.jobs > 1 && options.answer == Answer::kAsk) return UsageError(TextOf(Msg::kJobsNeedAnswer));
+  if (options.jobsGiven && options.jobs > 1 && options.answer == Answer::kAsk)
+    return UsageError(TextOf(Msg::kJobsNeedAnswer));
   return -1;
 }
 
@@ -251,7 +256,7 @@ int MakeSettings(const Options& options, Settings* settings) {
 int VerifyOnly(const Options& options, const Settings& settings) {
   TrackTable table;
   Engine engine(settings.rules, table);
-  engine.ScanTracks(options.verifyOnly[0]);
+  ScanFile(engine, options.verifyOnly[0]);
   VerifyResult verify = VerifyConversion(options.verifyOnly[0], options.verifyOnly[1], RulesOf(table, settings.rules));
   if (options.json) std::cout << VerifyJson(verify) << '\n';
   return ShowVerify(verify, options) ? 0 : 1;
@@ -269,12 +274,12 @@ std::vector<std::string> RuleNames(RuleSet rules) {
 // One file converted with an engine of its own, so that no file's result
 // depends on the files before it: its report and its exit status.
 int ConvertOne(const Options& options, const Settings& settings, const WorkDir& workDir, const std::string& source,
-               std::ostream& out, std::ostream& err, std::vector<FileReport>* reports) {
+               int trackWorkers, std::ostream& out, std::ostream& err, std::vector<FileReport>* reports) {
   TrackTable table;
-  Engine engine(settings.rules, table);
   CliUi ui(options.answer, options.quiet, options.json, settings.comp, &table, out, err);
-  ConversionJob job(settings, table, engine, workDir, ui);
+  ConversionJob job(settings, table, workDir, ui);
   job.PlaceWhenNotesLost(options.force);
+  job.TrackWorkers(trackWorkers);
   Outcome outcome = job.Convert(source, settings.destination, settings.newmiddir);
   ui.FileDone(outcome);
   ui.StopIfInterrupted();
@@ -282,9 +287,9 @@ int ConvertOne(const Options& options, const Settings& settings, const WorkDir& 
   if (status == 0) {
     FileReport& report = ui.Current();
     if (options.stats) {
-      report.savings = engine.savings();
+      report.savings = outcome.savings;
       if (!options.json && !options.quiet) {
-        out << StatsText(source, engine.savings(), outcome.sourceSize, outcome.newSize, table.sharedChannels);
+        out << StatsText(source, outcome.savings, outcome.sourceSize, outcome.newSize, table.sharedChannels);
       }
     }
     if (options.verify) {
@@ -341,7 +346,7 @@ int ConvertOnWorkers(const Options& options, const Settings& settings, const Wor
       run.begun = PendingInterrupt() == 0;
       if (run.begun && items[i].matched) {
         try {
-          run.status = ConvertOne(options, settings, workDir, items[i].source, run.out, run.err, &run.reports);
+          run.status = ConvertOne(options, settings, workDir, items[i].source, 1, run.out, run.err, &run.reports);
         } catch (const Interrupted& stop) {
           run.interrupted = stop;
         }
@@ -399,8 +404,11 @@ int ConvertFiles(const Options& options, const Settings& settings, const WorkDir
   const std::vector<Item> items = MatchingItems(options);
   std::vector<FileReport> reports;
   int status = 0;
-  // All results go to one file with -o: one after another, as asked.
-  const int workers = settings.destination == Destination::kFixedFile ? 1 : options.jobs;
+  // All results go to one file with -o: one after another, as asked; so do
+  // files that may ask before they are overwritten. A file alone has the
+  // workers for its tracks.
+  const bool oneByOne = settings.destination == Destination::kFixedFile || options.answer == Answer::kAsk;
+  const int workers = oneByOne ? 1 : std::min<int>(options.jobs, static_cast<int>(items.size()));
   if (workers > 1) {
     status = ConvertOnWorkers(options, settings, workDir, items, workers, &reports);
   } else {
@@ -413,7 +421,7 @@ int ConvertFiles(const Options& options, const Settings& settings, const WorkDir
         status = 1;
         continue;
       }
-      status |= ConvertOne(options, settings, workDir, item.source, std::cout, std::cerr, &reports);
+      status |= ConvertOne(options, settings, workDir, item.source, options.jobs, std::cout, std::cerr, &reports);
     }
     ui.StopIfInterrupted();
   }

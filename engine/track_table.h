@@ -14,13 +14,18 @@ constexpr std::size_t kTrackNameMax = 126;  // bytes of a name kept per track
 
 // Per-track arrays grow with the file, so every track chunk of any file has
 // an entry; entries past the scanned tracks read as all track rules on.
+// Every track chunk, listed or not, starts with the Settings' rules.
 struct TrackTable {
   int trackCount = 0;      // tracks whose end-of-track event the scan reached
   int firstTrack = 0;      // low byte of the header's format: first listed track
   std::vector<std::string> trackName;     // raw bytes of the last name event
   std::vector<int32_t> lengthBefore;      // measured chunk data length
   std::vector<RuleSet> options;           // track rules of each track
-  std::vector<int64_t> lengthFieldPos;    // scan only: where each length field is
+  std::vector<int64_t> lengthFieldPos;    // where each length field is
+  // The track chunks stand back to back from the header to the end of the
+  // file, each ended by its end-of-track event right at the end its length
+  // declares: each chunk is then a unit of work of its own.
+  bool chunksTrusted = false;
   // A bit for each channel whose channel messages stand in more than one
   // track chunk; pass 1 leaves p, delmulti and innoteoff off on those.
   uint16_t sharedChannels = 0;
@@ -29,12 +34,12 @@ struct TrackTable {
     if (track >= 0 && static_cast<std::size_t>(track) < options.size()) return options[track];
     return RuleSet::AllTrackRules();
   }
-  // The rules track chunk `track` is converted with: its own when listed;
-  // all on below the first listed track; the file's `rules` for a track the
-  // scan did not finish (the input ends inside it).
+  // The rules track chunk `track` is converted with: its own entry; the
+  // file's `rules` for a track the scan did not finish (the input ends
+  // inside it).
   RuleSet RulesOf(int track, RuleSet rules) const {
-    if (track >= firstTrack && static_cast<std::size_t>(track) >= options.size()) return rules.TrackRules();
-    return OptionsOf(track);
+    if (track < 0 || static_cast<std::size_t>(track) >= options.size()) return rules.TrackRules();
+    return options[track];
   }
   int32_t LengthBeforeOf(int track) const {
     if (track >= 0 && static_cast<std::size_t>(track) < lengthBefore.size()) return lengthBefore[track];

@@ -1,5 +1,6 @@
 #include "job/conversion_job.h"
 
+#include "platform/engine_files.h"
 #include "platform/platform.h"
 #include "verify/note_count.h"
 
@@ -75,53 +76,52 @@ Outcome ConversionJob::Convert(const std::string& source, Destination destinatio
   Outcome outcome;
   outcome.source = source;
   ui_.FileStarted(source);
-  ScanKeepingTrackRules(source);
+  Engine engine(settings_.rules, table_);
+  ScanKeepingTrackRules(engine, source);
 
   const std::string final = platform::MakeTempFile(workDir_.path, "velm");
-  const std::string intermediate = platform::MakeTempFile(workDir_.path, "velm");
-  engine_.SetReport(&ui_);
+  engine.SetReport(&ui_);
   if (platform::FileSize(source) < 0) {
     Fail(&outcome, Failure::kSourceMissing, source);
-  } else if (final.empty() || intermediate.empty()) {
+  } else if (final.empty()) {
     // No temporary file could be made: name the folder, not an empty path.
     Fail(&outcome, Failure::kNoTempFile, workDir_.path);
-  } else if (RunPasses(intermediate, final, &outcome) && MayPlace(final, &outcome)) {
+  } else if (RunPasses(engine, final, &outcome) && MayPlace(final, &outcome)) {
     ui_.BeforePlacing();
     outcome.newSize = platform::FileSize(final);
     if (destination == Destination::kInPlace) PlaceInPlace(final, &outcome);
     else PlaceAt(target, final, &outcome);
   }
-  engine_.SetReport(nullptr);
   if (!final.empty()) platform::DeleteFile(final);
-  if (!intermediate.empty()) platform::DeleteFile(intermediate);
   return outcome;
 }
 
 // The scan lists the file's tracks with the Settings' rules; the listed
 // file keeps the rules its tracks were given in the track dialog.
-void ConversionJob::ScanKeepingTrackRules(const std::string& source) {
+void ConversionJob::ScanKeepingTrackRules(Engine& engine, const std::string& source) {
   bool keepRules = !listedPath_.empty() && platform::SamePath(source, listedPath_);
   std::vector<RuleSet> rules = table_.options;
   int listedCount = table_.trackCount;
-  engine_.ScanTracks(source);
+  ScanFile(engine, source);
   if (keepRules && table_.trackCount == listedCount) table_.options = rules;
 }
 
-// Pass 1 from the source into `intermediate`, pass 2 from there into `final`.
-bool ConversionJob::RunPasses(const std::string& intermediate, const std::string& final, Outcome* outcome) {
+// Both passes from the source into `final`, the track chunks on the track
+// workers, what they hold between the passes spilling into the work dir.
+bool ConversionJob::RunPasses(Engine& engine, const std::string& final, Outcome* outcome) {
   ui_.ShowWaitCursor();
-  PassResult result = engine_.FilterPass(outcome->source, intermediate);
-  if (result != kPassOk) {
-    Fail(outcome, Failure::kFilterPass, engine_.failedPath(), result);
+  ScratchFilesIn scratch(workDir_.path);
+  PassResult result = ConvertFile(engine, outcome->source, final, ConvertOptions::For(trackWorkers_, &scratch));
+  if (result == kCannotOpenInput || result == kNotSmf) {
+    Fail(outcome, Failure::kFilterPass, engine.failedPath(), result);
     return false;
   }
   outcome->sourceSize = platform::FileSize(outcome->source);
-  ui_.ShowWaitCursor();
-  result = engine_.CompactPass(intermediate, final);
   if (result != kPassOk) {
-    Fail(outcome, Failure::kCompactPass, engine_.failedPath(), result);
+    Fail(outcome, Failure::kCompactPass, engine.failedPath(), result);
     return false;
   }
+  outcome->savings = engine.savings();
   return true;
 }
 
@@ -144,22 +144,21 @@ void ConversionJob::PlaceInPlace(const std::string& final, Outcome* outcome) {
   // A name ending in "_" is its own backup name: deleting "the old backup"
   // would delete the source.
   if (backup == source) return Fail(outcome, Failure::kPlace, backup);
-  if (!platform::MoveFile(source, backup)) {
+  // The backup is a second name of the source, and the result replaces the
+  // source in one step: at every moment the source path holds the original
+  // or the whole result.
+  if (!platform::MakeBackup(source, backup)) {
     if (!ui_.AskOverwrite(backup)) {
       outcome->status = Status::kSkipped;
       return;
     }
     platform::DeleteFile(backup);
-    if (!platform::MoveFile(source, backup)) return Fail(outcome, Failure::kPlace, backup);
+    if (!platform::MakeBackup(source, backup)) return Fail(outcome, Failure::kPlace, backup);
   }
-  // From the move on nothing calls the front end until the file is placed: a
-  // run that stops at a front end's call never stops with the source moved
-  // away. The result keeps the original's permissions.
+  // The result keeps the original's permissions. A failure leaves the
+  // source as it was, and no backup of it.
   if (!platform::PlaceFileLike(final, source, backup)) {
-    // Never lose the source: put the original back under its name, or tell
-    // the user where it is.
-    platform::DeleteFile(source);
-    outcome->originalAtBackup = !platform::MoveFile(backup, source);
+    platform::DeleteFile(backup);
     return Fail(outcome, Failure::kPlace, source);
   }
   outcome->status = Status::kConverted;

@@ -23,8 +23,11 @@ struct JobCounts {
 
 class ConversionJob {
  public:
-  ConversionJob(const Settings& settings, TrackTable& table, Engine& engine, const WorkDir& workDir, JobUi& ui)
-      : settings_(settings), table_(table), engine_(engine), workDir_(workDir), ui_(ui) {}
+  // Each file is converted with an engine of its own, so that no file's
+  // result depends on the files converted before it; `table` describes the
+  // file converted last.
+  ConversionJob(const Settings& settings, TrackTable& table, const WorkDir& workDir, JobUi& ui)
+      : settings_(settings), table_(table), workDir_(workDir), ui_(ui) {}
 
   // The per-track rules of this file survive its next conversion (they were
   // set in the track dialog); any other file gets the Settings' rules.
@@ -32,6 +35,8 @@ class ConversionJob {
   // A result that loses or invents notes is placed all the same (the
   // command line's --force); by default the source stays as it is.
   void PlaceWhenNotesLost(bool place) { placeWhenNotesLost_ = place; }
+  // The track chunks of each file are converted on this many workers.
+  void TrackWorkers(int workers) { trackWorkers_ = workers; }
 
   // Converts every file that `pattern` (a path, maybe with wildcards in its
   // name) matches, searching in the pattern's folder: in place, to the
@@ -50,19 +55,19 @@ class ConversionJob {
 
  private:
   Outcome ConvertFound(const std::string& source, Destination destination);
-  void ScanKeepingTrackRules(const std::string& source);
-  bool RunPasses(const std::string& intermediate, const std::string& final, Outcome* outcome);
+  void ScanKeepingTrackRules(Engine& engine, const std::string& source);
+  bool RunPasses(Engine& engine, const std::string& final, Outcome* outcome);
   bool MayPlace(const std::string& final, Outcome* outcome);
   void PlaceInPlace(const std::string& final, Outcome* outcome);
   void PlaceAt(const std::string& target, const std::string& final, Outcome* outcome);
 
   const Settings& settings_;
   TrackTable& table_;
-  Engine& engine_;
   const WorkDir& workDir_;
   JobUi& ui_;
   std::string listedPath_;
   bool placeWhenNotesLost_ = false;
+  int trackWorkers_ = 1;
 };
 
 }  // namespace velmora

@@ -29,10 +29,9 @@ struct Outcome {
   std::string source;
   std::string output;  // where the result went, once converted
   std::string backup;  // in place: the backup of the source
-  // A failed placement could not put the original back: it is at `backup`.
-  bool originalAtBackup = false;
   long long sourceSize = -1;
   long long newSize = -1;
+  Savings savings;  // what each rule saved, once both passes ran
   // What the result loses or invents, when it does: refused (kNotesLost) or,
   // when the job was told to, placed all the same.
   std::string notesLost;

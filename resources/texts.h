@@ -34,8 +34,6 @@ struct LocalText {
 #define TEXT_ERR_NOT_SMF TEXTS("\nMIDファイル %s が正しくありません。\n", "\nThe MIDI file %s is not valid.\n")
 #define TEXT_ERR_FILE TEXTS("\nファイルエラー %s 。\n", "\nFile error: %s.\n")
 #define TEXT_PASS2_FAILED TEXTS("変換に失敗しました。", "The conversion failed.")
-// After a failed placement whose original could not be moved back.
-#define TEXT_ORIGINAL_KEPT_AS TEXTS("\n元のファイルは %s にあります。", "\nThe original file is at %s.")
 
 // The string table.
 #define TEXT_STR_FILTER TEXTS("MIDIファイル(*.MID)|*.MID|", "MIDI files (*.MID)|*.MID|") /* 2 */

@@ -2,6 +2,7 @@
 // and the rules each track starts with.
 #include <gtest/gtest.h>
 
+#include "platform/engine_files.h"
 #include "tests/test_support.h"
 
 namespace velmora::test {
@@ -17,7 +18,7 @@ bool SameOptions(RuleSet o, RuleSet s) { return o == s.TrackRules(); }
 bool AllOn(RuleSet o) { return o == RuleSet::AllTrackRules(); }
 
 struct Scan {
-  int16_t result;
+  PassResult result;
   TrackTable table;
 };
 
@@ -27,7 +28,7 @@ Scan ScanBytes(const Bytes& file, const RuleSet& settings = MixedRules()) {
   WriteFile(path, file);
   Scan scan;
   Engine engine(settings, scan.table);
-  scan.result = engine.ScanTracks(path);
+  scan.result = ScanFile(engine, path);
   return scan;
 }
 
@@ -40,7 +41,7 @@ std::string Repeat(const char* byteHex, int count) {
 const char* kNamed = "00 FF 03 03 41 42 43 00 90 3C 40 10 80 3C 40 00 FF 2F 00";
 const char* kPlain = "00 C0 05 00 90 3C 40 10 3C 00 00 FF 2F 00";
 
-TEST(ScanTracks, FormatDecidesTheFirstListedTrackAndItsRules) {
+TEST(ScanTracks, FormatDecidesTheFirstListedTrackAndEveryTrackTakesTheSettings) {
   RuleSet settings = MixedRules();
   for (int format : {0, 1, 2}) {
     SCOPED_TRACE(format);
@@ -48,13 +49,10 @@ TEST(ScanTracks, FormatDecidesTheFirstListedTrackAndItsRules) {
     EXPECT_EQ(s.result, kScanOk);
     EXPECT_EQ(s.table.trackCount, 4);
     EXPECT_EQ(s.table.firstTrack, format);
+    // The tracks below the first listed one take the Settings' rules too.
     for (int t = 0; t < 4; ++t) {
       SCOPED_TRACE(t);
-      if (t < format) {
-        EXPECT_TRUE(AllOn(s.table.OptionsOf(t)));
-      } else {
-        EXPECT_TRUE(SameOptions(s.table.OptionsOf(t), settings));
-      }
+      EXPECT_TRUE(SameOptions(s.table.OptionsOf(t), settings));
     }
     EXPECT_TRUE(AllOn(s.table.OptionsOf(4)));  // past the tracks: every rule on
     EXPECT_EQ(s.table.NameOf(0), "ABC");
@@ -224,16 +222,16 @@ TEST(ScanTracks, FailureLeavesAnEmptyTable) {
   WriteFile(empty, Bytes{});
   struct Case {
     std::string path;
-    int16_t result;
+    PassResult result;
   } cases[] = {{dir.File("missing.mid"), kCannotOpenInput}, {notSmf, kNotSmf}, {empty, kNotSmf}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     TrackTable table;
     const RuleSet settings = MixedRules();
     Engine engine(settings, table);
-    ASSERT_EQ(engine.ScanTracks(good), kScanOk);
+    ASSERT_EQ(ScanFile(engine, good), kScanOk);
     ASSERT_EQ(table.trackCount, 3);
-    EXPECT_EQ(engine.ScanTracks(c.path), c.result);
+    EXPECT_EQ(ScanFile(engine, c.path), c.result);
     EXPECT_EQ(table.trackCount, 0);
     EXPECT_EQ(table.firstTrack, 1);  // kept from the scan before
     for (int t = 0; t < 4; ++t) {
@@ -250,9 +248,9 @@ TEST(ScanTracks, EveryScanRebuildsTheRules) {
   TrackTable table;
   RuleSet settings = MixedRules();
   Engine engine(settings, table);
-  ASSERT_EQ(engine.ScanTracks(path), kScanOk);
+  ASSERT_EQ(ScanFile(engine, path), kScanOk);
   table.options[1].Set(Rule::kDelcp, false);  // as the track dialog would
-  ASSERT_EQ(engine.ScanTracks(path), kScanOk);
+  ASSERT_EQ(ScanFile(engine, path), kScanOk);
   EXPECT_TRUE(SameOptions(table.OptionsOf(1), settings));
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "job/conversion_job.h"
+#include "platform/engine_files.h"
 #include "platform/platform.h"
 #include "resources/texts.h"
 #include "ui/job_texts.h"
@@ -389,6 +390,36 @@ TEST_F(JobTest, AFolderThatDoesNotExistMatchesNothing) {
   EXPECT_EQ(Run(At("*.WAV")).matched, 0);
 }
 
+// A file a killed run left beside its target goes with the next conversion
+// into that folder; one a live run holds, and files of other names, stay.
+TEST_F(JobTest, TemporaryFilesOfKilledRunsBesideTheTargetGo) {
+  WriteFile(At("A.MID"), Song());
+  WriteText(At("velmora-Ab12Cd.tmp"), "");
+  WriteText(At("velmora-notes.txt"), "mine");
+  WriteText(At("vel1A.tmp"), "mine");
+  WriteText(At("work.tmp"), "live");
+  const platform::HeldTemp live = platform::TakeTempFileInto(At("work.tmp"), dir.path() + "/");
+  ASSERT_FALSE(live.path.empty());
+  EXPECT_EQ(Run(At("A.MID")).converted, 1);
+  EXPECT_FALSE(platform::FileExists(At("velmora-Ab12Cd.tmp")));
+  EXPECT_TRUE(platform::FileExists(live.path));
+  EXPECT_TRUE(platform::FileExists(At("velmora-notes.txt")));
+  EXPECT_TRUE(platform::FileExists(At("vel1A.tmp")));
+  platform::ReleaseTemp(live);
+}
+
+// A wildcard run converts each file with an engine of its own: a parameter
+// selected in the first file does not reach the second.
+TEST_F(JobTest, NoFileDependsOnTheFilesBeforeIt) {
+  settings.rules = NoRules().With(Rule::kDelmulti);
+  const Bytes first = Smf(0, {"00 B0 65 00 00 FF 2F 00"});
+  const Bytes second = Smf(0, {"00 B0 06 02 00 B0 06 02 00 FF 2F 00"});
+  WriteFile(At("A.MID"), first);
+  WriteFile(At("B.MID"), second);
+  EXPECT_EQ(Run(At("*.MID")).converted, 2);
+  EXPECT_EQ(ReadFile(At("B.MID")), Converted(second));
+}
+
 // Channel pressure in the listed track: its rule set on in the track table
 // alone, as the track dialog does.
 TEST_F(JobTest, TrackRulesSurviveOnlyForTheListedFile) {
@@ -401,7 +432,7 @@ TEST_F(JobTest, TrackRulesSurviveOnlyForTheListedFile) {
   job.KeepTrackRulesFor(At("A.MID"));
 
   for (const char* name : {"A.MID", "B.MID"}) {
-    engine.ScanTracks(At("A.MID"));
+    ScanFile(engine, At("A.MID"));
     ASSERT_EQ(table.options.size() >= 2, true);
     table.options[1].Set(Rule::kDelcp, true);
     Run(At(name));
@@ -410,7 +441,7 @@ TEST_F(JobTest, TrackRulesSurviveOnlyForTheListedFile) {
   }
   job.KeepTrackRulesFor("");
   WriteFile(At("C.MID"), source);
-  engine.ScanTracks(At("C.MID"));
+  ScanFile(engine, At("C.MID"));
   table.options[1].Set(Rule::kDelcp, true);
   Run(At("C.MID"));
   EXPECT_EQ(ReadFile(At("C.MID")), withoutRule) << "no listed file: the Settings' rules";
@@ -434,9 +465,8 @@ TEST(JobWithoutAWorkDir, TheTemporaryFolderIsLeftAsItWas) {
   const Names before = ListDir(tmp.path());
   Settings settings;
   TrackTable table;
-  Engine engine(settings.rules, table);
   ScriptedUi ui;
-  ConversionJob job(settings, table, engine, workDir, ui);
+  ConversionJob job(settings, table, workDir, ui);
   WriteFile(dir.File("A.MID"), Song());
   WriteText(dir.File("BAD.MID"), "no midi");
   EXPECT_EQ(job.ConvertMatchingFiles(dir.path() + "/*.MID", Destination::kInPlace).converted, 1);

@@ -28,7 +28,8 @@ JobMessage Information(std::string text) { return {JobMessage::Icon::kInformatio
 }  // namespace
 
 std::string PassErrorText(PassResult result, const std::string& path, TextColumn language) {
-  return FillIn((result >= 0 && result <= 4) ? kErrorTemplates[result][language] : "\n", path);
+  const int index = static_cast<int>(result);
+  return FillIn((index >= 0 && index <= 4) ? kErrorTemplates[index][language] : "\n", path);
 }
 
 JobMessage MessageOf(const Outcome& o, bool completion, TextColumn language) {
@@ -45,11 +46,8 @@ JobMessage MessageOf(const Outcome& o, bool completion, TextColumn language) {
     case Failure::kCompactPass:
     case Failure::kNoTempFile:
       return Information(error + TEXT_PASS2_FAILED[language]);
-    case Failure::kPlace: {
-      std::string text = PassErrorText(kCannotCreateOutput, o.failedPath, language) + TEXT_PASS2_FAILED[language];
-      if (o.originalAtBackup) text += FillIn(TEXT_ORIGINAL_KEPT_AS[language], o.backup);
-      return Information(text);
-    }
+    case Failure::kPlace:
+      return Information(PassErrorText(kCannotCreateOutput, o.failedPath, language) + TEXT_PASS2_FAILED[language]);
   }
   return {};
 }
