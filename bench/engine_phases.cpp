@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "platform/engine_files.h"
 #include "platform/platform.h"
 #include "verify/note_count.h"
 
@@ -43,9 +44,9 @@ int main(int argc, char** argv) {
   Engine engine(rules, table);
 
   double copyMs = Best(runs, [&] { velmora::platform::CopyFile(source, copy, false); });
-  double scanMs = Best(runs, [&] { engine.ScanTracks(source); });
-  double pass1Ms = Best(runs, [&] { engine.FilterPass(source, mid); });
-  double pass2Ms = Best(runs, [&] { engine.CompactPass(mid, fin); });
+  double scanMs = Best(runs, [&] { velmora::ScanFile(engine, source); });
+  double pass1Ms = Best(runs, [&] { velmora::FilterFile(engine, source, mid); });
+  double pass2Ms = Best(runs, [&] { velmora::CompactFile(engine, mid, fin); });
   double checkMs = Best(runs, [&] { velmora::NotesLost(source, fin); });
   long long size = velmora::platform::FileSize(source);
   double mb = size / 1048576.0;

@@ -80,8 +80,9 @@ constexpr Row kTexts[] = {
       "                      or 'all', 'safe' (delmulti,delnoteoff), or 'none'\n"
       "  -o, --output FILE   write the result to FILE instead of in place; of several\n"
       "                      files, each result replaces the one before (asked first)\n"
-      "  -j, --jobs N        convert the files on N workers (0: one per core); the\n"
-      "                      report keeps their order; needs -y or -n when N > 1\n"
+      "  -j, --jobs N        convert on N workers, the files or one file's tracks\n"
+      "                      (0 and the default: one per core); the report keeps\n"
+      "                      the files' order; -j N > 1 needs -y or -n\n"
       "  -y, --yes           answer yes when asked to overwrite\n"
       "  -n, --no            answer no when asked to overwrite\n"
       "      --ini FILE      take every setting from an INI file of the program\n"
@@ -123,8 +124,9 @@ constexpr Row kTexts[] = {
       "                      または 'all'、'safe' (delmulti,delnoteoff)、'none'\n"
       "  -o, --output FILE   その場ではなく FILE に書く。複数のファイルでは、\n"
       "                      結果ごとに前のものを置き換える (先に確認する)\n"
-      "  -j, --jobs N        N 個のワーカーで変換する (0: コアごとに一つ)。報告は\n"
-      "                      ファイルの順のまま。N > 1 では -y か -n が要る\n"
+      "  -j, --jobs N        N 個のワーカーで変換する (複数のファイル、または一つの\n"
+      "                      ファイルのトラック。0 と既定: コアごとに一つ)。報告は\n"
+      "                      ファイルの順のまま。-j N (N > 1) では -y か -n が要る\n"
       "  -y, --yes           上書きの確認に「はい」と答える\n"
       "  -n, --no            上書きの確認に「いいえ」と答える\n"
       "      --ini FILE      すべての設定をプログラムの INI ファイルから読む\n"
@@ -177,8 +179,8 @@ std::string OneBlock(const std::string& text) {
 
 // What a failed pass names, by its result.
 Msg PassMessage(PassResult result) {
+  if (static_cast<int>(result) == 0) return Msg::kBadName;
   switch (result) {
-    case 0: return Msg::kBadName;
     case kCannotOpenInput: return Msg::kCannotRead;
     case kCannotCreateOutput: return Msg::kFileError;
     default: return Msg::kNotSmf;
@@ -223,7 +225,7 @@ const char* FailureCode(const Outcome& o) {
     case Failure::kCompactPass:
       return o.passResult == kCannotOpenInput ? "cannot-read"
              : o.passResult == kNotSmf       ? "not-smf"
-             : o.passResult == 0             ? "bad-name"
+             : o.passResult == static_cast<PassResult>(0) ? "bad-name"
                                              : "cannot-write";
     case Failure::kNotesLost: return "notes-changed";
     case Failure::kPlace: return "cannot-place";

@@ -25,6 +25,7 @@
 #include "cli/stats_report.h"
 #include "job/conversion_job.h"
 #include "platform/code_page.h"
+#include "platform/engine_files.h"
 #include "platform/platform.h"
 #include "resources/text_format.h"
 #include "settings/rule_table.h"
@@ -58,7 +59,8 @@ struct Options {
   bool verify = false;
   bool stats = false;
   bool force = false;
-  int jobs = 1;  // workers
+  int jobs = 0;  // workers, for the files or one file's tracks; 0: one per core
+  bool jobsGiven = false;  // -j on the command line
   bool nameFiles = false;  // more than one file: each report line names its file
   std::vector<std::string> verifyOnly;  // SOURCE and RESULT of --verify-only
   std::vector<std::string> files;
@@ -125,7 +127,7 @@ int Scan(const Options& options, const Settings& settings) {
   int status = 0;
   std::vector<std::string> scans;  // with --json, one document for every file
   for (const std::string& file : options.files) {
-    int16_t result = engine.ScanTracks(file);
+    PassResult result = ScanFile(engine, file);
     if (result != kScanOk) {
       const bool there = platform::FileExists(file);
       const std::string text = there ? PassErrorText(result, file) : TextWith(Msg::kSourceMissing, file);
@@ -207,9 +209,8 @@ int ParseArguments(int argc, char** argv, Options* out) {
         errno = 0;
         long jobs = std::strtol(optarg, &end, 10);
         if (end == optarg || *end || jobs < 0 || errno == ERANGE) return UsageError(TextWith(Msg::kNeedsNumber, "-j"));
-        // More workers than files are never started (ConvertFiles).
-        options.jobs = jobs == 0 ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))
-                                 : static_cast<int>(std::min<long>(jobs, INT_MAX));
+        options.jobs = static_cast<int>(std::min<long>(jobs, INT_MAX));
+        options.jobsGiven = true;
         break;
       }
       case kIni: options.ini = optarg; break;
@@ -231,8 +232,10 @@ int ParseArguments(int argc, char** argv, Options* out) {
   for (int i = optind; i < argc; ++i) options.files.push_back(argv[i]);
   if (!options.verifyOnly.empty() && !options.files.empty()) return UsageError(TextOf(Msg::kVerifyOnlyAlone));
   if (options.files.empty() && options.verifyOnly.empty()) return UsageError(TextOf(Msg::kNoFile));
+  if (options.jobs == 0) options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   // Workers cannot share one terminal for the overwrite question.
-  if (options.jobs > 1 && options.answer == Answer::kAsk) return UsageError(TextOf(Msg::kJobsNeedAnswer));
+  if (options.jobsGiven && options.jobs > 1 && options.answer == Answer::kAsk)
+    return UsageError(TextOf(Msg::kJobsNeedAnswer));
   return -1;
 }
 
@@ -263,7 +266,7 @@ int MakeSettings(const Options& options, Settings* settings) {
 int VerifyOnly(const Options& options, const Settings& settings) {
   TrackTable table;
   Engine engine(settings.rules, table);
-  engine.ScanTracks(options.verifyOnly[0]);
+  ScanFile(engine, options.verifyOnly[0]);
   VerifyResult verify = VerifyConversion(options.verifyOnly[0], options.verifyOnly[1], RulesOf(table, settings.rules));
   if (options.json) std::cout << VerifyJson(verify) << '\n';
   return ShowVerify(verify, options) ? 0 : 1;
@@ -281,12 +284,13 @@ std::vector<std::string> RuleNames(RuleSet rules) {
 // One file converted with an engine of its own, so that no file's result
 // depends on the files before it: its report and its exit status.
 int ConvertOne(const Options& options, const Settings& settings, const WorkDir& workDir, const std::string& source,
-               std::ostream& out, std::ostream& err, std::vector<FileReport>* reports) {
+               int trackWorkers, std::ostream& out, std::ostream& err, std::vector<FileReport>* reports) {
   TrackTable table;
   CliUi ui(options.answer, options.quiet, options.json, settings.comp, &table, out, err);
   ui.NameFiles(options.nameFiles);
   ConversionJob job(settings, table, workDir, ui);
   job.PlaceAnyway(options.force);
+  job.TrackWorkers(trackWorkers);
   Outcome outcome = job.Convert(source, settings.destination, settings.newmiddir);
   ui.FileDone(outcome);
   ui.StopIfInterrupted();
@@ -353,7 +357,7 @@ int ConvertOnWorkers(const Options& options, const Settings& settings, const Wor
       run.begun = PendingInterrupt() == 0;
       if (run.begun && items[i].matched) {
         try {
-          run.status = ConvertOne(options, settings, workDir, items[i].source, run.out, run.err, &run.reports);
+          run.status = ConvertOne(options, settings, workDir, items[i].source, 1, run.out, run.err, &run.reports);
         } catch (const Interrupted& stop) {
           run.interrupted = stop;
         }
@@ -413,10 +417,11 @@ int ConvertFiles(const Options& given, const Settings& settings, const WorkDir& 
   options.nameFiles = items.size() > 1;
   std::vector<FileReport> reports;
   int status = 0;
-  // All results go to one file with -o: one after another, as asked.
-  const int workers = settings.destination == Destination::kFixedFile
-                          ? 1
-                          : static_cast<int>(std::min<std::size_t>(options.jobs, std::max<std::size_t>(items.size(), 1)));
+  // All results go to one file with -o: one after another, as asked; so do
+  // files that may ask before they are overwritten. A file alone has the
+  // workers for its tracks.
+  const bool oneByOne = settings.destination == Destination::kFixedFile || options.answer == Answer::kAsk;
+  const int workers = oneByOne ? 1 : std::min<int>(options.jobs, static_cast<int>(items.size()));
   if (workers > 1) {
     status = ConvertOnWorkers(options, settings, workDir, items, workers, &reports);
   } else {
@@ -429,7 +434,7 @@ int ConvertFiles(const Options& given, const Settings& settings, const WorkDir& 
         status = 1;
         continue;
       }
-      status |= ConvertOne(options, settings, workDir, item.source, std::cout, std::cerr, &reports);
+      status |= ConvertOne(options, settings, workDir, item.source, options.jobs, std::cout, std::cerr, &reports);
     }
     ui.StopIfInterrupted();
   }

@@ -76,13 +76,11 @@ endif()
 # under the namespace real_platform. Only this test links it; the product
 # keeps its own layer.
 if(NOT WIN32)
-  get_target_property(velmora_engine_sources velmora_core SOURCES)
-  list(FILTER velmora_engine_sources INCLUDE REGEX "^engine/")
   add_library(velmora_real_platform OBJECT platform/files_posix.cpp platform/processes_posix.cpp)
   target_include_directories(velmora_real_platform PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(velmora_real_platform PRIVATE platform=real_platform)
   add_library(velmora_faulty_job STATIC
-    ${velmora_engine_sources}
+    platform/engine_files.cpp
     job/conversion_job.cpp
     job/work_dir.cpp
     platform/code_page.cpp
@@ -93,6 +91,7 @@ if(NOT WIN32)
     $<TARGET_OBJECTS:velmora_real_platform>
   )
   target_include_directories(velmora_faulty_job PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(velmora_faulty_job PUBLIC velmora_engine)
   add_executable(velmora_job_faults_tests
     tests/test_support.cpp
     tests/job_support.cpp

@@ -1,35 +1,37 @@
 #include "engine/byte_stream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>  // open, close, ftruncate: both glibc and mingw-w64 have them
-
-#ifndef O_BINARY
-#define O_BINARY 0
-#endif
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "platform/open_file.h"
-
 namespace velmora {
 
-namespace {
+std::size_t MemorySource::ReadAt(int64_t pos, unsigned char* to, std::size_t count) {
+  if (pos < 0 || pos >= size_) return 0;
+  count = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(count), size_ - pos));
+  std::memcpy(to, data_ + pos, count);
+  return count;
+}
 
-// An empty memory input still needs an address to tell it from no input.
-const unsigned char kNoBytes[1] = {0};
+bool MemorySink::WriteAt(int64_t pos, const unsigned char* from, std::size_t count) {
+  std::size_t at = static_cast<std::size_t>(pos);
+  if (bytes_->size() < at + count) bytes_->resize(at + count);
+  std::memcpy(bytes_->data() + at, from, count);
+  return true;
+}
 
-}  // namespace
+bool MemorySink::Finish(int64_t end) {
+  // Bytes between the furthest write and a mark beyond it (never made by a
+  // pass) read as zeros, as a file's hole does.
+  bytes_->resize(static_cast<std::size_t>(end));
+  return true;
+}
 
 InStream& InStream::operator=(InStream&& other) noexcept {
   if (this == &other) return *this;
   Close();
   name_ = std::move(other.name_);
-  file_ = std::exchange(other.file_, nullptr);
-  filePos_ = other.filePos_;
-  memory_ = std::exchange(other.memory_, nullptr);
+  source_ = std::move(other.source_);
   window_ = other.window_;
   buffer_ = std::exchange(other.buffer_, nullptr);
   next_ = std::exchange(other.next_, nullptr);
@@ -42,31 +44,25 @@ InStream& InStream::operator=(InStream&& other) noexcept {
   return *this;
 }
 
-bool InStream::Open(const std::string& path) {
+void InStream::Open(std::shared_ptr<ByteSource> source, const std::string& name) {
   Close();
-  name_ = path;
-  file_ = OpenFile(path, "rb");
-  if (!file_) return false;
-  std::setvbuf(file_, nullptr, _IONBF, 0);
-  if (std::fseek(file_, 0, SEEK_END) == 0) size_ = std::ftell(file_);
-  if (size_ < 0) size_ = 0;
-  std::fseek(file_, 0, SEEK_SET);
-  filePos_ = 0;
-  window_ = kStreamBuffer;
-  buffer_ = new unsigned char[window_];
-  next_ = limit_ = end_ = buffer_;
-  fence_ = kNoFence;
-  base_ = 0;
-  atEnd_ = false;
-  return true;
+  name_ = name;
+  source_ = std::move(source);
+  if (source_) Start(kStreamBuffer);
 }
 
 void InStream::OpenMemory(const uint8_t* data, std::size_t size, std::size_t window) {
+  // An empty memory input still needs an address to tell it from no input.
+  static const uint8_t kNoBytes[1] = {0};
   Close();
   name_.clear();
-  memory_ = size > 0 ? data : kNoBytes;
-  size_ = static_cast<int64_t>(size);
-  window_ = std::max<std::size_t>(std::min(window, size), 1);
+  source_ = std::make_shared<MemorySource>(size > 0 ? data : kNoBytes, size);
+  Start(std::max<std::size_t>(std::min(window, size), 1));
+}
+
+void InStream::Start(std::size_t window) {
+  size_ = std::max<int64_t>(source_->Size(), 0);
+  window_ = window;
   buffer_ = new unsigned char[window_];
   next_ = limit_ = end_ = buffer_;
   fence_ = kNoFence;
@@ -75,30 +71,11 @@ void InStream::OpenMemory(const uint8_t* data, std::size_t size, std::size_t win
 }
 
 void InStream::Close() {
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
-  memory_ = nullptr;
+  source_.reset();
   delete[] buffer_;
   buffer_ = nullptr;
   next_ = limit_ = end_ = nullptr;
   size_ = 0;
-}
-
-std::size_t InStream::ReadAt(int64_t pos, unsigned char* to, std::size_t count) {
-  if (memory_) {
-    if (pos < 0 || pos >= size_) return 0;
-    count = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(count), size_ - pos));
-    std::memcpy(to, memory_ + pos, count);
-    return count;
-  }
-  if (!file_) return 0;
-  if (pos != filePos_) {
-    if (std::fseek(file_, static_cast<long>(pos), SEEK_SET) != 0) return 0;
-    filePos_ = pos;
-  }
-  std::size_t got = std::fread(to, 1, count, file_);
-  filePos_ += static_cast<int64_t>(got);
-  return got;
 }
 
 void InStream::FenceLimit() {
@@ -121,7 +98,7 @@ bool InStream::ChunkTagAt(int64_t pos) {
   unsigned char tag[4];
   if (pos >= base_ && pos + 4 <= base_ + (end_ - buffer_)) {
     std::memcpy(tag, buffer_ + (pos - base_), 4);
-  } else if (ReadAt(pos, tag, 4) != 4) {
+  } else if (!source_ || source_->ReadAt(pos, tag, 4) != 4) {
     return false;
   }
   for (unsigned char b : tag)
@@ -135,7 +112,7 @@ const unsigned char* InStream::Fill() {
     return nullptr;
   }
   base_ += end_ - buffer_;
-  std::size_t got = ReadAt(base_, buffer_, window_);
+  std::size_t got = source_ ? source_->ReadAt(base_, buffer_, window_) : 0;
   next_ = buffer_;
   end_ = buffer_ + got;
   FenceLimit();
@@ -178,8 +155,7 @@ OutStream& OutStream::operator=(OutStream&& other) noexcept {
   if (this == &other) return *this;
   Close();
   name_ = std::move(other.name_);
-  file_ = std::exchange(other.file_, nullptr);
-  memory_ = std::exchange(other.memory_, nullptr);
+  sink_ = std::move(other.sink_);
   buffer_ = std::exchange(other.buffer_, nullptr);
   next_ = std::exchange(other.next_, nullptr);
   filled_ = std::exchange(other.filled_, nullptr);
@@ -191,44 +167,21 @@ OutStream& OutStream::operator=(OutStream&& other) noexcept {
   return *this;
 }
 
-bool OutStream::Open(const std::string& path) {
+void OutStream::Open(std::unique_ptr<ByteSink> sink, const std::string& name) {
   Close();
-  name_ = path;
-  // Not opened with truncation: some file systems (ext4) take a file cut to
-  // nothing on opening for one being replaced, and start writing it to disk
-  // as soon as it is closed, which costs more than the pass. A file already
-  // holding bytes is cut to nothing here instead; an empty one, as a fresh
-  // temporary file is, is left alone.
-  int fd = OpenDescriptor(path, O_RDWR | O_CREAT | O_BINARY, 0666);
-  if (fd < 0) return false;
-  file_ = fdopen(fd, "r+b");
-  if (!file_) {
-    close(fd);
-    return false;
-  }
-  struct stat status;
-  if (fstat(fd, &status) != 0 || (status.st_size > 0 && ftruncate(fd, 0) != 0)) {
-    std::fclose(file_);
-    file_ = nullptr;
-    return false;
-  }
-  std::setvbuf(file_, nullptr, _IONBF, 0);
-  buffer_ = new Octet[kStreamBuffer];
-  next_ = filled_ = buffer_;
-  bufferEnd_ = buffer_ + kStreamBuffer;
-  base_ = 0;
-  physicalEnd_ = 0;
-  markedEnd_ = -1;
-  failed_ = false;
-  return true;
+  name_ = name;
+  sink_ = std::move(sink);
+  if (sink_) Start(kStreamBuffer);
 }
 
 void OutStream::OpenMemory(std::vector<uint8_t>* bytes, std::size_t window) {
   Close();
   name_.clear();
-  memory_ = bytes;
-  memory_->clear();
-  window = std::max<std::size_t>(window, 1);
+  sink_ = std::make_unique<MemorySink>(bytes);
+  Start(std::max<std::size_t>(window, 1));
+}
+
+void OutStream::Start(std::size_t window) {
   buffer_ = new Octet[window];
   next_ = filled_ = buffer_;
   bufferEnd_ = buffer_ + window;
@@ -238,21 +191,11 @@ void OutStream::OpenMemory(std::vector<uint8_t>* bytes, std::size_t window) {
   failed_ = false;
 }
 
-bool OutStream::WriteAt(int64_t pos, const Octet* from, std::size_t count) {
-  if (memory_) {
-    std::size_t at = static_cast<std::size_t>(pos);
-    if (memory_->size() < at + count) memory_->resize(at + count);
-    std::memcpy(memory_->data() + at, from, count);
-    return true;
-  }
-  return std::fseek(file_, static_cast<long>(pos), SEEK_SET) == 0 && std::fwrite(from, 1, count, file_) == count;
-}
-
 void OutStream::Flush() {
   if (next_ > filled_) filled_ = next_;
   std::size_t count = static_cast<std::size_t>(filled_ - buffer_);
   if (count == 0) return;
-  if (!WriteAt(base_, buffer_, count)) failed_ = true;
+  if (!sink_->WriteAt(base_, reinterpret_cast<const unsigned char*>(buffer_), count)) failed_ = true;
   physicalEnd_ = std::max<int64_t>(physicalEnd_, base_ + static_cast<int64_t>(count));
 }
 
@@ -268,6 +211,17 @@ Octet* OutStream::Drain() {
   return next_;
 }
 
+void OutStream::Write(const unsigned char* from, std::size_t count) {
+  while (count > 0) {
+    if (next_ == bufferEnd_) next_ = Drain();
+    std::size_t n = std::min<std::size_t>(count, static_cast<std::size_t>(bufferEnd_ - next_));
+    std::memcpy(next_, from, n);
+    next_ += n;
+    from += n;
+    count -= n;
+  }
+}
+
 void OutStream::SeekSlow(int64_t pos) {
   if (!IsOpen()) return;
   Flush();
@@ -278,18 +232,8 @@ void OutStream::SeekSlow(int64_t pos) {
 bool OutStream::Close() {
   if (!IsOpen()) return !failed_;
   Flush();
-  int64_t end = markedEnd_ >= 0 ? markedEnd_ : physicalEnd_;
-  if (memory_) {
-    // Bytes between the furthest write and a mark beyond it (never made
-    // by a pass) read as zeros, as a file's hole does.
-    memory_->resize(static_cast<std::size_t>(end));
-  } else {
-    if (std::fflush(file_) != 0) failed_ = true;
-    if (end < physicalEnd_ && ftruncate(fileno(file_), static_cast<off_t>(end)) != 0) failed_ = true;
-    if (std::fclose(file_) != 0) failed_ = true;
-  }
-  file_ = nullptr;
-  memory_ = nullptr;
+  if (!sink_->Finish(markedEnd_ >= 0 ? markedEnd_ : physicalEnd_)) failed_ = true;
+  sink_.reset();
   delete[] buffer_;
   buffer_ = next_ = filled_ = bufferEnd_ = nullptr;
   return !failed_;

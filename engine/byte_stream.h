@@ -1,13 +1,14 @@
 // Buffered byte streams for the engine: one byte at a time with an inline
 // fast path, a call only when the buffer runs dry or fills up. Behind the
-// buffer stands a file (the product) or a block of memory (tests, the fuzz
-// target); only the slow paths (refill, drain, seek) tell them apart.
+// buffer stands a ByteSource or ByteSink: a file (platform/engine_files.h),
+// a block of memory (tests, the fuzz target), or a track's spill store;
+// only the slow paths (refill, drain, seek) reach it.
 #ifndef VELMORA_ENGINE_BYTE_STREAM_H
 #define VELMORA_ENGINE_BYTE_STREAM_H
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,50 @@
 namespace velmora {
 
 constexpr std::size_t kStreamBuffer = 1 << 16;
+
+// Bytes to read at any position. ReadAt may be called from several threads
+// at once (the workers of one file share its source).
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads up to `count` bytes at `pos`; fewer at the end, 0 past it.
+  virtual std::size_t ReadAt(int64_t pos, unsigned char* to, std::size_t count) = 0;
+  virtual int64_t Size() const = 0;
+};
+
+// Where written bytes go, at any position; a position beyond the end
+// leaves a hole that reads as zeros.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual bool WriteAt(int64_t pos, const unsigned char* from, std::size_t count) = 0;
+  // The content ends at `end`; the sink is closed. False when any write
+  // failed.
+  virtual bool Finish(int64_t end) = 0;
+};
+
+// Memory as a source: `size` bytes at `data`, which must outlive it unchanged.
+class MemorySource : public ByteSource {
+ public:
+  MemorySource(const uint8_t* data, std::size_t size) : data_(data), size_(static_cast<int64_t>(size)) {}
+  std::size_t ReadAt(int64_t pos, unsigned char* to, std::size_t count) override;
+  int64_t Size() const override { return size_; }
+
+ private:
+  const uint8_t* data_;
+  int64_t size_;
+};
+
+// Memory as a sink: *bytes, emptied at the start, holds what was written.
+class MemorySink : public ByteSink {
+ public:
+  explicit MemorySink(std::vector<uint8_t>* bytes) : bytes_(bytes) { bytes_->clear(); }
+  bool WriteAt(int64_t pos, const unsigned char* from, std::size_t count) override;
+  bool Finish(int64_t end) override;
+
+ private:
+  std::vector<uint8_t>* bytes_;
+};
 
 // Sequential reader. Get() returns 0..255, or -1 once the input has ended;
 // the end is sticky (AtEnd) so a caller may test once per event. A fence
@@ -29,8 +74,9 @@ class InStream {
   InStream(const InStream&) = delete;
   InStream& operator=(const InStream&) = delete;
 
-  // Reads a file; false when it cannot be opened. The path stays as name().
-  bool Open(const std::string& path);
+  // Reads `source` (nullptr: it could not be opened); `name` is what a
+  // failing pass names.
+  void Open(std::shared_ptr<ByteSource> source, const std::string& name);
   // Reads `size` bytes at `data`, which must outlive the stream unchanged,
   // through a buffer of `window` bytes (a small one shakes the buffer edges).
   void OpenMemory(const uint8_t* data, std::size_t size, std::size_t window = kStreamBuffer);
@@ -38,7 +84,8 @@ class InStream {
     OpenMemory(bytes.data(), bytes.size(), window);
   }
   void Close();
-  bool IsOpen() const { return file_ || memory_; }
+  bool IsOpen() const { return source_ != nullptr; }
+  const std::shared_ptr<ByteSource>& source() const { return source_; }
   // The path it was opened on (also after a failed Open); "" for memory.
   const std::string& name() const { return name_; }
 
@@ -80,15 +127,12 @@ class InStream {
   // Refills the buffer and returns its start, or nullptr at the end.
   const unsigned char* Fill();
   void FenceLimit();
-  // Reads up to `count` bytes at `pos` of the backing file or memory.
-  std::size_t ReadAt(int64_t pos, unsigned char* to, std::size_t count);
+  void Start(std::size_t window);
 
   static constexpr int64_t kNoFence = INT64_MAX;
 
   std::string name_;
-  std::FILE* file_ = nullptr;
-  int64_t filePos_ = 0;                     // where the next fread starts
-  const unsigned char* memory_ = nullptr;  // the input of a memory stream
+  std::shared_ptr<ByteSource> source_;
   std::size_t window_ = kStreamBuffer;     // size of buffer_
   unsigned char* buffer_ = nullptr;
   const unsigned char* next_ = nullptr;
@@ -121,15 +165,15 @@ class OutStream {
   OutStream(const OutStream&) = delete;
   OutStream& operator=(const OutStream&) = delete;
 
-  // Writes a file, created or emptied; false when that fails. The path
-  // stays as name().
-  bool Open(const std::string& path);
+  // Writes into `sink` (nullptr: it could not be created); `name` is what
+  // a failing pass names.
+  void Open(std::unique_ptr<ByteSink> sink, const std::string& name);
   // Writes into *bytes, emptied here, through a buffer of `window` bytes;
   // *bytes holds the whole output once the stream is closed.
   void OpenMemory(std::vector<uint8_t>* bytes, std::size_t window = kStreamBuffer);
   // Flushes, truncates to the marked end and closes; false on a write error.
   bool Close();
-  bool IsOpen() const { return file_ || memory_; }
+  bool IsOpen() const { return sink_ != nullptr; }
   // The path it was opened on (also after a failed Open); "" for memory.
   const std::string& name() const { return name_; }
 
@@ -139,6 +183,8 @@ class OutStream {
     p->value = static_cast<unsigned char>(byte);
     next_ = p + 1;
   }
+  // Writes `count` bytes at the current position.
+  void Write(const unsigned char* from, std::size_t count);
   int64_t Tell() const { return base_ + (next_ - buffer_); }
   // Moves back over the last `count` bytes written (0 or 1 in practice).
   void Back(int count) {
@@ -174,12 +220,10 @@ class OutStream {
   Octet* Drain();
   void SeekSlow(int64_t pos);
   void Flush();
-  // Writes `count` bytes at `pos` of the backing file or memory.
-  bool WriteAt(int64_t pos, const Octet* from, std::size_t count);
+  void Start(std::size_t window);
 
   std::string name_;
-  std::FILE* file_ = nullptr;
-  std::vector<uint8_t>* memory_ = nullptr;  // the output of a memory stream
+  std::unique_ptr<ByteSink> sink_;
   Octet* buffer_ = nullptr;
   Octet* next_ = nullptr;
   Octet* filled_ = nullptr;  // high-water mark of the window, as of the last Seek

@@ -125,6 +125,7 @@ inline void Engine::LiftPedal(int c) {
 // A new parameter number: the next data entry is never a repeat.
 inline void Engine::NewParameterNumber(int c, unsigned nn, unsigned vv) {
   lastValue_[c][6] = lastValue_[c][38] = 0xFF;
+  nrpnSet_ |= static_cast<uint16_t>(1u << c);
   if (nn >= 100) {
     nrpnMsb_[c] = nrpnLsb_[c] = 0xFF;
   } else if (nn == 99) {

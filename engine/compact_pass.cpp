@@ -146,12 +146,8 @@ void Engine::CompactChannelEvents() {
   savings_[Saving::kMergedDelta] += (p - p0) - (q - q0) - statusSaved - markerSaved;
 }
 
-PassResult Engine::CompactPass(const std::string& inputPath, const std::string& outputPath) {
-  return PassOnFiles(inputPath, outputPath, &Engine::CompactPass);
-}
-
 PassResult Engine::CompactPass(InStream& in, OutStream& out) {
-  PassResult result = OpenPass(in, out, false);
+  PassResult result = OpenPass(in, out, false, true);
   if (result != kPassOk) return result;
   previousStatus_ = 0xFF;
   pendingDelta_ = 0;

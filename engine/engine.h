@@ -2,6 +2,7 @@
 #ifndef VELMORA_ENGINE_ENGINE_H
 #define VELMORA_ENGINE_ENGINE_H
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -11,17 +12,24 @@
 #include "engine/byte_stream.h"
 #include "engine/rules.h"
 #include "engine/savings.h"
+#include "engine/track_store.h"
 #include "engine/track_table.h"
 
 namespace velmora {
 
-// Result of a pass. The scan returns 0 for success and 2 or 3 as here.
-using PassResult = int16_t;
-constexpr PassResult kPassOk = -1;
-constexpr PassResult kCannotOpenInput = 2;
-constexpr PassResult kNotSmf = 3;
-constexpr PassResult kCannotCreateOutput = 4;
-constexpr int16_t kScanOk = 0;
+// Result of the scan or a pass. The numbers are those of the message
+// templates (ErrorTemplates) a failure is shown with.
+enum class PassResult : int16_t {
+  kOk = -1,
+  kCannotOpenInput = 2,  // failedPath: the input
+  kNotSmf = 3,           // the input is no Standard MIDI File we handle
+  kCannotCreateOutput = 4,  // the output cannot be created or written
+};
+constexpr PassResult kPassOk = PassResult::kOk;
+constexpr PassResult kScanOk = PassResult::kOk;
+constexpr PassResult kCannotOpenInput = PassResult::kCannotOpenInput;
+constexpr PassResult kNotSmf = PassResult::kNotSmf;
+constexpr PassResult kCannotCreateOutput = PassResult::kCannotCreateOutput;
 
 // What the engine tells its caller while a pass runs; both calls must show
 // their news at once, because no messages are processed meanwhile.
@@ -32,6 +40,22 @@ class EngineReport {
   // percent is empty when the scan measured no length for the track.
   virtual void ReportTrackResult(int track, int32_t newLength, std::optional<int32_t> percent) = 0;
 };
+
+// The header chunk as the scan and the passes read it.
+struct HeaderChunk {
+  bool macBinary = false;  // a 128-byte MacBinary header stands before it
+  int64_t start = 0;       // where "MThd" stands
+  uint32_t length = 0;     // of its data
+  int format = -1;         // low byte of the format; -1 until read
+};
+// Reads it from the start of `file`, which is left behind its data. False
+// when the file is no SMF we handle.
+bool ReadHeaderChunk(InStream& file, HeaderChunk* h);
+// Four bytes: true when they are `tag`; *nothingThere when the input ended
+// before the first.
+bool ReadTag(InStream& in, const char* tag, bool* nothingThere);
+// A four-byte big-endian number (bytes past the end read as FF).
+uint32_t ReadBig32(InStream& in);
 
 constexpr int kChannels = 16;
 constexpr int kControllers = 128;
@@ -52,6 +76,25 @@ constexpr bool HasTwoDataBytes(unsigned status) {
   return (status & 0xE0) != 0xC0;
 }
 
+// How Convert spreads a file over the machine: its track chunks on
+// `workers` threads (1: the two passes one after the other, as a damaged
+// file always takes them), each track's bytes in memory up to `spillBound`
+// and past it in files of `scratch` (in memory when that is nullptr).
+struct ConvertOptions {
+  int workers = 1;
+  std::size_t spillBound = std::size_t{1} << 20;
+  ScratchFiles* scratch = nullptr;
+
+  // `workers` and a bound that keeps what all of them hold in memory
+  // (a track in each pass and the finished ones waiting their turn) near
+  // kMemoryBudget.
+  static ConvertOptions For(int workers, ScratchFiles* scratch) {
+    constexpr std::size_t kMemoryBudget = std::size_t{24} << 20;
+    const std::size_t bound = kMemoryBudget / (3 * static_cast<std::size_t>(std::max(workers, 1)));
+    return {workers, std::min(std::max(bound, std::size_t{64} << 10), std::size_t{8} << 20), scratch};
+  }
+};
+
 // One instance lives for the program's run, so that what carries from pass
 // to pass and file to file (resendStatus, nrpnMsb/nrpnLsb) still carries.
 // `rules` are read at each scan and pass: the caller may change them between.
@@ -64,14 +107,16 @@ class Engine {
   // The scan reads `file` from its start; the passes read `in` and write
   // `out` and close both. A stream that did not open gives
   // kCannotOpenInput or kCannotCreateOutput; failedPath() is then, as for
-  // kNotSmf and a write error, the name() of the stream concerned.
-  int16_t ScanTracks(InStream& file);
+  // kNotSmf and a write error, the name() of the stream concerned. On files:
+  // platform/engine_files.h.
+  PassResult ScanTracks(InStream& file);
   PassResult FilterPass(InStream& in, OutStream& out);
   PassResult CompactPass(InStream& in, OutStream& out);
-  // The same on files; the output is created only when the input opens.
-  int16_t ScanTracks(const std::string& path);
-  PassResult FilterPass(const std::string& inputPath, const std::string& outputPath);
-  PassResult CompactPass(const std::string& inputPath, const std::string& outputPath);
+  // Both passes from `in` to `out`, the same bytes as FilterPass then
+  // CompactPass; the scan of the same file must come first. Progress and
+  // track results are reported on the calling thread, in track order; a
+  // report that throws stops the workers and goes on up.
+  PassResult Convert(InStream& in, OutStream& out, const ConvertOptions& options);
 
   const std::string& failedPath() const { return failedPath_; }
   // What the last conversion (pass 1, then pass 2) saved, line by line;
@@ -81,6 +126,8 @@ class Engine {
   // runs over the buffers can be held against them.
   void EventByEvent(bool on) { eventByEvent_ = on; }
   const std::vector<int32_t>& newLength() const { return newLength_; }
+  // Where the running pass stands in its input.
+  int64_t InputPosition() const { return in_.Tell(); }
 
   // Variable-length quantities; exposed for the scan and for tests.
   static uint32_t ReadVarLen(InStream& file, int firstByte) {
@@ -96,10 +143,9 @@ class Engine {
   uint32_t CopyVarLenTail(int firstByte);
 
   // Pass frame (shared by both passes).
-  // Opens the files (the output only when the input opened) and runs `pass`.
-  PassResult PassOnFiles(const std::string& inputPath, const std::string& outputPath,
-                         PassResult (Engine::*pass)(InStream&, OutStream&));
-  PassResult OpenPass(InStream& in, OutStream& out, bool firstPass);
+  // Takes over the streams; `wholeFile`: and copies what stands before the
+  // first track.
+  PassResult OpenPass(InStream& in, OutStream& out, bool firstPass, bool wholeFile);
   bool CopyFileHeader(bool firstPass);
   bool CopyTrackHeader(int index);
   bool SkipTrackHeader(InStream& file);
@@ -107,6 +153,15 @@ class Engine {
   void FenceTrack(InStream& file);
   void EndTrackLength();
   PassResult ClosePass();
+  // One track chunk, `in` holding it alone, as the passes convert it in
+  // the whole file (track_pool.cpp).
+  PassResult OpenTrack(InStream& in, OutStream& out, bool firstPass, int index);
+  PassResult FilterTrack(InStream& in, OutStream& out, int index);
+  PassResult CompactTrack(InStream& in, OutStream& out, int index);
+  // What one file's conversion carries over from the conversion before.
+  void CarryFrom(const Engine& other);
+  PassResult ConvertInOrder(InStream& in, OutStream& out, const ConvertOptions& options);
+  PassResult ConvertTracks(InStream& in, OutStream& out, const ConvertOptions& options);
   void WriteDeletionMarker(int status) {
     out_.Put(status);
     out_.Put(kMarkerController);
@@ -144,6 +199,7 @@ class Engine {
   void CopyBytes(uint64_t count);
 
   // Pass 1, event by event.
+  void ResetFilterState();  // the rules' state and the savings, as pass 1 starts
   bool FilterEvent();  // false once the walk has ended
   void CopyFilterStatus();
   bool FilterMeta();  // true when the event ended the track
@@ -306,6 +362,7 @@ class Engine {
   uint64_t heldKeys_[kChannels][2];  // a bit for every key in heldNotes_, maybe more
   uint8_t nrpnMsb_[kChannels] = {};  // 0 at program start, never reset
   uint8_t nrpnLsb_[kChannels] = {};
+  uint16_t nrpnSet_ = 0;  // a bit for each channel whose parameter number a track set
 
   // Pass 2 state.
   int previousStatus_ = 0xFF;  // status of the last event kept

@@ -35,11 +35,7 @@ bool IsTextMeta(int type) {
 
 }  // namespace
 
-PassResult Engine::FilterPass(const std::string& inputPath, const std::string& outputPath) {
-  return PassOnFiles(inputPath, outputPath, &Engine::FilterPass);
-}
-
-PassResult Engine::FilterPass(InStream& in, OutStream& out) {
+void Engine::ResetFilterState() {
   std::memset(lastValue_, 0xFF, sizeof lastValue_);
   for (auto& row : deferredPos_)
     for (auto& pos : row) pos = -1;
@@ -48,9 +44,12 @@ PassResult Engine::FilterPass(InStream& in, OutStream& out) {
   std::memset(soundingKeys_, 0, sizeof soundingKeys_);
   for (auto& held : heldCount_) held = -1;
   std::memset(heldKeys_, 0, sizeof heldKeys_);
-
   savings_ = Savings{};
-  PassResult result = OpenPass(in, out, true);
+}
+
+PassResult Engine::FilterPass(InStream& in, OutStream& out) {
+  ResetFilterState();
+  PassResult result = OpenPass(in, out, true, true);
   if (result != kPassOk) return result;
   while (FilterEvent()) {
   }

@@ -49,7 +49,7 @@ void Engine::CopyBytes(uint64_t count) {
   }
 }
 
-static bool ReadTag(InStream& in, const char* tag, bool* nothingThere) {
+bool ReadTag(InStream& in, const char* tag, bool* nothingThere) {
   bool match = true;
   for (int i = 0; i < 4; ++i) {
     int b = in.Get();
@@ -60,6 +60,31 @@ static bool ReadTag(InStream& in, const char* tag, bool* nothingThere) {
     if (b != static_cast<unsigned char>(tag[i])) match = false;
   }
   return match;
+}
+
+uint32_t ReadBig32(InStream& in) {
+  uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value = (value << 8) | (in.Get() & 0xFF);
+  return value;
+}
+
+bool ReadHeaderChunk(InStream& file, HeaderChunk* h) {
+  h->macBinary = file.Get() != 'M';
+  if (h->macBinary) {
+    file.Seek(128);
+    if (file.Get() != 'M') return false;
+  }
+  h->start = file.Tell() - 1;
+  for (const char* p = "Thd"; *p; ++p)
+    if (file.Get() != *p) return false;
+  h->length = ReadBig32(file);
+  file.Get();  // high byte of the format
+  int low = file.Get();
+  if (file.AtEnd()) return false;
+  h->format = low;
+  if (h->length < 6) return false;
+  file.Skip(h->length - 2);  // track count, division and any extra header bytes
+  return !file.AtEnd();
 }
 
 bool Engine::CopyTrackHeader(int index) {
@@ -75,12 +100,8 @@ bool Engine::CopyTrackHeader(int index) {
   }
   outLengthPos_[index] = out_.Tell();
   newLength_[index] = 0;
-  uint32_t declared = 0;
-  for (int i = 0; i < 4; ++i) {
-    int b = in_.Get();
-    out_.Put(b);
-    declared = (declared << 8) | (b & 0xFF);
-  }
+  uint32_t declared = ReadBig32(in_);
+  for (int shift = 24; shift >= 0; shift -= 8) out_.Put((declared >> shift) & 0xFF);
   declaredEnd_ = in_.Tell() + declared;
   if (fenceTracks_) FenceTrack(in_);
   trackRules_ = table_.RulesOf(index, rules_);
@@ -95,8 +116,7 @@ bool Engine::SkipTrackHeader(InStream& file) {
   if (!ReadTag(file, "MTrk", nullptr)) return false;
   table_.lengthFieldPos.resize(table_.trackCount + 1, 0);
   table_.lengthFieldPos[table_.trackCount] = file.Tell();
-  uint32_t declared = 0;
-  for (int i = 0; i < 4; ++i) declared = (declared << 8) | (file.Get() & 0xFF);
+  uint32_t declared = ReadBig32(file);
   declaredEnd_ = file.Tell() + declared;
   FenceTrack(file);
   return true;
@@ -131,11 +151,11 @@ bool Engine::SeekNextTrack(InStream& file) {
   for (;;) {
     if (trackHere()) return true;
     int64_t at = file.Tell();
-    unsigned char head[8];
+    unsigned char head[4];
     for (unsigned char& b : head) b = static_cast<unsigned char>(file.Get());
+    uint32_t length = ReadBig32(file);
     bool chunk = !file.AtEnd() && std::memcmp(head, "MThd", 4) != 0;
     for (int i = 0; i < 4; ++i) chunk = chunk && head[i] >= 0x20 && head[i] < 0x7F;
-    uint32_t length = (uint32_t{head[4]} << 24) | (head[5] << 16) | (head[6] << 8) | head[7];
     if (!chunk || at + 8 + static_cast<int64_t>(length) > file.Size()) {
       file.Seek(at);
       return false;
@@ -149,14 +169,6 @@ void Engine::EndTrackLength() {
   trackOpen_ = false;
 }
 
-PassResult Engine::PassOnFiles(const std::string& inputPath, const std::string& outputPath,
-                               PassResult (Engine::*pass)(InStream&, OutStream&)) {
-  InStream in;
-  OutStream out;
-  if (in.Open(inputPath)) out.Open(outputPath);
-  return (this->*pass)(in, out);
-}
-
 // How each pass reports its progress: once every threshold + 1 events,
 // before the event, at the input read in fiftieths of its size plus base.
 // Pass 1 fills the first half of the bar, pass 2 the second.
@@ -167,7 +179,7 @@ struct ProgressPace {
 constexpr ProgressPace kFilterProgress = {200, 0};
 constexpr ProgressPace kCompactProgress = {100, 50};
 
-PassResult Engine::OpenPass(InStream& in, OutStream& out, bool firstPass) {
+PassResult Engine::OpenPass(InStream& in, OutStream& out, bool firstPass, bool wholeFile) {
   bookedAtOpen_ = savings_.Total();
   fenceTracks_ = firstPass;
   trackCountPos_ = -1;
@@ -192,7 +204,7 @@ PassResult Engine::OpenPass(InStream& in, OutStream& out, bool firstPass) {
   in_ = std::move(in);
   out_ = std::move(out);
   progressStep_ = static_cast<int32_t>(in_.Size() / 50);
-  if (!CopyFileHeader(firstPass)) {
+  if (wholeFile && !CopyFileHeader(firstPass)) {
     failedPath_ = in_.name();
     in_.Close();
     out_.Close();
@@ -202,43 +214,27 @@ PassResult Engine::OpenPass(InStream& in, OutStream& out, bool firstPass) {
 }
 
 // Copies what stands before the first track (a MacBinary header, which
-// pass 1 keeps unless the mac rule is on, and the header chunk) and the
-// first track's header. False when the input is no SMF we handle.
+// pass 1 keeps unless the mac rule is on, and the header chunk, extra header
+// bytes included) and the first track's header. False when the input is no
+// SMF we handle.
 bool Engine::CopyFileHeader(bool firstPass) {
-  int b = in_.Get();
-  if (b != 'M') {
+  HeaderChunk h;
+  if (!ReadHeaderChunk(in_, &h)) return false;
+  const int64_t end = in_.Tell();
+  int64_t from = h.start;
+  if (h.macBinary) {
     if (firstPass && !rules_[Rule::kMac]) {
-      in_.Seek(0);
-      for (int i = 0; i < 128; ++i) out_.Put(in_.Get());
-      if (in_.AtEnd()) return false;
+      from = 0;
     } else {
-      in_.Seek(128);
       savings_[Saving::kMac] += 128;
     }
-    b = in_.Get();
-    if (b != 'M') return false;
   }
-  out_.Put('M');
-  for (const char* p = "Thd"; *p; ++p) {
-    if (in_.Get() != *p) return false;
-    out_.Put(*p);
-  }
-  // The header chunk: its length, then format, track count and division.
-  // Extra header bytes are copied; a shorter header is not an SMF we handle.
-  uint32_t headerLength = 0;
-  for (int i = 0; i < 4; ++i) {
-    int v = in_.Get();
-    out_.Put(v);
-    headerLength = (headerLength << 8) | (v & 0xFF);
-  }
-  if (headerLength < 6) return false;
-  trackCountPos_ = out_.Tell() + 2;
-  CopyBytes(headerLength);
-  if (in_.AtEnd()) return false;
+  in_.Seek(from);
+  trackCountPos_ = out_.Tell() + (h.start - from) + 10;
+  CopyBytes(end - from);
   bool noChunk = false;
-  int64_t chunkStart = in_.Tell();
   if (!ReadTag(in_, "MTrk", &noChunk)) return noChunk;  // a header and nothing else is fine
-  in_.Seek(chunkStart);
+  in_.Seek(end);
   CopyTrackHeader(0);
   return true;
 }

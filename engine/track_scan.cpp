@@ -14,58 +14,26 @@ const unsigned char* SkipChannelEvents(const unsigned char* p, const unsigned ch
   unsigned previous = static_cast<unsigned>(*previousStatus);
   unsigned seen = *channels;
   while (limit - p >= kEventReach) {
-    const unsigned char* e = p + 1;
-    if (p[0] >= 0x80) {
-      if (p[1] < 0x80) {
-        e = p + 2;
-      } else if (p[2] < 0x80) {
-        e = p + 3;
-      } else if (p[3] < 0x80) {
-        e = p + 4;
-      } else {
-        break;
-      }
+    uint32_t head = Load4(p);
+    int length = 1;
+    if (head & 0x80) {
+      length = QuantityLength(head);
+      if (length == 0) break;
     }
-    unsigned s = *e;
-    if (s >= 0x80) {
-      if (s >= 0xF0) break;
-      previous = s;
-      ++e;
-    } else if (previous >= 0xF0) {
-      break;
-    }
-    seen |= 1u << (previous & 0x0F);
-    if ((previous & 0xE0) == 0xC0) {
+    unsigned withStatus;
+    unsigned status = EventStatus(p[length], previous, &withStatus);
+    if (status >= 0xF0) break;
+    previous = status;
+    seen |= 1u << (status & 0x0F);
+    p += length + withStatus + 1;
+    if (HasTwoDataBytes(status)) {
       KeepBranch();
-      p = e + 1;
-    } else {
-      p = e + 2;
+      ++p;
     }
   }
   *previousStatus = static_cast<int>(previous);
   *channels = seen;
   return p;
-}
-
-// Steps over the header chunk, behind a MacBinary header if there is one;
-// *format is the low byte of its format once read. False when the file is
-// no SMF we handle.
-bool SkipHeaderChunk(InStream& file, int* format) {
-  if (file.Get() != 'M') {
-    file.Seek(128);
-    if (file.Get() != 'M') return false;
-  }
-  for (const char* p = "Thd"; *p; ++p)
-    if (file.Get() != *p) return false;
-  uint32_t headerLength = 0;
-  for (int i = 0; i < 4; ++i) headerLength = (headerLength << 8) | (file.Get() & 0xFF);
-  file.Get();  // high byte of the format
-  int low = file.Get();
-  if (file.AtEnd()) return false;
-  *format = low;
-  if (headerLength < 6) return false;
-  file.Skip(headerLength - 2);  // track count, division and any extra header bytes
-  return !file.AtEnd();
 }
 
 // The text of a track name event of `length` bytes, of which the table
@@ -82,13 +50,7 @@ void ReadTrackName(InStream& file, uint32_t length, std::string* name) {
 
 }  // namespace
 
-int16_t Engine::ScanTracks(const std::string& path) {
-  InStream file;
-  file.Open(path);
-  return ScanTracks(file);
-}
-
-int16_t Engine::ScanTracks(InStream& file) {
+PassResult Engine::ScanTracks(InStream& file) {
   TrackTable& t = table_;
   t.trackCount = 0;
   t.trackName.assign(1, std::string());
@@ -96,9 +58,13 @@ int16_t Engine::ScanTracks(InStream& file) {
   t.options.clear();
   t.lengthFieldPos.clear();
   t.sharedChannels = 0;
+  t.chunksTrusted = false;
 
   if (!file.IsOpen()) return kCannotOpenInput;
-  if (!SkipHeaderChunk(file, &t.firstTrack)) return kNotSmf;
+  HeaderChunk header;
+  bool smf = ReadHeaderChunk(file, &header);
+  if (header.format >= 0) t.firstTrack = header.format;
+  if (!smf) return kNotSmf;
 
   int64_t chunkStart = file.Tell();
   if (!SkipTrackHeader(file)) {
@@ -114,9 +80,10 @@ int16_t Engine::ScanTracks(InStream& file) {
     fileChannels |= trackChannels;
     trackChannels = 0;
   };
+  bool trusted = true;
   // The track ends where the file stands: behind its end-of-track event,
   // or at the end of its chunk.
-  auto endTrack = [&] {
+  auto endTrack = [&](bool endOfTrack) {
     int n = t.trackCount;
     t.lengthBefore.resize(n + 1);
     t.lengthBefore[n] = static_cast<int32_t>(file.Tell() - (t.lengthFieldPos[n] + 4));
@@ -124,14 +91,18 @@ int16_t Engine::ScanTracks(InStream& file) {
     t.trackName.resize(t.trackCount + 1);
     previousStatus = 0xFF;
     endChannels();
-    walking = SeekNextTrack(file) && SkipTrackHeader(file);
+    const int64_t declaredEnd = declaredEnd_;
+    trusted = trusted && endOfTrack && file.Tell() == declaredEnd;
+    walking = SeekNextTrack(file);
+    trusted = trusted && (walking ? file.Tell() == declaredEnd : declaredEnd == file.Size());
+    walking = walking && SkipTrackHeader(file);
   };
   while (walking) {
     file.SetCursor(SkipChannelEvents(file.Cursor(), file.Limit(), &previousStatus, &trackChannels));
     int b = file.Get();
     if (b < 0) {
       if (!file.AtFence()) break;
-      endTrack();
+      endTrack(false);
       continue;
     }
     ReadVarLen(file, b);
@@ -153,7 +124,7 @@ int16_t Engine::ScanTracks(InStream& file) {
       if (data1 == 0x2F) {
         file.Get();
         if (file.AtEnd() && !file.AtFence()) break;
-        endTrack();
+        endTrack(true);
       } else {
         uint32_t length = ReadVarLen(file, file.Get());
         if (data1 == 0x03) {
@@ -169,6 +140,7 @@ int16_t Engine::ScanTracks(InStream& file) {
       if (status < 0xC0 || status >= 0xE0) file.Get();
     }
   }
+  t.chunksTrusted = trusted && !walking && t.trackCount > 0;
   endChannels();
   t.trackName.resize(t.trackCount + 1);
   // The tracks below the first listed one too: the rules the user chose act

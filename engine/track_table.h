@@ -21,7 +21,11 @@ struct TrackTable {
   std::vector<std::string> trackName;     // raw bytes of the last name event
   std::vector<int32_t> lengthBefore;      // measured chunk data length
   std::vector<RuleSet> options;           // track rules of each track
-  std::vector<int64_t> lengthFieldPos;    // scan only: where each length field is
+  std::vector<int64_t> lengthFieldPos;    // where each length field is
+  // The track chunks stand back to back from the header to the end of the
+  // file, each ended by its end-of-track event right at the end its length
+  // declares: each chunk is then a unit of work of its own.
+  bool chunksTrusted = false;
   // A bit for each channel whose channel messages stand in more than one
   // track chunk; pass 1 leaves p, delmulti and innoteoff off on those.
   uint16_t sharedChannels = 0;

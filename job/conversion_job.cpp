@@ -1,6 +1,7 @@
 #include "job/conversion_job.h"
 
 #include "platform/code_page.h"
+#include "platform/engine_files.h"
 #include "platform/platform.h"
 #include "verify/note_count.h"
 
@@ -86,7 +87,6 @@ Outcome ConversionJob::Convert(const std::string& source, Destination destinatio
   ScanKeepingTrackRules(engine, source);
 
   const std::string final = platform::MakeTempFile(workDir_.path, "velm");
-  const std::string intermediate = platform::MakeTempFile(workDir_.path, "velm");
   engine.SetReport(&ui_);
   if (platform::IsDirectory(source)) {
     Skip(&outcome, Failure::kFolder);
@@ -96,16 +96,15 @@ Outcome ConversionJob::Convert(const std::string& source, Destination destinatio
     Fail(&outcome, Failure::kFilterPass, source, kCannotOpenInput);  // there, but not to be read
   } else if (destination == Destination::kFixedFile && CutToCharacters(target, kTextFieldMax) != target) {
     Fail(&outcome, Failure::kPathTooLong, target);
-  } else if (final.empty() || intermediate.empty()) {
+  } else if (final.empty()) {
     // No temporary file could be made: name the folder, not an empty path.
     Fail(&outcome, Failure::kNoTempFile, workDir_.path);
-  } else if (RunPasses(engine, intermediate, final, &outcome) && MayPlace(final, &outcome)) {
+  } else if (RunPasses(engine, final, &outcome) && MayPlace(final, &outcome)) {
     ui_.BeforePlacing();
     if (destination == Destination::kInPlace) PlaceInPlace(final, &outcome);
     else PlaceAt(target, final, &outcome);
   }
   if (!final.empty()) platform::DeleteFile(final);
-  if (!intermediate.empty()) platform::DeleteFile(intermediate);
   return outcome;
 }
 
@@ -115,22 +114,21 @@ void ConversionJob::ScanKeepingTrackRules(Engine& engine, const std::string& sou
   bool keepRules = !listedPath_.empty() && platform::SamePath(source, listedPath_);
   std::vector<RuleSet> rules = table_.options;
   int listedCount = table_.trackCount;
-  engine.ScanTracks(source);
+  ScanFile(engine, source);
   if (keepRules && table_.trackCount == listedCount) table_.options = rules;
 }
 
-// Pass 1 from the source into `intermediate`, pass 2 from there into `final`.
-bool ConversionJob::RunPasses(Engine& engine, const std::string& intermediate, const std::string& final,
-                              Outcome* outcome) {
+// Both passes from the source into `final`, the track chunks on the track
+// workers, what they hold between the passes spilling into the work dir.
+bool ConversionJob::RunPasses(Engine& engine, const std::string& final, Outcome* outcome) {
   ui_.ShowWaitCursor();
-  PassResult result = engine.FilterPass(outcome->source, intermediate);
-  if (result != kPassOk) {
+  ScratchFilesIn scratch(workDir_.path);
+  PassResult result = ConvertFile(engine, outcome->source, final, ConvertOptions::For(trackWorkers_, &scratch));
+  if (result == kCannotOpenInput || result == kNotSmf) {
     Fail(outcome, Failure::kFilterPass, engine.failedPath(), result);
     return false;
   }
   outcome->sourceSize = platform::FileSize(outcome->source);
-  ui_.ShowWaitCursor();
-  result = engine.CompactPass(intermediate, final);
   if (result != kPassOk) {
     Fail(outcome, Failure::kCompactPass, engine.failedPath(), result);
     return false;

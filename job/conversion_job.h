@@ -36,6 +36,8 @@ class ConversionJob {
   // placed all the same (the command line's --force); by default the source
   // stays as it is.
   void PlaceAnyway(bool place) { placeAnyway_ = place; }
+  // The track chunks of each file are converted on this many workers.
+  void TrackWorkers(int workers) { trackWorkers_ = workers; }
 
   // Converts every file that `pattern` (a path, maybe with wildcards in its
   // name) matches, searching in the pattern's folder: in place, to the
@@ -55,7 +57,7 @@ class ConversionJob {
  private:
   Outcome ConvertFound(const std::string& source, Destination destination);
   void ScanKeepingTrackRules(Engine& engine, const std::string& source);
-  bool RunPasses(Engine& engine, const std::string& intermediate, const std::string& final, Outcome* outcome);
+  bool RunPasses(Engine& engine, const std::string& final, Outcome* outcome);
   bool MayPlace(const std::string& final, Outcome* outcome);
   void PlaceInPlace(const std::string& final, Outcome* outcome);
   void PlaceAt(const std::string& target, const std::string& final, Outcome* outcome);
@@ -66,6 +68,7 @@ class ConversionJob {
   JobUi& ui_;
   std::string listedPath_;
   bool placeAnyway_ = false;
+  int trackWorkers_ = 1;
 };
 
 }  // namespace velmora

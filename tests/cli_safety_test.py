@@ -38,14 +38,17 @@ SMALL = b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) + b"MTrk" + struct.pack(">I
 
 
 class Run:
-    """velmora converting in place, in the background."""
+    """velmora converting in place, in the background: on one worker (the
+    passes one after the other), or with `jobs` None on one per core (the
+    tracks on workers)."""
 
-    def __init__(self, test, *files, watch=None):
+    def __init__(self, test, *files, jobs="1", watch=None):
         self.test = test
         # What killed runs left is not this run's (temporary names are random).
         self.left = set(self.temp_files())
         self.left_beside = set(test.beside())
-        self.proc = subprocess.Popen([VELMORA, "-q", "-e", "all", *files], env=test.env, cwd=test.dir,
+        self.proc = subprocess.Popen([VELMORA, "-q", "-e", "all", *(["-j", jobs] if jobs else []), *files],
+                                     env=test.env, cwd=test.dir,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         # `watch`: (path, sizes) that the path must hold one of at every moment.
         self.missing = []
@@ -79,11 +82,14 @@ class Run:
         """Waits until the conversion reaches the moment; fails if it ended
         first, unless the moment is too short to be sure of (`must` false):
         then it says whether the run was caught there."""
-        # The final file gets its first bytes in pass 2, the intermediate one in pass 1.
+        # The final file is made first and gets its first bytes in pass 2;
+        # what pass 1 writes moves into a second file once it outgrows its
+        # memory, as each track's does on the workers.
         reached = {
-            "the temporary files are made": lambda sizes: len(sizes) == 2,
+            "the temporary files are made": lambda sizes: len(sizes) >= 1,
             "pass 1 writes": lambda sizes: len(sizes) == 2 and max(sizes) > 0,
             "pass 2 writes": lambda sizes: len(sizes) == 2 and min(sizes) > 0,
+            "the workers write": lambda sizes: len(sizes) >= 2 and max(sizes) > 0,
             "the backup appears": lambda sizes: os.path.exists(self.test.path("big.mi_")),
             "the result appears beside the source": lambda sizes: set(self.test.beside()) - self.left_beside,
         }[moment]
@@ -133,12 +139,13 @@ class SafetyTest(unittest.TestCase):
         return glob.glob(os.path.join(self.dir, "velmora-*.tmp"))
 
     def test_a_signal_stops_the_conversion_and_leaves_nothing(self):
-        moments = ("the temporary files are made", "pass 1 writes", "pass 2 writes")
+        moments = (("the temporary files are made", "1"), ("pass 1 writes", "1"), ("pass 2 writes", "1"),
+                   ("the workers write", None))
         for name in ("SIGINT", "SIGTERM", "SIGHUP"):
-            for moment in moments:
+            for moment, jobs in moments:
                 with self.subTest(signal=name, moment=moment):
                     src = self.write("big.mid", BIG)
-                    run = Run(self, src)
+                    run = Run(self, src, jobs=jobs)
                     run.wait_for(moment)
                     run.proc.send_signal(getattr(signal, name))
                     rc, out, err = run.end()

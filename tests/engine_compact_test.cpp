@@ -2,13 +2,14 @@
 // times carried on, running status, new lengths and the track reports.
 #include <gtest/gtest.h>
 
+#include "platform/engine_files.h"
 #include "tests/test_support.h"
 
 namespace velmora::test {
 namespace {
 
 struct Compacted {
-  PassResult result = 0;
+  PassResult result = kPassOk;
   Bytes final;
   RecordingReport report;
 };
@@ -24,7 +25,7 @@ Compacted Compact(const Bytes& intermediate, const std::vector<int32_t>& lengthB
   Engine engine(settings, table);
   Compacted c;
   engine.SetReport(&c.report);
-  c.result = engine.CompactPass(in, out);
+  c.result = CompactFile(engine, in, out);
   c.final = ReadFile(out);
   return c;
 }

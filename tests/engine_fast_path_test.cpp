@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/engine_files.h"
 #include "tests/corpus.h"
 #include "tests/test_support.h"
 
@@ -36,7 +37,7 @@ Pass2 RunPass2(const std::string& intermediate, bool byteByByte) {
   Pass2 run;
   engine.SetReport(&run.report);
   engine.EventByEvent(byteByByte);
-  run.result = engine.CompactPass(intermediate, dir.File("out.tmp"));
+  run.result = CompactFile(engine, intermediate, dir.File("out.tmp"));
   if (run.result == kPassOk) run.output = ReadFile(dir.File("out.tmp"));
   run.savings = engine.savings();
   return run;
@@ -145,10 +146,10 @@ Pass1 RunPass1(const std::string& source, const RuleSet& settings, bool byteByBy
   TrackTable table;
   Engine engine(settings, table);
   Pass1 run;
-  engine.ScanTracks(source);
+  ScanFile(engine, source);
   engine.SetReport(&run.report);
   engine.EventByEvent(byteByByte);
-  run.result = engine.FilterPass(source, dir.File("mid.tmp"));
+  run.result = FilterFile(engine, source, dir.File("mid.tmp"));
   if (run.result == kPassOk) run.output = ReadFile(dir.File("mid.tmp"));
   run.savings = engine.savings();
   return run;
@@ -311,7 +312,7 @@ TEST(FastPath, ScanMeasuresTracksAcrossBufferEdges) {
   RuleSet settings = NoRules();
   TrackTable table;
   Engine engine(settings, table);
-  ASSERT_EQ(engine.ScanTracks(dir.File("in.mid")), kScanOk);
+  ASSERT_EQ(ScanFile(engine, dir.File("in.mid")), kScanOk);
   ASSERT_EQ(table.trackCount, 4);
   for (int t = 0; t < 4; ++t) {
     EXPECT_EQ(table.LengthBeforeOf(t), static_cast<int32_t>(tracks[t].size())) << "track " << t;
@@ -333,8 +334,8 @@ TEST(FastPath, EveryCorpusFile) {
       ExpectPass1BothWaysAlike(entry.path().string(), settings);
       TrackTable table;
       Engine engine(settings, table);
-      engine.ScanTracks(entry.path().string());
-      if (engine.FilterPass(entry.path().string(), dir.File("mid.tmp")) != kPassOk) continue;
+      ScanFile(engine, entry.path().string());
+      if (FilterFile(engine, entry.path().string(), dir.File("mid.tmp")) != kPassOk) continue;
       ExpectPass2BothWaysAlike(dir.File("mid.tmp"));
     }
     ++files;

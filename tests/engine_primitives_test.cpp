@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/engine_files.h"
 #include "tests/test_support.h"
 
 namespace velmora::test {
@@ -19,7 +20,7 @@ Bytes Cat(Bytes a, const Bytes& b) {
 enum class Which { kFilter, kCompact };
 
 struct PassRun {
-  PassResult result = 0;
+  PassResult result = kPassOk;
   Bytes out;
   std::string failedPath;
   RecordingReport report;
@@ -33,8 +34,8 @@ PassRun RunPass(Which which, const Bytes& input, const RuleSet& settings) {
   Engine engine(settings, table);
   PassRun run;
   engine.SetReport(&run.report);
-  if (which == Which::kFilter) engine.ScanTracks(in);  // the job scans first
-  run.result = which == Which::kFilter ? engine.FilterPass(in, out) : engine.CompactPass(in, out);
+  if (which == Which::kFilter) ScanFile(engine, in);  // the job scans first
+  run.result = which == Which::kFilter ? FilterFile(engine, in, out) : CompactFile(engine, in, out);
   run.out = ReadFile(out);
   run.failedPath = engine.failedPath();
   return run;
@@ -61,7 +62,7 @@ TEST(VarLen, ReadVarLenDecodesQuantities) {
     std::string path = dir.File("v.bin");
     WriteFile(path, FromHex(c.bytes));
     InStream in;
-    ASSERT_TRUE(in.Open(path));
+    ASSERT_TRUE(OpenIn(&in, path));
     int first = in.Get();
     EXPECT_EQ(Engine::ReadVarLen(in, first), c.value);
     EXPECT_EQ(in.Get(), c.nextByte);
@@ -133,7 +134,7 @@ TEST(Streams, PassesTakeStreamsThatFailedToOpen) {
   const RuleSet settings = NoRules();
   Engine engine(settings, table);
   InStream missing;
-  EXPECT_FALSE(missing.Open(dir.File("missing.mid")));
+  EXPECT_FALSE(OpenIn(&missing, dir.File("missing.mid")));
   EXPECT_EQ(engine.ScanTracks(missing), kCannotOpenInput);
   OutStream unused;
   EXPECT_EQ(engine.FilterPass(missing, unused), kCannotOpenInput);
@@ -142,7 +143,7 @@ TEST(Streams, PassesTakeStreamsThatFailedToOpen) {
   InStream in;
   in.OpenMemory(smf);
   OutStream nowhere;
-  EXPECT_FALSE(nowhere.Open(dir.File("no-such-folder/out.tmp")));
+  EXPECT_FALSE(OpenOut(&nowhere, dir.File("no-such-folder/out.tmp")));
   EXPECT_EQ(engine.CompactPass(in, nowhere), kCannotCreateOutput);
   EXPECT_EQ(engine.failedPath(), dir.File("no-such-folder/out.tmp"));
   EXPECT_FALSE(in.IsOpen());
@@ -255,7 +256,7 @@ TEST(PassFrame, InputsThatAreNotStandardMidiFilesGiveThree) {
       TrackTable table;
       const RuleSet settings = NoRules();
       Engine engine(settings, table);
-      PassResult r = which == Which::kFilter ? engine.FilterPass(in, out) : engine.CompactPass(in, out);
+      PassResult r = which == Which::kFilter ? FilterFile(engine, in, out) : CompactFile(engine, in, out);
       EXPECT_EQ(r, kNotSmf);
       EXPECT_EQ(engine.failedPath(), in);
       EXPECT_LE(ReadFile(out).size(), 129u);
@@ -270,7 +271,7 @@ TEST(PassFrame, MissingInputGivesTwoAndCreatesNothing) {
     TrackTable table;
     const RuleSet settings = NoRules();
     Engine engine(settings, table);
-    PassResult r = which == Which::kFilter ? engine.FilterPass(in, out) : engine.CompactPass(in, out);
+    PassResult r = which == Which::kFilter ? FilterFile(engine, in, out) : CompactFile(engine, in, out);
     EXPECT_EQ(r, kCannotOpenInput);
     EXPECT_EQ(engine.failedPath(), in);
     EXPECT_FALSE(std::filesystem::exists(out));
@@ -285,7 +286,7 @@ TEST(PassFrame, OutputThatCannotBeCreatedGivesFour) {
     TrackTable table;
     const RuleSet settings = NoRules();
     Engine engine(settings, table);
-    PassResult r = which == Which::kFilter ? engine.FilterPass(in, out) : engine.CompactPass(in, out);
+    PassResult r = which == Which::kFilter ? FilterFile(engine, in, out) : CompactFile(engine, in, out);
     EXPECT_EQ(r, kCannotCreateOutput);
     EXPECT_EQ(engine.failedPath(), out);
   }
@@ -299,7 +300,7 @@ TEST(PassFrame, WriteErrorOnTheOutputGivesFour) {
   TrackTable table;
   const RuleSet settings = NoRules();
   Engine engine(settings, table);
-  EXPECT_EQ(engine.FilterPass(in, "/dev/full"), kCannotCreateOutput);
+  EXPECT_EQ(FilterFile(engine, in, "/dev/full"), kCannotCreateOutput);
   EXPECT_EQ(engine.failedPath(), "/dev/full");
 }
 
@@ -311,8 +312,8 @@ TEST(PassFrame, FailedPathKeepsItsTextUntilTheNextFailure) {
   TrackTable table;
   const RuleSet settings = NoRules();
   Engine engine(settings, table);
-  EXPECT_EQ(engine.FilterPass(bad, dir.File("a.tmp")), kNotSmf);
-  EXPECT_EQ(engine.FilterPass(good, dir.File("b.tmp")), kPassOk);
+  EXPECT_EQ(FilterFile(engine, bad, dir.File("a.tmp")), kNotSmf);
+  EXPECT_EQ(FilterFile(engine, good, dir.File("b.tmp")), kPassOk);
   EXPECT_EQ(engine.failedPath(), bad);
 }
 

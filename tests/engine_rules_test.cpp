@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "platform/engine_files.h"
 #include "settings/rule_table.h"
 #include "tests/test_support.h"
 
@@ -113,10 +114,10 @@ TEST(ChannelRules, ParameterSelectionCarriesIntoTheNextFile) {
   TrackTable table;
   const RuleSet settings = Rules("delmulti");
   Engine engine(settings, table);
-  ASSERT_EQ(engine.ScanTracks(a), kScanOk);
-  ASSERT_EQ(engine.FilterPass(a, dir.File("a.tmp")), kPassOk);
-  ASSERT_EQ(engine.ScanTracks(b), kScanOk);
-  ASSERT_EQ(engine.FilterPass(b, dir.File("b.tmp")), kPassOk);
+  ASSERT_EQ(ScanFile(engine, a), kScanOk);
+  ASSERT_EQ(FilterFile(engine, a, dir.File("a.tmp")), kPassOk);
+  ASSERT_EQ(ScanFile(engine, b), kScanOk);
+  ASSERT_EQ(FilterFile(engine, b, dir.File("b.tmp")), kPassOk);
   EXPECT_EQ(Hex(ReadFile(dir.File("b.tmp"))), Hex(second));
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/engine_files.h"
 #include "tests/corpus.h"
 #include "tests/test_support.h"
 
@@ -20,9 +21,9 @@ Outcome ConvertFile(const std::string& source, const RuleSet& settings) {
   ScratchDir dir;
   TrackTable table;
   Engine engine(settings, table);
-  engine.ScanTracks(source);
-  EXPECT_EQ(engine.FilterPass(source, dir.File("mid.tmp")), kPassOk);
-  EXPECT_EQ(engine.CompactPass(dir.File("mid.tmp"), dir.File("out.tmp")), kPassOk);
+  ScanFile(engine, source);
+  EXPECT_EQ(FilterFile(engine, source, dir.File("mid.tmp")), kPassOk);
+  EXPECT_EQ(CompactFile(engine, dir.File("mid.tmp"), dir.File("out.tmp")), kPassOk);
   return {engine.savings(), static_cast<long long>(std::filesystem::file_size(source)),
           static_cast<long long>(std::filesystem::file_size(dir.File("out.tmp")))};
 }

@@ -2,6 +2,7 @@
 // and the rules each track starts with.
 #include <gtest/gtest.h>
 
+#include "platform/engine_files.h"
 #include "tests/test_support.h"
 
 namespace velmora::test {
@@ -17,7 +18,7 @@ bool SameOptions(RuleSet o, RuleSet s) { return o == s.TrackRules(); }
 bool AllOn(RuleSet o) { return o == RuleSet::AllTrackRules(); }
 
 struct Scan {
-  int16_t result;
+  PassResult result;
   TrackTable table;
 };
 
@@ -27,7 +28,7 @@ Scan ScanBytes(const Bytes& file, const RuleSet& settings = MixedRules()) {
   WriteFile(path, file);
   Scan scan;
   Engine engine(settings, scan.table);
-  scan.result = engine.ScanTracks(path);
+  scan.result = ScanFile(engine, path);
   return scan;
 }
 
@@ -221,16 +222,16 @@ TEST(ScanTracks, FailureLeavesAnEmptyTable) {
   WriteFile(empty, Bytes{});
   struct Case {
     std::string path;
-    int16_t result;
+    PassResult result;
   } cases[] = {{dir.File("missing.mid"), kCannotOpenInput}, {notSmf, kNotSmf}, {empty, kNotSmf}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     TrackTable table;
     const RuleSet settings = MixedRules();
     Engine engine(settings, table);
-    ASSERT_EQ(engine.ScanTracks(good), kScanOk);
+    ASSERT_EQ(ScanFile(engine, good), kScanOk);
     ASSERT_EQ(table.trackCount, 3);
-    EXPECT_EQ(engine.ScanTracks(c.path), c.result);
+    EXPECT_EQ(ScanFile(engine, c.path), c.result);
     EXPECT_EQ(table.trackCount, 0);
     EXPECT_EQ(table.firstTrack, 1);  // kept from the scan before
     for (int t = 0; t < 4; ++t) {
@@ -247,9 +248,9 @@ TEST(ScanTracks, EveryScanRebuildsTheRules) {
   TrackTable table;
   RuleSet settings = MixedRules();
   Engine engine(settings, table);
-  ASSERT_EQ(engine.ScanTracks(path), kScanOk);
+  ASSERT_EQ(ScanFile(engine, path), kScanOk);
   table.options[1].Set(Rule::kDelcp, false);  // as the track dialog would
-  ASSERT_EQ(engine.ScanTracks(path), kScanOk);
+  ASSERT_EQ(ScanFile(engine, path), kScanOk);
   EXPECT_TRUE(SameOptions(table.OptionsOf(1), settings));
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "platform/engine_files.h"
 #include "tests/test_support.h"
 
 namespace velmora::test {
@@ -301,9 +302,9 @@ TEST(StreamWindows, EveryBufferSizeGivesTheSameFiles) {
     WriteFile(dir.File("in.mid"), run.file);
     TrackTable table;
     Engine engine(run.settings, table);
-    engine.ScanTracks(dir.File("in.mid"));
-    ASSERT_EQ(engine.FilterPass(dir.File("in.mid"), dir.File("mid.tmp")), kPassOk);
-    ASSERT_EQ(engine.CompactPass(dir.File("mid.tmp"), dir.File("out.tmp")), kPassOk);
+    ScanFile(engine, dir.File("in.mid"));
+    ASSERT_EQ(FilterFile(engine, dir.File("in.mid"), dir.File("mid.tmp")), kPassOk);
+    ASSERT_EQ(CompactFile(engine, dir.File("mid.tmp"), dir.File("out.tmp")), kPassOk);
     EXPECT_EQ(Hex(ReadFile(dir.File("mid.tmp"))), Hex(whole.intermediate));
     EXPECT_EQ(Hex(ReadFile(dir.File("out.tmp"))), Hex(whole.final));
     for (std::size_t window : {1, 2, 3, 4, 5, 7, 8, 13, 16, 17, 31, 64, 100, 257}) {

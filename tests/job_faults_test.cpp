@@ -60,14 +60,12 @@ class JobFaultsTest : public ::testing::Test, protected JobRig {
 TEST_F(JobFaultsTest, ATemporaryFileThatCannotBeWrittenFailsItsPass) {
   struct Case {
     const char* what;
-    int call;             // 1: the final file, 2: the intermediate file
+    int call;             // 1: the final file (what the passes hold between them stays in memory here)
     const char* instead;  // what the failing MakeTempFile gives
     std::string message;
   };
   const Case cases[] = {
       {"final file on a full disk", 1, "/dev/full", FileError("/dev/full")},
-      {"intermediate file on a full disk", 2, "/dev/full",
-       std::string("\nファイルエラー /dev/full 。\n") + TEXT_STR_PASS1_FAILED[kJapaneseColumn]},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -87,7 +85,7 @@ TEST_F(JobFaultsTest, ATemporaryFileThatCannotBeWrittenFailsItsPass) {
 // No temporary file can be made (the work dir is full or gone): the message
 // names the folder, and no pass runs.
 TEST_F(JobFaultsTest, NoTemporaryFileNamesTheWorkDir) {
-  for (int call : {1, 2}) {
+  for (int call : {1}) {
     SCOPED_TRACE(call);
     faulty::Reset();
     faulty::Injected().makeTempFile.failing = {call};

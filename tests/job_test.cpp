@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "job/conversion_job.h"
+#include "platform/engine_files.h"
 #include "platform/platform.h"
 #include "resources/texts.h"
 #include "ui/job_texts.h"
@@ -465,7 +466,7 @@ TEST_F(JobTest, TrackRulesSurviveOnlyForTheListedFile) {
   job.KeepTrackRulesFor(At("A.MID"));
 
   for (const char* name : {"A.MID", "B.MID"}) {
-    engine.ScanTracks(At("A.MID"));
+    ScanFile(engine, At("A.MID"));
     ASSERT_EQ(table.options.size() >= 2, true);
     table.options[1].Set(Rule::kDelcp, true);
     Run(At(name));
@@ -474,7 +475,7 @@ TEST_F(JobTest, TrackRulesSurviveOnlyForTheListedFile) {
   }
   job.KeepTrackRulesFor("");
   WriteFile(At("C.MID"), source);
-  engine.ScanTracks(At("C.MID"));
+  ScanFile(engine, At("C.MID"));
   table.options[1].Set(Rule::kDelcp, true);
   Run(At("C.MID"));
   EXPECT_EQ(ReadFile(At("C.MID")), withoutRule) << "no listed file: the Settings' rules";

@@ -7,8 +7,8 @@ namespace velmora {
 namespace {
 
 TEST(JobTexts, PassErrorsFillInThePathAsItIs) {
-  EXPECT_EQ(PassErrorText(0, "a?.mid"), "\nファイル名 a?.mid が正しくありません。\n");
-  EXPECT_EQ(PassErrorText(1, "ignored"), "\n");
+  EXPECT_EQ(PassErrorText(static_cast<PassResult>(0), "a?.mid"), "\nファイル名 a?.mid が正しくありません。\n");
+  EXPECT_EQ(PassErrorText(static_cast<PassResult>(1), "ignored"), "\n");
   EXPECT_EQ(PassErrorText(kCannotOpenInput, "C:\\a.mid"), "\nMIDファイル C:\\a.mid が読めません。\n");
   EXPECT_EQ(PassErrorText(kNotSmf, "b.mid"), "\nMIDファイル b.mid が正しくありません。\n");
   EXPECT_EQ(PassErrorText(kCannotCreateOutput, "/tmp/x"), "\nファイルエラー /tmp/x 。\n");

@@ -28,7 +28,8 @@ JobMessage Information(std::string text) { return {JobMessage::Icon::kInformatio
 }  // namespace
 
 std::string PassErrorText(PassResult result, const std::string& path, TextColumn language) {
-  return FillIn((result >= 0 && result <= 4) ? kErrorTemplates[result][language] : "\n", path);
+  const int index = static_cast<int>(result);
+  return FillIn((index >= 0 && index <= 4) ? kErrorTemplates[index][language] : "\n", path);
 }
 
 JobMessage MessageOf(const Outcome& o, bool completion, TextColumn language) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/code_page.h"
+#include "platform/engine_files.h"
 #include "platform/utf16_win32.h"
 #include "resources/resource.h"
 #include "resources/text_format.h"
@@ -152,7 +153,7 @@ HWND CreateMainPanel(App& app) {
 void LoadSourceFile(App& app, const std::string& path) {
   SetDlgItemString(app.panel, IDC_FILE_FIELD, path);
   app.settings.smffile = CutToCharacters(path, kFieldMax);
-  app.engine.ScanTracks(app.settings.smffile);
+  ScanFile(app.engine, app.settings.smffile);
   FillTrackList(app);
   SetDlgItemString(app.panel, IDC_TITLE_FIELD, MidiTextToUtf8(app.table.NameOf(0)));
   // Rules set in the track dialog survive the conversion of this file.

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/engine.h"
+#include "platform/engine_files.h"
 #include "verify/smf_reader.h"
 
 namespace velmora::fuzz {
@@ -153,11 +154,11 @@ void Convert(Engine& engine, const Bytes& input, const std::string& dir, Run* ru
     run->pass1 = kCannotOpenInput;
     return;
   }
-  engine.ScanTracks(source);
-  run->pass1 = engine.FilterPass(source, mid);
+  ScanFile(engine, source);
+  run->pass1 = FilterFile(engine, source, mid);
   run->mid = ReadAll(mid);
   if (run->pass1 == kPassOk) {
-    run->pass2 = engine.CompactPass(mid, fin);
+    run->pass2 = CompactFile(engine, mid, fin);
     run->fin = ReadAll(fin);
   }
 }
@@ -246,9 +247,9 @@ std::string Checker::CheckRun(std::string_view input, Rules rules, const Run& ru
       source_.Read(input, compare) ? std::size_t{source_.header.start} + 8 + source_.header.length : 0;
   const bool smf = headerEnd > 0 && headerEnd <= input.size() &&
                    (headerEnd == input.size() || input.substr(headerEnd, 4) == "MTrk");
-  if (!smf) return run.pass1 == kNotSmf ? "" : "pass 1 gave " + std::to_string(run.pass1) + " for a non-SMF";
-  if (run.pass1 != kPassOk) return "pass 1 gave " + std::to_string(run.pass1);
-  if (run.pass2 != kPassOk) return "pass 2 gave " + std::to_string(run.pass2);
+  if (!smf) return run.pass1 == kNotSmf ? "" : "pass 1 gave " + std::to_string(static_cast<int>(run.pass1)) + " for a non-SMF";
+  if (run.pass1 != kPassOk) return "pass 1 gave " + std::to_string(static_cast<int>(run.pass1));
+  if (run.pass2 != kPassOk) return "pass 2 gave " + std::to_string(static_cast<int>(run.pass2));
   if (slow) {
     std::string fault = CompareSlow(run, *slow);
     if (!fault.empty()) return fault;

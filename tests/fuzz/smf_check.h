@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/engine.h"
 #include "verify/smf_reader.h"
 
 namespace velmora::fuzz {
@@ -62,8 +63,8 @@ class TrackList : public SmfSink {
 
 // What the scan and both passes made of one input.
 struct Run {
-  int16_t pass1 = 0;  // the passes' results (engine/engine.h)
-  int16_t pass2 = 0;
+  PassResult pass1 = kPassOk;  // the passes' results (engine/engine.h)
+  PassResult pass2 = kPassOk;
   std::vector<uint8_t> mid;
   std::vector<uint8_t> fin;
   int scanned = 0;   // the tracks the scan listed

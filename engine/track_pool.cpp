@@ -1,0 +1,337 @@
+// Both passes of a file, its track chunks converted on a pool of workers.
+// A track's conversion depends only on its own events, the rules, the
+// channels that several tracks share (on those the rules with a state stand
+// aside) and what the scan found in the file, which the workers read and
+// never change: each worker converts whole tracks with an engine of its
+// own, into stores of the track's own, and the calling thread writes them
+// out in track order. A file whose chunk lengths cannot be trusted goes
+// through the passes one after the other.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "engine/engine.h"
+
+namespace velmora {
+
+namespace {
+
+// Thrown inside a worker to stop its track when the conversion is stopped.
+struct TrackCancelled {};
+
+// Bytes of a store to `out`.
+bool CopyStore(TrackStore& store, OutStream& out) {
+  unsigned char buffer[kStreamBuffer];
+  for (int64_t pos = 0; pos < store.Size();) {
+    std::size_t got = store.ReadAt(pos, buffer, sizeof buffer);
+    if (got == 0) return false;
+    out.Write(buffer, got);
+    pos += static_cast<int64_t>(got);
+  }
+  return true;
+}
+
+}  // namespace
+
+void Engine::CarryFrom(const Engine& other) {
+  std::memcpy(nrpnMsb_, other.nrpnMsb_, sizeof nrpnMsb_);
+  std::memcpy(nrpnLsb_, other.nrpnLsb_, sizeof nrpnLsb_);
+  resendStatus_ = other.resendStatus_;
+  nrpnSet_ = 0;
+}
+
+PassResult Engine::OpenTrack(InStream& in, OutStream& out, bool firstPass, int index) {
+  PassResult result = OpenPass(in, out, firstPass, false);
+  if (result != kPassOk) return result;
+  trackIndex_ = index;
+  if (!CopyTrackHeader(index)) {
+    failedPath_ = in_.name();
+    in_.Close();
+    out_.Close();
+    return kNotSmf;
+  }
+  return kPassOk;
+}
+
+PassResult Engine::FilterTrack(InStream& in, OutStream& out, int index) {
+  ResetFilterState();
+  PassResult result = OpenTrack(in, out, true, index);
+  if (result != kPassOk) return result;
+  while (FilterEvent()) {
+  }
+  return ClosePass();
+}
+
+PassResult Engine::CompactTrack(InStream& in, OutStream& out, int index) {
+  PassResult result = OpenTrack(in, out, false, index);
+  if (result != kPassOk) return result;
+  previousStatus_ = 0xFF;
+  pendingDelta_ = 0;
+  while (CompactEvent()) {
+  }
+  if (trackOpen_) EndCompactedCutTrack();
+  return ClosePass();
+}
+
+PassResult Engine::Convert(InStream& in, OutStream& out, const ConvertOptions& options) {
+  if (options.workers > 1 && table_.chunksTrusted && in.IsOpen() && out.IsOpen())
+    return ConvertTracks(in, out, options);
+  return ConvertInOrder(in, out, options);
+}
+
+// Pass 1 into a store, pass 2 from it. Where a stream did not open, pass 1
+// is handed `out` to report the failure as it reports its own output's.
+PassResult Engine::ConvertInOrder(InStream& in, OutStream& out, const ConvertOptions& options) {
+  auto intermediate = std::make_shared<TrackStore>(options.spillBound, options.scratch);
+  const std::string scratchName = options.scratch ? options.scratch->name() : "";
+  OutStream mid;
+  if (in.IsOpen() && out.IsOpen()) mid.Open(SinkInto(intermediate), scratchName);
+  PassResult result = FilterPass(in, mid.IsOpen() ? mid : out);
+  if (result != kPassOk) {
+    out.Close();
+    return result;
+  }
+  InStream back;
+  back.Open(intermediate, scratchName);
+  return CompactPass(back, out);
+}
+
+namespace {
+
+// One track's conversion, as a worker leaves it for the calling thread.
+struct TrackWork {
+  std::shared_ptr<TrackStore> result;
+  PassResult outcome = kPassOk;
+  std::string failedPath;
+  int32_t newLength = 0;
+  Savings savings;
+  uint8_t nrpnMsb[kChannels];
+  uint8_t nrpnLsb[kChannels];
+  uint16_t nrpnSet = 0;
+  std::atomic<int64_t> done{0};  // source bytes' worth of both passes done
+  std::atomic<bool> finished{false};
+};
+
+}  // namespace
+
+// The workers' engines report progress here: how far the track is, and the
+// moment to stop when the conversion is stopped.
+class TrackProgress : public EngineReport {
+ public:
+  TrackProgress(const Engine& engine, const std::atomic<bool>& cancelled) : engine_(engine), cancelled_(cancelled) {}
+  void Start(std::atomic<int64_t>* done, int64_t base, double scale) {
+    done_ = done;
+    base_ = base;
+    scale_ = scale;
+  }
+  void ReportProgress(int) override {
+    if (cancelled_.load(std::memory_order_relaxed)) throw TrackCancelled{};
+    done_->store(base_ + static_cast<int64_t>(engine_.InputPosition() * scale_), std::memory_order_relaxed);
+  }
+  void ReportTrackResult(int, int32_t, std::optional<int32_t>) override {}
+
+ private:
+  const Engine& engine_;
+  const std::atomic<bool>& cancelled_;
+  std::atomic<int64_t>* done_ = nullptr;
+  int64_t base_ = 0;
+  double scale_ = 1;
+};
+
+PassResult Engine::ConvertTracks(InStream& in, OutStream& out, const ConvertOptions& options) {
+  const std::shared_ptr<ByteSource> source = in.source();
+  const std::string sourceName = in.name();
+  const int tracks = table_.trackCount;
+
+  // What stands before the first track: the header chunk, as pass 2 leaves
+  // it (a MacBinary header goes in one pass or the other).
+  ResetFilterState();
+  PassResult result = OpenPass(in, out, false, false);
+  if (result != kPassOk) return result;
+  HeaderChunk header;
+  if (!ReadHeaderChunk(in_, &header)) {
+    failedPath_ = in_.name();
+    in_.Close();
+    out_.Close();
+    return kNotSmf;
+  }
+  if (header.macBinary) savings_[Saving::kMac] += 128;
+  const int64_t headerEnd = in_.Tell();
+  in_.Seek(header.start);
+  trackCountPos_ = out_.Tell() + 10;
+  CopyBytes(headerEnd - header.start);
+  const int64_t sourceSize = in_.Size();
+  in_.Close();
+
+  int64_t total = 0;
+  for (int t = 0; t < tracks; ++t) total += table_.lengthBefore[t] + 8;
+  const int workers = std::min(options.workers, tracks);
+  const int window = 2 * workers;
+
+  std::vector<TrackWork> work(tracks);
+  std::mutex mutex;
+  std::condition_variable changed;
+  int next = 0;       // the next track a worker takes
+  int written = 0;    // tracks written out
+  std::atomic<bool> cancelled{false};
+  std::exception_ptr failure;
+  // What each track starts from, read by the workers while this engine
+  // takes in what they leave.
+  Engine carried(rules_, table_);
+  carried.CarryFrom(*this);
+
+  auto convert = [&](Engine& engine, TrackProgress& progress, int t) {
+    TrackWork& w = work[t];
+    const int64_t start = table_.lengthFieldPos[t] - 4;
+    const int64_t size = table_.lengthBefore[t] + 8;
+    engine.CarryFrom(carried);
+    InStream chunk;
+    chunk.Open(std::make_shared<RangeSource>(source, start, size), sourceName);
+    auto intermediate = std::make_shared<TrackStore>(options.spillBound, options.scratch);
+    OutStream mid;
+    const std::string scratchName = options.scratch ? options.scratch->name() : "";
+    mid.Open(SinkInto(intermediate), scratchName);
+    progress.Start(&w.done, 0, 0.5);
+    w.outcome = engine.FilterTrack(chunk, mid, t);
+    if (w.outcome == kPassOk) {
+      w.result = std::make_shared<TrackStore>(options.spillBound, options.scratch);
+      InStream back;
+      back.Open(intermediate, scratchName);
+      OutStream fin;
+      fin.Open(SinkInto(w.result), scratchName);
+      progress.Start(&w.done, size / 2, 0.5 * size / std::max<int64_t>(intermediate->Size(), 1));
+      w.outcome = engine.CompactTrack(back, fin, t);
+    }
+    w.failedPath = engine.failedPath();
+    w.newLength = engine.newLength_.size() > static_cast<std::size_t>(t) ? engine.newLength_[t] : 0;
+    w.savings = engine.savings_;
+    std::memcpy(w.nrpnMsb, engine.nrpnMsb_, sizeof w.nrpnMsb);
+    std::memcpy(w.nrpnLsb, engine.nrpnLsb_, sizeof w.nrpnLsb);
+    w.nrpnSet = engine.nrpnSet_;
+    w.done.store(size, std::memory_order_relaxed);
+  };
+  auto worker = [&] {
+    Engine engine(rules_, table_);
+    TrackProgress progress(engine, cancelled);
+    engine.SetReport(&progress);
+    for (;;) {
+      int t;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return cancelled || next >= tracks || next - written < window; });
+        if (cancelled || next >= tracks) return;
+        t = next++;
+      }
+      try {
+        convert(engine, progress, t);
+      } catch (const TrackCancelled&) {
+        return;
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!failure) failure = std::current_exception();
+        cancelled = true;
+        changed.notify_all();
+        return;
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        work[t].finished = true;
+      }
+      changed.notify_all();
+    }
+  };
+
+  // The workers stop and are joined however this ends, a report that
+  // throws included.
+  std::vector<std::thread> pool;
+  struct Joiner {
+    std::vector<std::thread>& pool;
+    std::mutex& mutex;
+    std::condition_variable& changed;
+    std::atomic<bool>& cancelled;
+    ~Joiner() {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        cancelled = true;
+      }
+      changed.notify_all();
+      for (std::thread& thread : pool) thread.join();
+    }
+  } joiner{pool, mutex, changed, cancelled};
+  for (int w = 0; w < workers; ++w) pool.emplace_back(worker);
+
+  int64_t finishedBytes = 0;
+  int reported = -1;
+  auto reportProgress = [&] {
+    if (!report_ || total == 0) return;
+    int64_t done = finishedBytes;
+    for (int t = written; t < std::min(written + window, tracks); ++t) done += work[t].done.load(std::memory_order_relaxed);
+    int position = static_cast<int>(done * 100 / total);
+    if (position > reported) {
+      reported = position;
+      report_->ReportProgress(position);
+    }
+  };
+  trackIndex_ = 0;
+  while (written < tracks) {
+    TrackWork& w = work[written];
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait_for(lock, std::chrono::milliseconds(20), [&] { return w.finished || failure; });
+      if (failure) std::rethrow_exception(failure);
+      if (!w.finished) {
+        lock.unlock();
+        reportProgress();
+        continue;
+      }
+    }
+    if (w.outcome != kPassOk) {
+      failedPath_ = w.failedPath;
+      out_.Close();
+      return w.outcome;
+    }
+    outLengthPos_.push_back(out_.Tell() + 4);
+    newLength_.push_back(w.newLength);
+    if (!CopyStore(*w.result, out_)) {
+      failedPath_ = options.scratch ? options.scratch->name() : "";
+      out_.Close();
+      return kCannotCreateOutput;
+    }
+    for (int line = 0; line < static_cast<int>(Saving::kCount); ++line) savings_.bytes[line] += w.savings.bytes[line];
+    for (int c = 0; c < kChannels; ++c) {
+      if (!((w.nrpnSet >> c) & 1)) continue;
+      nrpnMsb_[c] = w.nrpnMsb[c];
+      nrpnLsb_[c] = w.nrpnLsb[c];
+    }
+    w.result.reset();
+    finishedBytes += table_.lengthBefore[written] + 8;
+    ReportTrack();
+    ++trackIndex_;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++written;
+    }
+    changed.notify_all();
+    reportProgress();
+  }
+  resendStatus_ = -1;  // as after the last end-of-track event
+  // The header counts the tracks, as the passes write it.
+  out_.MarkEnd();
+  savings_[Saving::kOther] += (sourceSize - out_.Tell()) - savings_.Total();
+  out_.Seek(trackCountPos_);
+  int count = std::min(tracks, 0xFFFF);
+  out_.Put(count >> 8);
+  out_.Put(count & 0xFF);
+  if (!out_.Close()) {
+    failedPath_ = out_.name();
+    return kCannotCreateOutput;
+  }
+  return kPassOk;
+}
+
+}  // namespace velmora

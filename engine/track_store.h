@@ -1,0 +1,79 @@
+// Where the parallel conversion keeps a track's bytes between its passes and
+// until it is written out in order: in memory up to a bound, past it in a
+// scratch file of the work directory, so that memory stays bounded whatever
+// the size of the file and the number of its tracks.
+#ifndef VELMORA_ENGINE_TRACK_STORE_H
+#define VELMORA_ENGINE_TRACK_STORE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/byte_stream.h"
+
+namespace velmora {
+
+// A file to write and read back, gone once released. Used by one thread at
+// a time.
+class ScratchFile {
+ public:
+  virtual ~ScratchFile() = default;
+  virtual bool WriteAt(int64_t pos, const unsigned char* from, std::size_t count) = 0;
+  virtual std::size_t ReadAt(int64_t pos, unsigned char* to, std::size_t count) = 0;
+};
+
+// Makes scratch files; called from any thread.
+class ScratchFiles {
+ public:
+  virtual ~ScratchFiles() = default;
+  // nullptr when none can be made.
+  virtual std::unique_ptr<ScratchFile> Make() = 0;
+  // What a failure names: the folder they are made in.
+  virtual const std::string& name() const = 0;
+};
+
+// Bytes written at any position, then read: a sink while a pass writes it,
+// a source for the next pass or the final file.
+class TrackStore : public ByteSource {
+ public:
+  // Past `bound` bytes the store moves into a file of `scratch` (memory
+  // only when it is nullptr).
+  TrackStore(std::size_t bound, ScratchFiles* scratch) : bound_(bound), scratch_(scratch) {}
+  bool WriteAt(int64_t pos, const unsigned char* from, std::size_t count);
+  // The content ends at `end`.
+  void SetSize(int64_t end) { size_ = end; }
+  std::size_t ReadAt(int64_t pos, unsigned char* to, std::size_t count) override;
+  int64_t Size() const override { return size_; }
+  bool spilled() const { return file_ != nullptr; }
+
+ private:
+  std::size_t bound_;
+  ScratchFiles* scratch_;
+  std::vector<unsigned char> memory_;
+  std::unique_ptr<ScratchFile> file_;
+  int64_t size_ = 0;
+  int64_t written_ = 0;  // furthest byte written
+};
+
+// A pass's output stream into a store that outlives it.
+std::unique_ptr<ByteSink> SinkInto(std::shared_ptr<TrackStore> store);
+
+// Bytes `offset` to `offset + size` of another source, as a source of its own.
+class RangeSource : public ByteSource {
+ public:
+  RangeSource(std::shared_ptr<ByteSource> whole, int64_t offset, int64_t size)
+      : whole_(std::move(whole)), offset_(offset), size_(size) {}
+  std::size_t ReadAt(int64_t pos, unsigned char* to, std::size_t count) override;
+  int64_t Size() const override { return size_; }
+
+ private:
+  std::shared_ptr<ByteSource> whole_;
+  int64_t offset_;
+  int64_t size_;
+};
+
+}  // namespace velmora
+
+#endif
