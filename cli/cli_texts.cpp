@@ -47,6 +47,11 @@ constexpr Row kTexts[] = {
       ": 結果の音符が変わりますが、--force により置き換えました: "}},
     {Msg::kRefused,
      {": not converted, the result would change the notes: ", ": 結果の音符が変わるため、変換しませんでした: "}},
+    {Msg::kMusicPlacedAnyway,
+     {"%s: placed all the same (--force), though a player hears the result otherwise:",
+      "%s: 結果の音楽が変わりますが、--force により置き換えました:"}},
+    {Msg::kMusicRefused,
+     {"%s: not converted, a player would hear the result otherwise:", "%s: 結果の音楽が変わるため、変換しませんでした:"}},
     {Msg::kRules, {"rules: %s", "ルール: %s"}},
     {Msg::kNoRules, {"none", "なし"}},
     {Msg::kTryHelp, {"Try 'velmora --help'.", "詳しくは 'velmora --help' を見てください。"}},
@@ -177,6 +182,13 @@ std::string OneBlock(const std::string& text) {
   return text.substr(begin, end - begin + 1);
 }
 
+// Lines, each on a line of its own and indented.
+std::string Indented(const std::string& lines) {
+  std::string out = "\n  ";
+  for (char c : lines) out += c == '\n' ? std::string("\n  ") : std::string(1, c);
+  return out;
+}
+
 // What a failed pass names, by its result.
 Msg PassMessage(PassResult result) {
   if (static_cast<int>(result) == 0) return Msg::kBadName;
@@ -201,6 +213,7 @@ std::string FailureText(const Outcome& o) {
     case Failure::kSourceMissing: return OneBlock(TextWith(Msg::kSourceMissing, o.source));
     case Failure::kFolder: return TextWith(Msg::kFolder, o.source);
     case Failure::kPathTooLong: return TextWith(Msg::kPathTooLong, o.failedPath);
+    case Failure::kMusicChanged: return TextWith(Msg::kMusicRefused, o.source) + Indented(o.musicChanged);
     case Failure::kNotSmaller: return FillIn(FillNumber(TextOf(Msg::kNotSmaller), o.newSize - o.sourceSize).c_str(), o.source);
     case Failure::kFilterPass:
     case Failure::kNotesLost:
@@ -228,6 +241,7 @@ const char* FailureCode(const Outcome& o) {
              : o.passResult == static_cast<PassResult>(0) ? "bad-name"
                                              : "cannot-write";
     case Failure::kNotesLost: return "notes-changed";
+    case Failure::kMusicChanged: return "music-changed";
     case Failure::kPlace: return "cannot-place";
   }
   return "failed";
@@ -250,6 +264,10 @@ std::string CompletionText(const Outcome& o) {
                 static_cast<long>(o.newSize), static_cast<long>(o.sourceSize), static_cast<long>(percent),
                 static_cast<long>(change));
   return text;
+}
+
+std::string MusicPlacedText(const Outcome& o) {
+  return TextWith(Msg::kMusicPlacedAnyway, o.source) + Indented(o.musicChanged);
 }
 
 std::string NotesLostText(const Outcome& o) {
