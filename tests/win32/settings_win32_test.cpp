@@ -12,7 +12,8 @@
 namespace velmora::test {
 namespace {
 
-// The texts are read with room for the whole 259-byte field.
+// The texts are read whole: one beyond its field is refused where it is
+// used, never cut to another path.
 TEST(Settings, ALongTextSurvivesARestart) {
   ScratchDir dir;
   Settings s;
@@ -23,7 +24,7 @@ TEST(Settings, ALongTextSurvivesARestart) {
   Settings back = Load(dir.File("davezid.ini"));
   EXPECT_EQ(back.playerfile, s.playerfile);
   EXPECT_EQ(back.newmiddir, s.newmiddir);
-  EXPECT_EQ(back.smffile, s.smffile.substr(0, 259)) << "a text beyond the field is cut to it";
+  EXPECT_EQ(back.smffile, s.smffile) << "a text beyond the field comes back whole";
   // The field holds characters: a Japanese path of 259 of them is kept whole.
   s.smffile = u8"C:\\" + [] {
     std::string name;
