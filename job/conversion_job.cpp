@@ -85,7 +85,8 @@ Outcome ConversionJob::Convert(const std::string& source, Destination destinatio
   } else if (final.empty()) {
     // No temporary file could be made: name the folder, not an empty path.
     Fail(&outcome, Failure::kNoTempFile, workDir_.path);
-  } else if (RunPasses(final, &outcome) && MayPlace(final, &outcome)) {
+    // The check counts the source's notes while the passes run.
+  } else if (NoteCheck check(source); RunPasses(final, &outcome) && MayPlace(final, check, &outcome)) {
     ui_.BeforePlacing();
     outcome.newSize = platform::FileSize(final);
     if (destination == Destination::kInPlace) PlaceInPlace(final, &outcome);
@@ -111,7 +112,7 @@ void ConversionJob::ScanKeepingTrackRules(const std::string& source) {
 bool ConversionJob::RunPasses(const std::string& final, Outcome* outcome) {
   ui_.ShowWaitCursor();
   ScratchFilesIn scratch(workDir_.path);
-  PassResult result = ConvertFile(engine_, outcome->source, final, ConvertOptions::For(trackWorkers_, &scratch));
+  PassResult result = ConvertFile(engine_, outcome->source, final, ConvertOptions{trackWorkers_, ConvertOptions::kMemory, &scratch});
   if (result == kCannotOpenInput || result == kNotSmf) {
     Fail(outcome, Failure::kFilterPass, engine_.failedPath(), result);
     return false;
@@ -126,8 +127,8 @@ bool ConversionJob::RunPasses(const std::string& final, Outcome* outcome) {
 
 // False when the result loses or invents notes, or no reader would take it,
 // and is not to be placed all the same: the source stays as it was.
-bool ConversionJob::MayPlace(const std::string& final, Outcome* outcome) {
-  outcome->notesLost = NotesLost(outcome->source, final);
+bool ConversionJob::MayPlace(const std::string& final, NoteCheck& check, Outcome* outcome) {
+  outcome->notesLost = check.NotesLost(final);
   if (outcome->notesLost.empty() || placeWhenNotesLost_) return true;
   Fail(outcome, Failure::kNotesLost, outcome->source, kNotSmf);
   return false;

@@ -12,6 +12,7 @@
 #include "job/outcome.h"
 #include "job/work_dir.h"
 #include "settings/settings.h"
+#include "verify/note_count.h"
 
 namespace velmora {
 
@@ -54,7 +55,7 @@ class ConversionJob {
   Outcome ConvertFound(const std::string& source, Destination destination);
   void ScanKeepingTrackRules(const std::string& source);
   bool RunPasses(const std::string& final, Outcome* outcome);
-  bool MayPlace(const std::string& final, Outcome* outcome);
+  bool MayPlace(const std::string& final, NoteCheck& check, Outcome* outcome);
   void PlaceInPlace(const std::string& final, Outcome* outcome);
   void PlaceAt(const std::string& target, const std::string& final, Outcome* outcome);
 

@@ -7,4 +7,8 @@ namespace velmora {
 
 std::string NotesLost(const std::string&, const std::string&) { return faulty::Injected().notesLost; }
 
+NoteCheck::NoteCheck(const std::string&) {}
+NoteCheck::~NoteCheck() = default;
+std::string NoteCheck::NotesLost(const std::string&) { return faulty::Injected().notesLost; }
+
 }  // namespace velmora
