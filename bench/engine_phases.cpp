@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   ScratchFilesIn scratch(velmora::platform::DirectoryOf(fin));
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   for (int workers = 1; workers <= cores; workers = workers == cores ? cores + 1 : std::min(cores, workers * 2)) {
-    double ms = Best(runs, [&] { velmora::ConvertFile(engine, source, fin, ConvertOptions::For(workers, &scratch)); });
+    double ms = Best(runs, [&] { velmora::ConvertFile(engine, source, fin, ConvertOptions{workers, ConvertOptions::kMemory, &scratch}); });
     std::printf("convert on %2d workers %9.1f ms %8.1f x copy %6.0f MB/s\n", workers, ms, ms / copyMs, mb / (ms / 1000));
   }
   std::remove(mid.c_str());

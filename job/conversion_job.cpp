@@ -100,7 +100,8 @@ Outcome ConversionJob::Convert(const std::string& source, Destination destinatio
   } else if (final.empty()) {
     // No temporary file could be made: name the folder, not an empty path.
     Fail(&outcome, Failure::kNoTempFile, workDir_.path);
-  } else if (RunPasses(engine, final, &outcome) && MayPlace(final, &outcome)) {
+    // The check counts the source's notes while the passes run.
+  } else if (NoteCheck check(source); RunPasses(engine, final, &outcome) && MayPlace(final, check, &outcome)) {
     ui_.BeforePlacing();
     if (destination == Destination::kInPlace) PlaceInPlace(final, &outcome);
     else PlaceAt(target, final, &outcome);
@@ -124,7 +125,7 @@ void ConversionJob::ScanKeepingTrackRules(Engine& engine, const std::string& sou
 bool ConversionJob::RunPasses(Engine& engine, const std::string& final, Outcome* outcome) {
   ui_.ShowWaitCursor();
   ScratchFilesIn scratch(workDir_.path);
-  PassResult result = ConvertFile(engine, outcome->source, final, ConvertOptions::For(trackWorkers_, &scratch));
+  PassResult result = ConvertFile(engine, outcome->source, final, ConvertOptions{trackWorkers_, ConvertOptions::kMemory, &scratch});
   if (result == kCannotOpenInput || result == kNotSmf) {
     Fail(outcome, Failure::kFilterPass, engine.failedPath(), result);
     return false;
@@ -141,8 +142,8 @@ bool ConversionJob::RunPasses(Engine& engine, const std::string& final, Outcome*
 // False when the result loses or invents notes, or no reader would take it,
 // or it is larger than the source, and is not to be placed all the same:
 // the source stays as it was.
-bool ConversionJob::MayPlace(const std::string& final, Outcome* outcome) {
-  outcome->notesLost = NotesLost(outcome->source, final);
+bool ConversionJob::MayPlace(const std::string& final, NoteCheck& check, Outcome* outcome) {
+  outcome->notesLost = check.NotesLost(final);
   outcome->newSize = platform::FileSize(final);
   if (outcome->notesLost.empty() && outcome->sourceSize <= kFullCheckBound) {
     outcome->musicChanged = MusicChanged(outcome->source, final);

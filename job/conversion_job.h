@@ -12,6 +12,7 @@
 #include "job/outcome.h"
 #include "job/work_dir.h"
 #include "settings/settings.h"
+#include "verify/note_count.h"
 
 namespace velmora {
 
@@ -65,7 +66,7 @@ class ConversionJob {
   Outcome ConvertFound(const std::string& source, Destination destination);
   void ScanKeepingTrackRules(Engine& engine, const std::string& source);
   bool RunPasses(Engine& engine, const std::string& final, Outcome* outcome);
-  bool MayPlace(const std::string& final, Outcome* outcome);
+  bool MayPlace(const std::string& final, NoteCheck& check, Outcome* outcome);
   std::string MusicChanged(const std::string& source, const std::string& final) const;
   void PlaceInPlace(const std::string& final, Outcome* outcome);
   void PlaceAt(const std::string& target, const std::string& final, Outcome* outcome);

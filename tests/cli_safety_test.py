@@ -22,12 +22,13 @@ VELMORA = os.environ.get("VELMORA", "build/native/velmora")
 
 
 def big_song():
-    """16 tracks of notes, a repeated controller and pressure, a channel each."""
+    """16 tracks of notes, a repeated controller and pressure, a channel each:
+    more than a conversion holds in memory between its passes."""
     out = b"MThd" + struct.pack(">IHHH", 6, 1, 16, 480)
     for ch in range(16):
         event = bytes([0x00, 0x90 | ch, 60, 100, 0x00, 0xB0 | ch, 7, 100, 0x00, 0xB0 | ch, 7, 100,
                        0x00, 0xD0 | ch, 40, 0x10, 0x80 | ch, 60, 0])
-        body = event * 55000 + bytes.fromhex("00 FF 2F 00")
+        body = event * 80000 + bytes.fromhex("00 FF 2F 00")
         out += b"MTrk" + struct.pack(">I", len(body)) + body
     return out
 

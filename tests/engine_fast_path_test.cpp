@@ -396,7 +396,8 @@ AtOnce ConvertAtOnce(const Bytes& input, const RuleSet& settings, int workers, s
   in.OpenMemory(input);
   OutStream out;
   out.OpenMemory(&run.final);
-  run.result = engine.Convert(in, out, {workers, bound, scratch});
+  // Each worker's store holds a third of its share.
+  run.result = engine.Convert(in, out, {workers, 3 * bound * workers, scratch});
   run.savings = engine.savings();
   return run;
 }

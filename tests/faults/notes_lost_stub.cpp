@@ -21,4 +21,8 @@ VerifyResult VerifyConversion(const std::string& source, const std::string& resu
 
 std::string VerifyDifferenceLine(const VerifyDifference& difference) { return difference.text; }
 
+NoteCheck::NoteCheck(const std::string&) {}
+NoteCheck::~NoteCheck() = default;
+std::string NoteCheck::NotesLost(const std::string&) { return faulty::Injected().notesLost; }
+
 }  // namespace velmora
