@@ -88,8 +88,9 @@ struct ConvertOptions {
   ScratchFiles* scratch = nullptr;
 };
 
-// One instance lives for the program's run, so that what carries from pass
-// to pass and file to file (resendStatus, nrpnMsb/nrpnLsb) still carries.
+// One instance per file: what carries from pass to pass within the file
+// (resendStatus, nrpnMsb/nrpnLsb) still carries, and nothing carries from one
+// file to the next, since each conversion makes an engine of its own.
 // `rules` are read at each scan and pass: the caller may change them between.
 class Engine {
  public:

@@ -7,8 +7,8 @@
 //
 // Source files are UTF-8 and so are these texts in both builds; the Windows
 // program hands them to the system as UTF-16, and the resource compiler
-// reads them for the string table. The Japanese column is the described
-// program's, byte for byte.
+// reads them for the string table. The Japanese column is, byte for byte,
+// what the program has always shown on a Japanese system.
 #ifndef VELMORA_RESOURCES_TEXTS_H
 #define VELMORA_RESOURCES_TEXTS_H
 

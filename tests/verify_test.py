@@ -9,47 +9,11 @@ import glob
 import json
 import os
 import shutil
-import struct
-import subprocess
-import sys
-import tempfile
-import unittest
 
 import corpus_support
+from cli_support import TRACK_END as END, CliCase, smf, track
 
-VELMORA = os.environ.get("VELMORA", "build/native/velmora")
 WELLFORMED = os.path.join(corpus_support.CORPUS, "wellformed")
-
-END = 480  # where every generated track ends, past all its events
-
-
-def varlen(value):
-    out = [value & 0x7F]
-    value >>= 7
-    while value:
-        out.insert(0, 0x80 | (value & 0x7F))
-        value >>= 7
-    return bytes(out)
-
-
-def track(events, end=END):
-    """A track body from (absolute time, hex bytes) pairs, taken in time
-    order (events of one time in the order given), ending at `end`."""
-    body, now = b"", 0
-    for time, hexbytes in sorted(events, key=lambda e: e[0]):
-        body += varlen(time - now) + bytes.fromhex(hexbytes)
-        now = time
-    return body + varlen(max(end, now) - now) + bytes.fromhex("FF 2F 00")
-
-
-def smf(*tracks, fmt=1, division=96):
-    """A file of format `fmt` from track bodies; each of `tracks` is a body
-    or a list of events."""
-    bodies = [t if isinstance(t, bytes) else track(t) for t in tracks]
-    out = b"MThd" + struct.pack(">IHHH", 6, fmt, len(bodies), division)
-    for body in bodies:
-        out += b"MTrk" + struct.pack(">I", len(body)) + body
-    return out
 
 
 # Track 0 of a format 1 file is converted with every channel rule on: the
@@ -221,25 +185,9 @@ DAMAGE = [
 ]
 
 
-class VerifyTest(unittest.TestCase):
-    def setUp(self):
-        self._dir = tempfile.TemporaryDirectory(prefix="velmora-verify-")
-        self.dir = self._dir.name
-        self.env = dict(os.environ, TMPDIR=self.dir, LC_ALL="C.UTF-8")
-
-    def tearDown(self):
-        self._dir.cleanup()
-
-    def write(self, name, data):
-        path = os.path.join(self.dir, name)
-        with open(path, "wb") as f:
-            f.write(data)
-        return path
-
-    def run_cli(self, *args):
-        proc = subprocess.run([VELMORA, *args], stdin=subprocess.DEVNULL, capture_output=True, cwd=self.dir,
-                              env=self.env, timeout=600)
-        return proc.returncode, proc.stdout.decode("utf-8"), proc.stderr.decode("utf-8")
+class VerifyTest(CliCase):
+    prefix = "velmora-verify-"
+    timeout = 600
 
     def verify(self, rules, source_tracks, result_tracks):
         """--verify-only --json of two generated files: (exit status, report)."""
@@ -367,7 +315,4 @@ class VerifyTest(unittest.TestCase):
         self.assertTrue(all(f["after"] <= f["before"] for f in report["files"]))
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
-        VELMORA = os.path.abspath(sys.argv.pop(1))
-    VELMORA = os.path.abspath(VELMORA)
     corpus_support.main()
