@@ -85,6 +85,7 @@ bool Engine::CopyTrackHeader(int index) {
   if (fenceTracks_) FenceTrack(in_);
   trackRules_ = table_.RulesOf(index, rules_);
   SetChannelRules();
+  StartTrackClock();
   lastStatus_ = 0xFF;  // the end-of-track event before this track
   afterChannelEvent_ = false;
   trackOpen_ = true;
