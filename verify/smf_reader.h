@@ -1,7 +1,8 @@
 // The one Standard MIDI File reader of the verification, sharing nothing with
 // the engine, so that a fault in the engine's reading cannot hide itself in
 // the check. It reads a file as the converter is meant to take it, damaged
-// or not: behind a 128-byte MacBinary header when its first byte is not "M";
+// or not: in the data chunk of a RIFF RMID container; behind a 128-byte
+// MacBinary header when its first byte is not "M";
 // each MTrk chunk up to its end-of-track event, or up to the end of its
 // chunk where the file ends or another chunk starts there, or up to the end
 // of the file; between tracks, the rest of a chunk and foreign chunks are
