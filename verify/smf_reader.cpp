@@ -347,9 +347,11 @@ bool WalkReader(Reader& in, bool withData, Sink* sink, SmfHeader* header, std::s
     in.Seek(pos);
     tag = in.Big(4);
     int64_t declaredEnd = pos + 8 + in.Big(4);
-    if (tag != 0x4D54726B) {  // "MTrk": anything else is stepped over if it is a chunk
-      walk.Fault("a chunk that is no track");
-      if (tag == 0x4D546864 || !in.ChunkAt(pos, true) || declaredEnd > in.Size()) break;
+    if (tag != 0x4D54726B) {  // "MTrk": a foreign chunk is stepped over, as a reader skips it
+      if (tag == 0x4D546864 || !in.ChunkAt(pos, true) || declaredEnd > in.Size()) {
+        walk.Fault("a chunk that is no track");
+        break;
+      }
       pos = declaredEnd;
       continue;
     }

@@ -5,9 +5,9 @@
 // MacBinary header when its first byte is not "M";
 // each MTrk chunk up to its end-of-track event, or up to the end of its
 // chunk where the file ends or another chunk starts there, or up to the end
-// of the file; between tracks, the rest of a chunk and foreign chunks are
-// stepped over; an "MTrk" whose length the file's end cuts off is a track
-// with no events. Channel running status carries across meta and exclusive
+// of the file; between tracks, the rest of a chunk is stepped over, and so
+// are foreign chunks anywhere (no fault: a reader skips them); an "MTrk"
+// whose length the file's end cuts off is a track with no events. Channel running status carries across meta and exclusive
 // events; data bytes before a track's first channel status belong to no
 // event; a status byte F1-FE (but F7) is read with one byte.
 #ifndef VELMORA_VERIFY_SMF_READER_H

@@ -12,8 +12,9 @@ and it is no larger.
 odd/: each damaged file is converted in place with no rules and with all,
 and either converted (the result passes --verify, is a well-formed SMF and
 midicsv hears the same notes as in the source; of an RMID container, the
-SMF in its data chunk, every other chunk as it was) or refused (the source
-as it was, no backup).
+SMF in its data chunk, every other chunk as it was; foreign chunks, which
+midicsv does not skip, left out of what it reads) or refused (the source as
+it was, no backup).
 
 Usage: /usr/bin/python3 tests/e2e/corpus_check.py [--no-readers] [PATH/TO/velmora]
 --no-readers runs the program as above and checks what it returns and
@@ -310,16 +311,38 @@ def rmid_chunks(data):
     return chunks
 
 
+def without_foreign_chunks(data):
+    """An SMF without the chunks of other types than MTrk that stand whole
+    behind its header, as a reader that skips them reads it (midicsv and
+    mido do not skip them); None when it has none."""
+    pos = 8 + struct.unpack(">I", data[4:8])[0] if data[:4] == b"MThd" else len(data)
+    kept, dropped = data[:pos], False
+    while pos + 8 <= len(data):
+        end = pos + 8 + struct.unpack(">I", data[pos + 4:pos + 8])[0]
+        if end > len(data) or not all(0x20 <= b < 0x7F for b in data[pos:pos + 4]):
+            break
+        if data[pos:pos + 4] == b"MTrk":
+            kept += data[pos:end]
+        else:
+            dropped = True
+        pos = end
+    return kept + data[pos:] if dropped else None
+
+
 def smf_of(path, tmp):
-    """The path of the SMF in the file at `path`: the file itself, or the
-    data chunk of an RMID container written out into `tmp`."""
+    """The path of the SMF in the file at `path`, as a reader that skips
+    foreign chunks takes it: the file itself, or the data chunk of an RMID
+    container, or the file without its foreign chunks, written into `tmp`."""
     with open(path, "rb") as f:
-        chunks = rmid_chunks(f.read())
-    if chunks is None:
+        data = f.read()
+    chunks = rmid_chunks(data)
+    smf = dict(chunks)[b"data"] if chunks is not None else data
+    plain = without_foreign_chunks(smf)
+    if plain is None and chunks is None:
         return path
     inner = os.path.join(tmp, os.path.basename(path) + ".smf")
     with open(inner, "wb") as f:
-        f.write(dict(chunks)[b"data"])
+        f.write(smf if plain is None else plain)
     return inner
 
 
@@ -368,8 +391,8 @@ def check_odd(velmora, path, rules, readers):
                     others = [c for c in chunks if c[0] != b"data"]
                     if others != [c for c in rmid_chunks(original) if c[0] != b"data"]:
                         problems.append("%s: the chunks beside data changed" % label)
-                    inner = smf_of(src, tmp)
                     result = dict(chunks)[b"data"]
+                inner = smf_of(src, tmp)
                 check_smf(result, found)
             except ValueError as e:
                 problems.append("%s: result %s" % (label, e))
