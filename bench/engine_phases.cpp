@@ -1,19 +1,24 @@
 // Times each phase of one conversion (scan, pass 1, pass 2, the count of
 // notes the job makes before placing) against a plain buffered copy of the
-// same file, best of N runs each.
+// same file, best of N runs each; then both passes at once on 1 to all
+// cores' workers.
 //   engine_phases FILE.mid [RUNS] [none]   (none: every rule off)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "engine/engine.h"
 #include "platform/engine_files.h"
 #include "platform/platform.h"
 #include "verify/note_count.h"
 
+using velmora::ConvertOptions;
 using velmora::Engine;
+using velmora::ScratchFilesIn;
 using velmora::Rule;
 using velmora::RuleSet;
 using velmora::TrackTable;
@@ -59,6 +64,12 @@ int main(int argc, char** argv) {
   double without = scanMs + pass1Ms + pass2Ms;
   std::printf("scan + passes %.1f ms, with the check %.1f ms (x %.2f)\n", without, without + checkMs,
               (without + checkMs) / without);
+  ScratchFilesIn scratch(velmora::platform::DirectoryOf(fin));
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  for (int workers = 1; workers <= cores; workers = workers == cores ? cores + 1 : std::min(cores, workers * 2)) {
+    double ms = Best(runs, [&] { velmora::ConvertFile(engine, source, fin, ConvertOptions{workers, ConvertOptions::kMemory, &scratch}); });
+    std::printf("convert on %2d workers %9.1f ms %8.1f x copy %6.0f MB/s\n", workers, ms, ms / copyMs, mb / (ms / 1000));
+  }
   std::remove(mid.c_str());
   std::remove(fin.c_str());
   std::remove(copy.c_str());

@@ -1,5 +1,5 @@
-// Writes a dense Standard MIDI File for the benchmarks: format 1, the given
-// number of tracks of notes, controllers, pitch bend, pressure and sustain,
+// Writes a dense Standard MIDI File for the benchmarks: format 1 (format 0
+// for one track), the given number of tracks of notes, controllers, pitch bend, pressure and sustain,
 // from a fixed seed, until the file reaches the given size.
 //   make_dense OUT.mid TRACKS MEGABYTES
 #include <cstdint>
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   std::size_t perTrack = static_cast<std::size_t>(megabytes * 1024 * 1024 / tracks);
   std::FILE* f = std::fopen(argv[1], "wb");
   if (!f || tracks < 1 || tracks > 65535) return 1;
-  uint8_t header[14] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1,
+  uint8_t header[14] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<uint8_t>(tracks == 1 ? 0 : 1),
                         static_cast<uint8_t>(tracks >> 8), static_cast<uint8_t>(tracks), 0x01, 0xE0};
   std::fwrite(header, 1, sizeof header, f);
   for (int i = 0; i < tracks; ++i) {

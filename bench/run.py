@@ -3,7 +3,10 @@
 one run, best of N wall times each, with ratios to cp, MB/s, output sizes
 and peak memory. Benchmarks never fail on a timing.
 
-    /usr/bin/python3 bench/run.py [--runs N] [--quick]
+    /usr/bin/python3 bench/run.py [--runs N] [--quick] [--baseline BUILD_DIR]
+
+--baseline names the build of an earlier commit (its velmora), run side by
+side with this one on the same files (first table).
 
 Builds and uses build/native (or build/$VELMORA_BENCH_BUILD): velmora,
 make_dense, engine_phases; writes its files to build/bench. And, for the Windows row, build/win32/velmora-cli.exe
@@ -49,6 +52,68 @@ def best(runs, prepare, argv, **kw):
         times.append(t)
         rss = max(rss, m)
     return min(times), rss
+
+
+def medians(runs, contenders):
+    """Each (prepare, argv) in turn, run after run, so that a drift of the
+    machine's speed hits all alike; the median wall time and the peak RSS
+    of each."""
+    times = [[] for _ in contenders]
+    rss = [0 for _ in contenders]
+    for _ in range(runs):
+        for i, (prepare, argv) in enumerate(contenders):
+            prepare()
+            t, m = run_timed(argv)
+            times[i].append(t)
+            rss[i] = max(rss[i], m)
+    return [(sorted(ts)[len(ts) // 2], m) for ts, m in zip(times, rss)]
+
+
+def side_by_side(runs, baseline, files, out):
+    """cp, the baseline build and this one on one worker and on every core,
+    for each file: median ms, x cp and peak RSS."""
+    print("| file | MB | cp ms | baseline ms (x cp) | -j 1 ms (x cp) | default ms (x cp) | peak RSS MB -j 1 / default |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
+    for label, path, rules in files:
+        contenders = [(fresh(out), ["cp", path, out])]
+        if baseline:
+            contenders.append((fresh(out), [os.path.join(baseline, "velmora"), "-q", "-y", "-e", rules, "-o", out, path]))
+        contenders.append((fresh(out), [VELMORA, "-q", "-y", "-j", "1", "-e", rules, "-o", out, path]))
+        contenders.append((fresh(out), [VELMORA, "-q", "-y", "-e", rules, "-o", out, path]))
+        got = medians(runs, contenders)
+        cp = got[0][0]
+        base = "%.0f (%.1f)" % (got[1][0] * 1000, got[1][0] / cp) if baseline else "-"
+        one, every = got[-2], got[-1]
+        print("| %s | %.1f | %.1f | %s | %.0f (%.1f) | %.0f (%.1f) | %.1f / %.1f |"
+              % (label, os.path.getsize(path) / 1048576.0, cp * 1000, base, one[0] * 1000, one[0] / cp,
+                 every[0] * 1000, every[0] / cp, one[1] / 1024, every[1] / 1024))
+        sys.stdout.flush()
+
+
+def batch(runs, baseline, corpus, work):
+    """Every .mid of the corpus copied into `work`, converted in place with
+    the default rules on one worker and on every core (and by the baseline
+    build on every core)."""
+    files = []
+    for root, _, names in os.walk(corpus):
+        files += [os.path.join(root, n) for n in sorted(names) if n.lower().endswith(".mid")]
+    def prepare():
+        shutil.rmtree(work, ignore_errors=True)
+        os.makedirs(work)
+        for i, f in enumerate(files):
+            shutil.copyfile(f, os.path.join(work, "%04d.mid" % i))
+    pattern = os.path.join(work, "*.mid")
+    contenders = [(prepare, ["sh", "-c", "%s -q -y -j 1 '%s'; true" % (VELMORA, pattern)]),
+                  (prepare, ["sh", "-c", "%s -q -y -j 0 '%s'; true" % (VELMORA, pattern)])]
+    if baseline:
+        contenders.append((prepare, ["sh", "-c", "%s -q -y -j 0 '%s'; true"
+                                     % (os.path.join(baseline, "velmora"), pattern)]))
+    got = medians(runs, contenders)
+    size = sum(os.path.getsize(f) for f in files) / 1048576.0
+    print("Batch: %d files (%.0f MB), default rules, in place: -j 1 %.0f ms, -j 0 %.0f ms (%.1f x faster)%s"
+          % (len(files), size, got[0][0] * 1000, got[1][0] * 1000, got[0][0] / got[1][0],
+             "; baseline -j 0 %.0f ms" % (got[2][0] * 1000) if baseline else ""))
+    shutil.rmtree(work, ignore_errors=True)
 
 
 def fresh(path):
@@ -102,8 +167,32 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--quick", action="store_true", help="skip the 10x file and the slow peers")
+    parser.add_argument("--baseline", help="build directory of an earlier commit, run side by side")
+    parser.add_argument("--side-by-side-only", action="store_true", help="only the first table and the batch")
     args = parser.parse_args()
     build_tools()
+    own16 = make("dense16.mid", 16, 36)
+    shared64 = make("dense64.mid", 64, 36)
+    single = make("dense1.mid", 1, 36)
+    real = os.path.join(ROOT, "..", "shared", "corpus", "wellformed", "bm_blackhawk_4mb.mid")
+    out = os.path.join(BENCH, "out.mid")
+    files = [("16 tracks, a channel each, all rules", own16, "all"),
+             ("64 tracks sharing 16 channels, all rules", shared64, "all"),
+             ("format 0, one track, all rules", single, "all")]
+    if os.path.exists(real):
+        files.append(("real black-MIDI file (corpus), all rules", real, "all"))
+    if not args.quick:
+        files.append(("10x: 64 tracks, all rules", make("dense64x10.mid", 64, 360), "all"))
+    print("Median of %d runs, the contenders in turn run after run; load before: %s"
+          % (args.runs, open("/proc/loadavg").read().split()[0]))
+    side_by_side(args.runs, args.baseline, files, out)
+    corpus = os.path.join(ROOT, "..", "shared", "corpus")
+    if os.path.isdir(corpus):
+        batch(args.runs, args.baseline, corpus, os.path.join(BENCH, "batch"))
+    print("load after: %s" % open("/proc/loadavg").read().split()[0])
+    print()
+    if args.side_by_side_only:
+        return
     dense = make("dense64.mid", 64, 36)
     wide = make("dense2001.mid", 2001, 36)
     # 64 tracks share the 16 channels, so p, delmulti and innoteoff leave

@@ -26,6 +26,10 @@ enum class Msg {
   kNotConverted,      // after the failure of pass 1 or of the check
   kNotPlaced,         // after the failure of pass 2 or of the placing
   kConverted,         // newSize, sourceSize, percent, saved
+  kConvertedLarger,   // newSize, sourceSize, percent, bytes added
+  kFolder,            // source
+  kPathTooLong,       // the path
+  kNotSmaller,        // source, bytes the result would add
   kOverwrite,
   kAnsweredNo,
   kNotATerminal,
@@ -34,6 +38,8 @@ enum class Msg {
   kNoMatch,
   kPlacedAnyway,      // source, what changes
   kRefused,           // source, what changes
+  kMusicPlacedAnyway, // source; the differences follow
+  kMusicRefused,      // source; the differences follow
   kRules,             // the rules of the run
   kNoRules,
   kTryHelp,
@@ -59,14 +65,20 @@ const char* TextOf(Msg msg);
 // The text with its "%s" filled in by `value`, taken as it is.
 std::string TextWith(Msg msg, const std::string& value);
 
-// The text of a failed outcome ("" for one that did not fail).
+// The text of a failed outcome, or of one left as it was on purpose ("" for
+// one converted or answered No).
 std::string FailureText(const Outcome& outcome);
+// Whether the run counts the outcome as done: converted, or left as it was
+// on purpose (a folder, a result that would be larger).
+bool Succeeded(const Outcome& outcome);
 // The same as a code that stays the same in every language, for --json.
 const char* FailureCode(const Outcome& outcome);
 std::string CompletionText(const Outcome& outcome);
 // What a pass or the scan that ended with `result` says of `path`.
 std::string PassErrorText(PassResult result, const std::string& path);
 std::string NotesLostText(const Outcome& outcome);
+// A result that changes the music, placed all the same (--force).
+std::string MusicPlacedText(const Outcome& outcome);
 
 }  // namespace velmora
 

@@ -77,22 +77,15 @@ constexpr bool HasTwoDataBytes(unsigned status) {
 }
 
 // How Convert spreads a file over the machine: its track chunks on
-// `workers` threads (1: the two passes one after the other, as a damaged
-// file always takes them), each track's bytes in memory up to `spillBound`
-// and past it in files of `scratch` (in memory when that is nullptr).
+// `workers` threads (1, or a file of one track: the two passes one after the
+// other, as a damaged file always takes them). What the passes hold between
+// them stays in memory up to about `memory` bytes in all, and past that in
+// files of `scratch` (in memory when that is nullptr).
 struct ConvertOptions {
+  static constexpr std::size_t kMemory = std::size_t{20} << 20;
   int workers = 1;
-  std::size_t spillBound = std::size_t{1} << 20;
+  std::size_t memory = kMemory;
   ScratchFiles* scratch = nullptr;
-
-  // `workers` and a bound that keeps what all of them hold in memory
-  // (a track in each pass and the finished ones waiting their turn) near
-  // kMemoryBudget.
-  static ConvertOptions For(int workers, ScratchFiles* scratch) {
-    constexpr std::size_t kMemoryBudget = std::size_t{24} << 20;
-    const std::size_t bound = kMemoryBudget / (3 * static_cast<std::size_t>(std::max(workers, 1)));
-    return {workers, std::min(std::max(bound, std::size_t{64} << 10), std::size_t{8} << 20), scratch};
-  }
 };
 
 // One instance per file: what carries from pass to pass within the file

@@ -17,7 +17,12 @@ bool TrackStore::WriteAt(int64_t pos, const unsigned char* from, std::size_t cou
   }
   written_ = std::max(written_, end);
   if (file_) return file_->WriteAt(pos, from, count);
-  if (memory_.size() < static_cast<std::size_t>(end)) memory_.resize(static_cast<std::size_t>(end));
+  if (memory_.size() < static_cast<std::size_t>(end)) {
+    // Room grows by doubling, never past the bound.
+    if (memory_.capacity() < static_cast<std::size_t>(end))
+      memory_.reserve(std::max<std::size_t>(end, std::min(2 * memory_.capacity(), bound_)));
+    memory_.resize(static_cast<std::size_t>(end));
+  }
   std::memcpy(memory_.data() + pos, from, count);
   return true;
 }

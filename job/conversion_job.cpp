@@ -1,8 +1,10 @@
 #include "job/conversion_job.h"
 
+#include "platform/code_page.h"
 #include "platform/engine_files.h"
 #include "platform/platform.h"
 #include "verify/note_count.h"
+#include "verify/verify.h"
 
 namespace velmora {
 
@@ -20,6 +22,12 @@ void Fail(Outcome* outcome, Failure failure, const std::string& path, PassResult
   outcome->failure = failure;
   outcome->failedPath = path;
   outcome->passResult = result;
+}
+
+// Left as it was on purpose, for `why`.
+void Skip(Outcome* outcome, Failure why) {
+  outcome->status = Status::kSkipped;
+  outcome->failure = why;
 }
 
 }  // namespace
@@ -81,14 +89,20 @@ Outcome ConversionJob::Convert(const std::string& source, Destination destinatio
 
   const std::string final = platform::MakeTempFile(workDir_.path, "velm");
   engine.SetReport(&ui_);
-  if (platform::FileSize(source) < 0) {
+  if (platform::IsDirectory(source)) {
+    Skip(&outcome, Failure::kFolder);
+  } else if (!platform::FileExists(source)) {
     Fail(&outcome, Failure::kSourceMissing, source);
+  } else if (platform::FileSize(source) < 0) {
+    Fail(&outcome, Failure::kFilterPass, source, kCannotOpenInput);  // there, but not to be read
+  } else if (destination == Destination::kFixedFile && CutToCharacters(target, kTextFieldMax) != target) {
+    Fail(&outcome, Failure::kPathTooLong, target);
   } else if (final.empty()) {
     // No temporary file could be made: name the folder, not an empty path.
     Fail(&outcome, Failure::kNoTempFile, workDir_.path);
-  } else if (RunPasses(engine, final, &outcome) && MayPlace(final, &outcome)) {
+    // The check counts the source's notes while the passes run.
+  } else if (NoteCheck check(source); RunPasses(engine, final, &outcome) && MayPlace(final, check, &outcome)) {
     ui_.BeforePlacing();
-    outcome.newSize = platform::FileSize(final);
     if (destination == Destination::kInPlace) PlaceInPlace(final, &outcome);
     else PlaceAt(target, final, &outcome);
   }
@@ -111,7 +125,7 @@ void ConversionJob::ScanKeepingTrackRules(Engine& engine, const std::string& sou
 bool ConversionJob::RunPasses(Engine& engine, const std::string& final, Outcome* outcome) {
   ui_.ShowWaitCursor();
   ScratchFilesIn scratch(workDir_.path);
-  PassResult result = ConvertFile(engine, outcome->source, final, ConvertOptions::For(trackWorkers_, &scratch));
+  PassResult result = ConvertFile(engine, outcome->source, final, ConvertOptions{trackWorkers_, ConvertOptions::kMemory, &scratch});
   if (result == kCannotOpenInput || result == kNotSmf) {
     Fail(outcome, Failure::kFilterPass, engine.failedPath(), result);
     return false;
@@ -126,12 +140,43 @@ bool ConversionJob::RunPasses(Engine& engine, const std::string& final, Outcome*
 }
 
 // False when the result loses or invents notes, or no reader would take it,
-// and is not to be placed all the same: the source stays as it was.
-bool ConversionJob::MayPlace(const std::string& final, Outcome* outcome) {
-  outcome->notesLost = NotesLost(outcome->source, final);
-  if (outcome->notesLost.empty() || placeWhenNotesLost_) return true;
-  Fail(outcome, Failure::kNotesLost, outcome->source, kNotSmf);
-  return false;
+// or it is larger than the source, and is not to be placed all the same:
+// the source stays as it was.
+bool ConversionJob::MayPlace(const std::string& final, NoteCheck& check, Outcome* outcome) {
+  outcome->notesLost = check.NotesLost(final);
+  outcome->newSize = platform::FileSize(final);
+  if (outcome->notesLost.empty() && outcome->sourceSize <= kFullCheckBound) {
+    outcome->musicChanged = MusicChanged(outcome->source, final);
+  }
+  if (placeAnyway_) return true;
+  if (!outcome->notesLost.empty()) {
+    Fail(outcome, Failure::kNotesLost, outcome->source, kNotSmf);
+    return false;
+  }
+  if (!outcome->musicChanged.empty()) {
+    Fail(outcome, Failure::kMusicChanged, outcome->source, kNotSmf);
+    return false;
+  }
+  if (outcome->newSize > outcome->sourceSize) {
+    Skip(outcome, Failure::kNotSmaller);
+    return false;
+  }
+  return true;
+}
+
+// The first differences a player would hear between the source and the
+// result, under the rules each track was converted with; empty when none.
+std::string ConversionJob::MusicChanged(const std::string& source, const std::string& final) const {
+  VerifyRules rules{settings_.rules, {}, settings_.rules.TrackRules()};
+  for (int t = 0; t < table_.trackCount; ++t) rules.tracks.push_back(table_.RulesOf(t, settings_.rules));
+  const VerifyResult verify = VerifyConversion(source, final, rules);
+  if (!verify.Failed()) return std::string();
+  if (!verify.error.empty()) return verify.error;
+  std::string lines;
+  for (std::size_t i = 0; i < verify.differences.size() && i < kDifferencesShown; ++i) {
+    lines += (i ? "\n" : "") + VerifyDifferenceLine(verify.differences[i]);
+  }
+  return lines;
 }
 
 void ConversionJob::PlaceInPlace(const std::string& final, Outcome* outcome) {
@@ -148,10 +193,7 @@ void ConversionJob::PlaceInPlace(const std::string& final, Outcome* outcome) {
   // source in one step: at every moment the source path holds the original
   // or the whole result.
   if (!platform::MakeBackup(source, backup)) {
-    if (!ui_.AskOverwrite(backup)) {
-      outcome->status = Status::kSkipped;
-      return;
-    }
+    if (!ui_.AskOverwrite(backup)) return Skip(outcome, Failure::kNone);
     platform::DeleteFile(backup);
     if (!platform::MakeBackup(source, backup)) return Fail(outcome, Failure::kPlace, backup);
   }
@@ -170,10 +212,7 @@ void ConversionJob::PlaceAt(const std::string& target, const std::string& final,
   // the new one, or is not there.
   bool placed = platform::PlaceFile(final, target, true);
   if (!placed) {
-    if (!ui_.AskOverwrite(target)) {
-      outcome->status = Status::kSkipped;
-      return;
-    }
+    if (!ui_.AskOverwrite(target)) return Skip(outcome, Failure::kNone);
     placed = platform::PlaceFile(final, target, false);
   }
   if (!placed) return Fail(outcome, Failure::kPlace, target);

@@ -12,8 +12,16 @@
 #include "job/outcome.h"
 #include "job/work_dir.h"
 #include "settings/settings.h"
+#include "verify/note_count.h"
 
 namespace velmora {
+
+// Sources up to this size are compared with their result in full, as
+// --verify compares them, before the result is placed; of larger ones the
+// notes are counted.
+constexpr long long kFullCheckBound = 16ll << 20;
+// The differences a refusal shows.
+constexpr std::size_t kDifferencesShown = 3;
 
 struct JobCounts {
   int matched = 0;
@@ -32,9 +40,10 @@ class ConversionJob {
   // The per-track rules of this file survive its next conversion (they were
   // set in the track dialog); any other file gets the Settings' rules.
   void KeepTrackRulesFor(const std::string& listedPath) { listedPath_ = listedPath; }
-  // A result that loses or invents notes is placed all the same (the
-  // command line's --force); by default the source stays as it is.
-  void PlaceWhenNotesLost(bool place) { placeWhenNotesLost_ = place; }
+  // A result that loses or invents notes, changes the music, or is larger
+  // than its source, is placed all the same (the command line's --force);
+  // by default the source stays as it is.
+  void PlaceAnyway(bool place) { placeAnyway_ = place; }
   // The track chunks of each file are converted on this many workers.
   void TrackWorkers(int workers) { trackWorkers_ = workers; }
 
@@ -57,7 +66,8 @@ class ConversionJob {
   Outcome ConvertFound(const std::string& source, Destination destination);
   void ScanKeepingTrackRules(Engine& engine, const std::string& source);
   bool RunPasses(Engine& engine, const std::string& final, Outcome* outcome);
-  bool MayPlace(const std::string& final, Outcome* outcome);
+  bool MayPlace(const std::string& final, NoteCheck& check, Outcome* outcome);
+  std::string MusicChanged(const std::string& source, const std::string& final) const;
   void PlaceInPlace(const std::string& final, Outcome* outcome);
   void PlaceAt(const std::string& target, const std::string& final, Outcome* outcome);
 
@@ -66,7 +76,7 @@ class ConversionJob {
   const WorkDir& workDir_;
   JobUi& ui_;
   std::string listedPath_;
-  bool placeWhenNotesLost_ = false;
+  bool placeAnyway_ = false;
   int trackWorkers_ = 1;
 };
 

@@ -142,6 +142,11 @@ bool FileExists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool SamePath(const std::string& a, const std::string& b) {
   if (a == b) return true;
   char ra[PATH_MAX], rb[PATH_MAX];

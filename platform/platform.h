@@ -124,6 +124,7 @@ bool PlaceFile(const std::string& from, const std::string& to, bool failIfExists
 bool PlaceFileLike(const std::string& from, const std::string& to, const std::string& like);
 bool DeleteFile(const std::string& path);
 bool FileExists(const std::string& path);
+bool IsDirectory(const std::string& path);
 // Whether two paths name the same file as the system compares names.
 bool SamePath(const std::string& a, const std::string& b);
 // Size in bytes, or -1 when the file cannot be opened.

@@ -19,12 +19,13 @@ from cli_support import VELMORA, CliCase, smf
 
 
 def big_song():
-    """16 tracks of notes, a repeated controller and pressure, a channel each."""
+    """16 tracks of notes, a repeated controller and pressure, a channel each:
+    more than a conversion holds in memory between its passes."""
     bodies = []
     for ch in range(16):
         event = bytes([0x00, 0x90 | ch, 60, 100, 0x00, 0xB0 | ch, 7, 100, 0x00, 0xB0 | ch, 7, 100,
                        0x00, 0xD0 | ch, 40, 0x10, 0x80 | ch, 60, 0])
-        bodies.append(event * 55000 + bytes.fromhex("00 FF 2F 00"))
+        bodies.append(event * 80000 + bytes.fromhex("00 FF 2F 00"))
     return smf(*bodies)
 
 

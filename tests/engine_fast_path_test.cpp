@@ -2,6 +2,7 @@
 // every other event byte by byte; EventByEvent keeps them on the
 // byte-by-byte loop throughout. Both ways must give the same file, the same
 // reports and the same savings.
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -344,4 +345,208 @@ TEST(FastPath, EveryCorpusFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Scratch files in memory, counting those alive.
+struct MemoryScratch : ScratchFiles {
+  struct File : ScratchFile {
+    explicit File(std::atomic<int>* live) : live(live) { ++*live; }
+    ~File() override { --*live; }
+    bool WriteAt(int64_t pos, const unsigned char* from, std::size_t count) override {
+      if (bytes.size() < pos + count) bytes.resize(pos + count);
+      std::copy(from, from + count, bytes.begin() + pos);
+      return true;
+    }
+    std::size_t ReadAt(int64_t pos, unsigned char* to, std::size_t count) override {
+      count = std::min<std::size_t>(count, bytes.size() - std::min<std::size_t>(pos, bytes.size()));
+      std::copy(bytes.begin() + pos, bytes.begin() + pos + count, to);
+      return count;
+    }
+    std::atomic<int>* live;
+    Bytes bytes;
+  };
+  std::unique_ptr<ScratchFile> Make() override {
+    ++made;
+    return std::make_unique<File>(&live);
+  }
+  const std::string& name() const override { return folder; }
+  std::atomic<int> live{0};
+  std::atomic<int> made{0};
+  std::string folder = "scratch/";
+};
+
+struct AtOnce {
+  PassResult result = kPassOk;
+  Bytes final;
+  RecordingReport report;
+  Savings savings;
+};
+
+// The scan, then both passes at once on `workers`, in memory.
+AtOnce ConvertAtOnce(const Bytes& input, const RuleSet& settings, int workers, std::size_t bound,
+                     MemoryScratch* scratch, EngineReport* report = nullptr) {
+  TrackTable table;
+  Engine engine(settings, table);
+  AtOnce run;
+  InStream scan, in;
+  scan.OpenMemory(input);
+  engine.ScanTracks(scan);
+  engine.SetReport(report ? report : &run.report);
+  in.OpenMemory(input);
+  OutStream out;
+  out.OpenMemory(&run.final);
+  // Each worker's store holds a third of its share.
+  run.result = engine.Convert(in, out, {workers, 3 * bound * workers, scratch});
+  run.savings = engine.savings();
+  return run;
+}
+
+// What the passes one after the other give, and what their savings are.
+void ExpectAsThePasses(const Bytes& input, const RuleSet& settings, int workers, std::size_t bound) {
+  SCOPED_TRACE("workers " + std::to_string(workers) + ", bound " + std::to_string(bound));
+  Conversion passes = Convert(input, settings);
+  TrackTable table;
+  Engine sequential(settings, table);
+  {
+    InStream scan, in, mid;
+    OutStream out, fin;
+    Bytes intermediate, final;
+    scan.OpenMemory(input);
+    sequential.ScanTracks(scan);
+    in.OpenMemory(input);
+    out.OpenMemory(&intermediate);
+    sequential.FilterPass(in, out);
+    mid.OpenMemory(intermediate);
+    fin.OpenMemory(&final);
+    if (passes.pass1 == kPassOk) sequential.CompactPass(mid, fin);
+  }
+  MemoryScratch scratch;
+  AtOnce run = ConvertAtOnce(input, settings, workers, bound, &scratch);
+  EXPECT_EQ(run.result, passes.pass1 == kPassOk ? passes.pass2 : passes.pass1);
+  if (passes.pass1 != kPassOk) return;
+  EXPECT_EQ(run.final, passes.final);
+  ASSERT_EQ(run.report.tracks.size(), passes.report.tracks.size());
+  for (std::size_t t = 0; t < run.report.tracks.size(); ++t) {
+    EXPECT_EQ(run.report.tracks[t].index, passes.report.tracks[t].index);
+    EXPECT_EQ(run.report.tracks[t].newLength, passes.report.tracks[t].newLength);
+    EXPECT_EQ(run.report.tracks[t].percent, passes.report.tracks[t].percent);
+  }
+  ExpectSavingsAlike(run.savings, sequential.savings());
+  EXPECT_EQ(scratch.live, 0) << "every scratch file goes with its track";
+}
+
+// A random track that ends at its end-of-track event, where its chunk
+// ends (the random events now and then read on past it): from the first
+// seed from `*seed` on that gives one.
+Bytes SoundTrack(uint32_t* seed, std::size_t size) {
+  for (;; ++*seed) {
+    Bytes body = RandomSourceTrack(*seed, size);
+    TrackTable table;
+    const RuleSet none = NoRules();
+    Engine engine(none, table);
+    InStream scan;
+    const Bytes file = SmfBytes(0, {body});
+    scan.OpenMemory(file);
+    engine.ScanTracks(scan);
+    if (table.chunksTrusted) return body;
+  }
+}
+
+std::vector<Bytes> SoundTracks(uint32_t seed, int count, std::size_t size, std::size_t more) {
+  std::vector<Bytes> tracks;
+  for (int t = 0; t < count; ++t, ++seed) tracks.push_back(SoundTrack(&seed, size + more * (t % 300)));
+  return tracks;
+}
+
+// 16 tracks on 12 channels, so that some share one: the rules with a state
+// stand aside on those.
+Bytes SixteenTracks(uint32_t seed) {
+  std::vector<Bytes> tracks;
+  for (Bytes body : SoundTracks(seed, 16, 20000, 1000)) {
+    const uint32_t t = static_cast<uint32_t>(tracks.size());
+    for (std::size_t i = 0; i + 1 < body.size(); ++i)
+      if (body[i] >= 0x80 && body[i] < 0xF0) body[i] = static_cast<unsigned char>((body[i] & 0xF0) | (t % 12));
+    tracks.push_back(body);
+  }
+  return SmfBytes(1, tracks);
+}
+
+}  // namespace
+
+// The tracks on a pool of workers give the bytes, track reports and savings
+// of the two passes one after the other, however many workers and whether
+// or not the tracks spill out of memory.
+TEST(TrackPool, GivesWhatThePassesGiveInOrder) {
+  const Bytes file = SixteenTracks(40);
+  for (const RuleSet& settings : {AllRules(), NoRules()}) {
+    for (int workers : {2, 3, 8}) {
+      for (std::size_t bound : {std::size_t{1}, std::size_t{4096}, std::size_t{1} << 20}) {
+        ExpectAsThePasses(file, settings, workers, bound);
+        ExpectAsThePasses(WithMacBinaryHeader(file), settings.With(Rule::kMac, workers == 2), workers, bound);
+      }
+    }
+  }
+}
+
+TEST(TrackPool, EveryCorpusFile) {
+  std::filesystem::path corpus(VELMORA_CORPUS_DIR);
+  VELMORA_NEED_CORPUS(corpus);
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+    if (entry.path().extension() != ".mid") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const Bytes file = ReadFile(entry.path().string());
+    ExpectAsThePasses(file, AllRules(), 4, 1024);
+    ExpectAsThePasses(file, RuleSet::All().With(Rule::kP, false), 3, 1 << 20);
+    ++files;
+  }
+  EXPECT_GT(files, 100);
+}
+
+// A chunk whose length cannot be trusted: the file takes the passes in
+// order, with their repairs; so does a file of one track chunk wrongly
+// measured, and the pool never sees either.
+TEST(TrackPool, ADamagedFileTakesThePassesInOrder) {
+  Bytes file = SixteenTracks(50);
+  TrackTable table;
+  const RuleSet all = AllRules();
+  Engine engine(all, table);
+  InStream scan;
+  scan.OpenMemory(file);
+  engine.ScanTracks(scan);
+  EXPECT_TRUE(table.chunksTrusted);
+  Bytes longer = file, cut = file, trailing = file;
+  longer[14 + 7] += 3;  // the first track's length says 3 bytes more
+  cut.resize(cut.size() - 100);
+  trailing.insert(trailing.end(), {0x00, 0x01, 0x02});
+  for (const Bytes* damaged : {&longer, &cut, &trailing}) {
+    InStream again;
+    again.OpenMemory(*damaged);
+    engine.ScanTracks(again);
+    EXPECT_FALSE(table.chunksTrusted);
+    ExpectAsThePasses(*damaged, AllRules(), 4, 256);
+  }
+}
+
+TEST(TrackPool, FiveThousandTracks) {
+  ExpectAsThePasses(SmfBytes(1, SoundTracks(0, 5000, 40, 1)), AllRules(), 8, 512);
+}
+
+// A report that throws (the front end's stop) while the workers run: the
+// stop goes on up, the workers end, and no scratch file is left.
+TEST(TrackPool, AReportThatThrowsStopsTheWorkers) {
+  struct Stop {};
+  struct Stopping : RecordingReport {
+    void ReportProgress(int position) override {
+      RecordingReport::ReportProgress(position);
+      if (position >= 10) throw Stop{};
+    }
+  } stopping;
+  MemoryScratch scratch;
+  EXPECT_THROW(ConvertAtOnce(SmfBytes(1, SoundTracks(0, 32, 200000, 0)), AllRules(), 4, 4096, &scratch, &stopping), Stop);
+  EXPECT_GT(scratch.made, 0);
+  EXPECT_EQ(scratch.live, 0);
+  for (std::size_t i = 1; i < stopping.progress.size(); ++i) EXPECT_GT(stopping.progress[i], stopping.progress[i - 1]);
+}
 }  // namespace velmora::test

@@ -40,6 +40,16 @@ JobMessage MessageOf(const Outcome& o, bool completion, TextColumn language) {
       return {};
     case Failure::kSourceMissing:
       return {JobMessage::Icon::kError, TEXT_STR_SOURCE_MISSING[language]};
+    case Failure::kFolder:
+      return Information(FillIn(TEXT_SKIPPED_FOLDER[language], o.source));
+    case Failure::kPathTooLong:
+      return Information(FillIn(TEXT_ERR_PATH_TOO_LONG[language], o.failedPath) + TEXT_STR_PASS1_FAILED[language]);
+    case Failure::kMusicChanged:
+      return Information(FillIn(TEXT_MUSIC_CHANGED[language], o.source) + o.musicChanged + "\n" +
+                         TEXT_STR_PASS1_FAILED[language]);
+    case Failure::kNotSmaller:
+      return Information(FillIn(FillNumber(TEXT_SKIPPED_NOT_SMALLER[language], o.newSize - o.sourceSize).c_str(),
+                                o.source));
     case Failure::kFilterPass:
     case Failure::kNotesLost:
       return Information(error + TEXT_STR_PASS1_FAILED[language]);

@@ -8,10 +8,27 @@
 namespace velmora {
 
 std::string NotesLost(const std::string& source, const std::string& result) {
-  std::vector<NoteCounts> before, after;
+  return NoteCheck(source).NotesLost(result);
+}
+
+NoteCheck::NoteCheck(const std::string& source)
+    : counting_([this, source] {
+        std::string fault, error;
+        sourceRead_ = CountNotes(source, &before_, &fault, &error);
+      }) {}
+
+NoteCheck::~NoteCheck() {
+  if (counting_.joinable()) counting_.join();
+}
+
+std::string NoteCheck::NotesLost(const std::string& result) {
+  std::vector<NoteCounts> after;
   std::string fault, error;
-  if (!CountNotes(source, &before, &fault, &error)) return std::string();  // nothing there to lose
-  if (!CountNotes(result, &after, &fault, &error)) return "the result cannot be read";
+  bool resultRead = CountNotes(result, &after, &fault, &error);
+  if (counting_.joinable()) counting_.join();
+  const std::vector<NoteCounts>& before = before_;
+  if (!sourceRead_) return std::string();  // nothing there to lose
+  if (!resultRead) return "the result cannot be read";
   if (!fault.empty()) return "the result is not a well-formed MIDI file: " + fault;
   std::string lost;
   int shown = 0, more = 0;

@@ -210,7 +210,7 @@ TEST(Settings, SectionAndKeyAreFoundWithoutRegardToCase) {
   EXPECT_FALSE(Load(ini).rules[Rule::kDelcp]);
 }
 
-// Texts come back whole, up to the 259 bytes of the Windows program's field
+// Texts come back whole, beyond the 259 bytes of the Windows program's field too
 // (it cut them to 239 at the next start; a stored path must survive a
 // restart unchanged).
 TEST(Settings, ALongTextSurvivesARestart) {

@@ -232,7 +232,8 @@ def check_wellformed(velmora, path, rules, readers):
             original = f.read()
         first_track = original[9]  # the low byte of the format
         out = os.path.join(tmp, "out.mid")
-        rc, err = run(velmora, ["-e", rules, "--verify", "-o", out, src], tmp)
+        # --force: the engine's result is checked even where it is not smaller.
+        rc, err = run(velmora, ["-e", rules, "--force", "--verify", "-o", out, src], tmp)
         if rc != 0:
             problems.append("-e %s: exit %s %s" % (rules, rc, err))
         else:
@@ -311,6 +312,12 @@ def check_odd(velmora, path, rules, readers):
             problems.append("%s: %s" % (label, err))
         elif rc < 0:
             problems.append("%s: killed by signal %s" % (label, signal.Signals(-rc).name))
+        elif rc == 0 and not os.path.exists(backup):
+            # A result that would be larger is not placed.
+            outcome = "left as it was"
+            with open(src, "rb") as f:
+                if f.read() != original:
+                    problems.append("%s: left as it was, but the source changed" % label)
         elif rc == 0:
             outcome = "converted"
             with open(backup, "rb") as f:

@@ -113,6 +113,7 @@ bool DeleteFile(const std::string& path) {
 }
 
 bool FileExists(const std::string& path) { return real_platform::FileExists(path); }
+bool IsDirectory(const std::string& path) { return real_platform::IsDirectory(path); }
 bool SamePath(const std::string& a, const std::string& b) { return real_platform::SamePath(a, b); }
 long long FileSize(const std::string& path) { return real_platform::FileSize(path); }
 bool FindExecutable(const std::string& file, std::string* program) {

@@ -11,15 +11,16 @@
 namespace velmora::test {
 namespace {
 
-// A text beyond the 259-byte field is cut to it; the field holds
-// characters, so a Japanese path of 259 of them is kept whole (both
-// platforms keep a text up to the field: tests/contract/).
-TEST(Settings, ATextBeyondTheFieldIsCutAndTheFieldHoldsCharacters) {
+// A text beyond the 259-byte field comes back whole (it is refused where
+// it is used, never cut to another path); the field holds characters, so a
+// Japanese path of 259 of them is kept whole too (both platforms keep a
+// text up to the field: tests/contract/).
+TEST(Settings, ATextBeyondTheFieldComesBackWholeAndTheFieldHoldsCharacters) {
   ScratchDir dir;
   Settings s;
   s.smffile = "C:\\" + std::string(300, 's');
   SaveSettings(s, dir.File("davezid.ini"));
-  EXPECT_EQ(Load(dir.File("davezid.ini")).smffile, s.smffile.substr(0, 259));
+  EXPECT_EQ(Load(dir.File("davezid.ini")).smffile, s.smffile) << "a text beyond the field comes back whole";
   s.smffile = u8"C:\\" + [] {
     std::string name;
     for (int i = 0; i < 255; ++i) name += u8"曲";
