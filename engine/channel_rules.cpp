@@ -6,6 +6,8 @@
 // first data byte read; it writes the rest: a copy, a marker or a rewrite.
 #include "engine/channel_rules.h"
 
+#include <algorithm>
+
 #include "engine/event_window.h"
 
 namespace velmora {
@@ -19,19 +21,50 @@ void Engine::SetChannelRules() {
   }
 }
 
+// A reset of a lower track acts before this track's events of its tick,
+// one of a higher track after them: a player's order for the events of one
+// tick. This track's own act where they stand (FilterSysEx).
+void Engine::StartTrackClock() {
+  trackTick_ = 0;
+  nextReset_ = 0;
+  resetsAhead_.clear();
+  for (const SystemReset& r : table_.systemResets) {
+    const bool higher = r.track > trackIndex_;
+    if (r.track != trackIndex_) resetsAhead_.push_back({r.tick + higher, r.tick, higher});
+  }
+  std::sort(resetsAhead_.begin(), resetsAhead_.end(), [](const ResetAhead& x, const ResetAhead& y) {
+    return x.from != y.from ? x.from < y.from : x.tick < y.tick;
+  });
+  nextResetTick_ = resetsAhead_.empty() ? ~uint64_t{0} : resetsAhead_[0].from;
+}
+
 // A run of channel events in the middle of both buffers, read and written
 // in place: no bounds checks, the streams' and the pass's state in locals,
 // every decision PlanChannelEvent's. It takes an event only while both
 // buffers hold the most an event reads and writes (EventsThatFit), and
 // stops untouched before what it leaves to the event-by-event path: an
 // event whose plan is kOwn, anything that is no channel event, a bad data
-// byte, a delta time of more than four bytes, and the event that a
-// progress report comes before.
+// byte, a delta time of more than four bytes, the event that a progress
+// report comes before, and one that reaches a system reset of another
+// track. Only while one lies ahead does the run count the track's time:
+// the two runs are functions of their own, for inlined into one they slow
+// each other.
 void Engine::FilterChannelEvents() {
+  if (nextResetTick_ == ~uint64_t{0}) {
+    FilterChannelRun<false>();
+  } else {
+    FilterChannelRun<true>();
+  }
+}
+
+template <bool kTimed>
+__attribute__((noinline)) void Engine::FilterChannelRun() {
   const unsigned char* p = in_.Cursor();
   Octet* q = out_.Cursor();
   unsigned lastStatus = static_cast<unsigned>(lastStatus_);
   bool resend = ResendsStatus();
+  uint64_t tick = trackTick_;
+  const uint64_t resetAt = nextResetTick_;  // an event there is left to ApplySystemResets
   const int most = EventsBeforeProgress();
   int left = most;
   const unsigned char* const p0 = p;
@@ -51,6 +84,11 @@ void Engine::FilterChannelEvents() {
       if (head & 0x80) {
         length = QuantityLength(head);
         if (length == 0) goto stop;
+      }
+      uint64_t at = 0;
+      if (kTimed) {
+        at = tick + QuantityValue(head, length);
+        if (at >= resetAt) goto stop;
       }
       unsigned withStatus;
       unsigned status = EventStatus(p[length], lastStatus, &withStatus);
@@ -97,6 +135,7 @@ void Engine::FilterChannelEvents() {
       }
       q = end;
       lastStatus = status;
+      tick = at;
       p = next;
       --n;
     }
@@ -120,6 +159,7 @@ void Engine::FilterChannelEvents() {
     lastStatus_ = static_cast<int>(lastStatus);
     resendStatus_ = resend ? 0 : -1;
     afterChannelEvent_ = true;
+    if (kTimed) trackTick_ = tick;
   }
 }
 
@@ -188,6 +228,8 @@ void Engine::FilterOwnEvent(int c, int d1, int d2) {
     default:
       if (kControllerClass.of[d1] == kPedal) {
         LetPedalGo(c, d2);
+      } else if (kControllerClass.of[d1] == kResetAll) {
+        FilterResetAll(c, d2);
       } else {
         FilterController79(c, d2);
       }
@@ -238,6 +280,102 @@ void Engine::LetPedalGo(int c, int vv) {
   }
   ReleaseHeldNotes(c);
   lastValue_[c][64] = static_cast<uint8_t>(vv);
+}
+
+// Controller 121 with more to write than itself. A value held back for a
+// note that it sets goes for good; the others come back at their places,
+// as the source has them before it (but for volume and pan, which it keeps:
+// those wait on). It lifts the pedal for a player, so the note-offs the
+// pedal holds follow it at once, as at a release.
+void Engine::FilterResetAll(int c, int vv) {
+  uint64_t* set = deferredSet_[c];
+  for (int word = 0; word < 3; ++word) {
+    for (uint64_t bits = set[word] & kSetByResetAll[word]; bits; bits &= bits - 1)
+      deferredPos_[c][word * 64 + __builtin_ctzll(bits)] = -1;
+    set[word] &= ~kSetByResetAll[word];
+  }
+  const uint64_t waiting = set[0] & kKeptByResetAll;
+  set[0] &= ~kKeptByResetAll;
+  RestoreHeldBack(c);
+  set[0] = waiting;
+  CopyData({kResetAllController, vv});
+  if (PedalLetsGo(c)) {
+    resendStatus_ = 0;
+    pedalKept_[c] = false;
+    ReleaseHeldNotes(c);
+    eventSaving_ = Saving::kP;
+  }
+  ResetAllControllers(c);
+  lastValue_[c][kResetAllController] = static_cast<uint8_t>(vv);
+}
+
+// The track reaches one or more system resets of other tracks with the
+// event whose delta time has just been copied (from eventStart in the
+// output): each resets every channel. Note-offs the pedal holds are written
+// at the reset's tick, for it lifts the pedal: the event's delta time is
+// split around them, and the event carries its status byte.
+void Engine::ApplySystemResets(int64_t eventStart, uint32_t delta) {
+  const int64_t deltaEnd = out_.Tell();
+  uint64_t at = trackTick_ - delta;  // the time the output stands at
+  bool split = false;
+  while (nextResetTick_ <= trackTick_) {
+    if (HasHeldNotes()) {
+      if (!split) out_.Seek(eventStart);
+      split = true;
+      const uint64_t tick = resetsAhead_[nextReset_].tick;
+      WriteResetNoteOffs(tick - at);
+      at = tick;
+    }
+    // A reset of a higher track comes after this track's events of its
+    // tick, a player's order for events of one tick; a value held back at
+    // that tick comes back, so that it stands as in the source, whatever
+    // order a player takes.
+    const bool sameTick = resetsAhead_[nextReset_].fromHigherTrack;
+    for (int c = 0; c < kChannels; ++c) {
+      if (sameTick) RestoreHeldBack(c);
+      ResetChannel(c);
+    }
+    ++nextReset_;
+    nextResetTick_ = nextReset_ < resetsAhead_.size() ? resetsAhead_[nextReset_].from : ~uint64_t{0};
+  }
+  if (!split) return;
+  WriteVarLen(trackTick_ - at);
+  resendStatus_ = 0;
+  savings_[Saving::kP] -= out_.Tell() - deltaEnd;
+}
+
+// A system reset of this track itself, just copied: it resets every
+// channel, and the note-offs the pedal holds follow it.
+void Engine::ApplyOwnSystemReset() {
+  if (HasHeldNotes()) {
+    WriteResetNoteOffs(0);
+    resendStatus_ = 0;
+    eventSaving_ = Saving::kP;
+  }
+  for (int c = 0; c < kChannels; ++c) ResetChannel(c);
+}
+
+// Whether the exclusive event that ends `end` bytes into this track's
+// events is one of the file's system resets (which are in file order).
+bool Engine::IsOwnSystemReset(int64_t end) const {
+  const std::vector<SystemReset>& resets = table_.systemResets;
+  const int track = trackIndex_;
+  auto it = std::lower_bound(resets.begin(), resets.end(), end, [track](const SystemReset& r, int64_t at) {
+    return r.track != track ? r.track < track : r.end < at;
+  });
+  return it != resets.end() && it->track == track && it->end == end;
+}
+
+// Every note-off the pedals hold, as note-ons with velocity 0, the first
+// after `delta`, the others 0 ticks apart.
+void Engine::WriteResetNoteOffs(uint64_t delta) {
+  for (int c = 0; c < kChannels; ++c) {
+    for (int k = 1; k <= heldCount_[c]; ++k) {
+      WriteVarLen(delta);
+      delta = 0;
+      CopyData({0x90 | c, heldNotes_[c][k], 0x00});
+    }
+  }
 }
 
 // The pedal goes up: the held note-offs follow, 0 ticks apart, in the order

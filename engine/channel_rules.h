@@ -6,6 +6,8 @@
 #ifndef VELMORA_ENGINE_CHANNEL_RULES_H
 #define VELMORA_ENGINE_CHANNEL_RULES_H
 
+#include <cstring>
+
 #include "engine/engine.h"
 
 namespace velmora {
@@ -13,6 +15,8 @@ namespace velmora {
 // The plans go into the run over the buffers whole: a call there costs
 // more than the decisions.
 #define VELMORA_PLAN inline __attribute__((always_inline))
+
+constexpr int kResetAllController = 121;
 
 // How the rules treat a controller.
 enum ControllerClass : unsigned char {
@@ -22,13 +26,15 @@ enum ControllerClass : unsigned char {
   kParameterNumber,  // 98 to 101: the next data entry is never a repeat
   kDataEntry,        // 6 and 38: delmulti while a parameter number is set
   kSourceMarker,     // 79, which pass 2 drops as a marker: the value rules, event by event
+  kResetAll,         // 121, Reset All Controllers: copied, the rules' state follows it
 };
 
 struct ControllerTable {
   unsigned char of[kControllers];
   constexpr ControllerTable() : of() {
     for (int nn = 0; nn < kControllers; ++nn) {
-      of[nn] = nn == 0 || nn == 32 || nn == 96 || nn == 97 || nn >= 102 ? kCopied
+      of[nn] = nn == kResetAllController ? kResetAll
+               : nn == 0 || nn == 32 || nn == 96 || nn == 97 || nn >= 102 ? kCopied
                : nn == 64                                               ? kPedal
                : nn >= 98                                               ? kParameterNumber
                : nn == 6 || nn == 38                                    ? kDataEntry
@@ -135,6 +141,61 @@ inline void Engine::NewParameterNumber(int c, unsigned nn, unsigned vv) {
   }
 }
 
+// A system reset: the values the rules know of the channel are forgotten;
+// a value after it is a repeat only of one set after it. The pedal is up
+// (the caller has written the note-offs it held), no parameter number is
+// selected, and the values held back for a note are not restored: the
+// reset sets every one of them.
+inline void Engine::ResetChannel(int c) {
+  std::memset(lastValue_[c], 0xFF, sizeof lastValue_[c]);
+  lastValue_[c][64] = 0;
+  nrpnMsb_[c] = nrpnLsb_[c] = 0xFF;
+  for (int word = 0; word < 3; ++word) {
+    for (uint64_t bits = deferredSet_[c][word]; bits; bits &= bits - 1)
+      deferredPos_[c][word * 64 + __builtin_ctzll(bits)] = -1;
+    deferredSet_[c][word] = 0;
+  }
+  LiftPedal(c);
+  pedalKept_[c] = false;
+}
+
+// What controller 121 leaves as it was: volume and pan (bank select and
+// program, which it leaves too, the rules copy anyway). Every other value
+// is forgotten, as players reset more or fewer of them.
+constexpr uint64_t kKeptByResetAll = uint64_t{1} << 7 | uint64_t{1} << 10;
+// What it sets on every player: modulation, the pedals 65-67 and pitch
+// bend (expression below). A value held back for one of them is not
+// restored.
+constexpr uint64_t kSetByResetAll[3] = {uint64_t{1} << 1 | uint64_t{1} << 11,
+                                        uint64_t{7} << (65 - 64), uint64_t{1} << (kPitchBendSlot - 128)};
+
+// Controller 121, once the note-offs the pedal held are written and the
+// values held back, but for volume and pan, are restored or dropped
+// (HoldsBackOverReset is false): as a system reset, but volume and pan
+// keep their values and a value held back for them.
+inline void Engine::ResetAllControllers(int c) {
+  const uint8_t volume = lastValue_[c][7], pan = lastValue_[c][10];
+  const uint64_t kept = deferredSet_[c][0] & kKeptByResetAll;
+  const int64_t volumeAt = deferredPos_[c][7], panAt = deferredPos_[c][10];
+  ResetChannel(c);
+  lastValue_[c][7] = volume;
+  lastValue_[c][10] = pan;
+  deferredSet_[c][0] = kept;
+  deferredPos_[c][7] = volumeAt;
+  deferredPos_[c][10] = panAt;
+}
+// innoteoff: values held back that controller 121 neither keeps nor sets.
+inline bool Engine::HoldsBackOverReset(int c) const {
+  return ((deferredSet_[c][0] & ~kKeptByResetAll) | deferredSet_[c][1] | deferredSet_[c][2]) != 0;
+}
+
+// Moves the track's time on by an event's delta time: true when a system
+// reset of the file stands at or before the event.
+inline bool Engine::ReachesSystemReset(uint32_t delta) {
+  trackTick_ += delta;
+  return trackTick_ >= nextResetTick_;
+}
+
 VELMORA_PLAN Engine::ChannelPlan Engine::PlanValue(int c, int slot, bool repeat) {
   if (repeat) return {ChannelAct::kMarker, Saving::kDelmulti};
   if (HoldsBack(c)) return {ChannelAct::kHoldBack, Saving::kInnoteoff, slot};
@@ -189,6 +250,11 @@ VELMORA_PLAN Engine::ChannelPlan Engine::PlanController(int c, unsigned nn, unsi
       break;
     case kSourceMarker:
       return {ChannelAct::kOwn, Saving::kController79};
+    case kResetAll:
+      // It lifts the pedal: what the pedal holds is written with it.
+      if (PedalLetsGo(c) || HoldsBackOverReset(c)) return {ChannelAct::kOwn, Saving::kP};
+      ResetAllControllers(c);
+      break;
     default:
       break;
   }

@@ -247,6 +247,98 @@ TEST(ChannelRules, Innoteoff) {
   for (const Case& c : cases) Check(c);
 }
 
+// Controller 121 (Reset All Controllers) and the system resets set what
+// the rules know of a channel as a player's reset does; a system reset
+// acts on every channel at its time, whichever track holds it.
+TEST(ChannelRules, Resets) {
+  const std::string gs = "F0 0A 41 10 42 12 40 00 7F 00 41 F7";
+  const Case cases[] = {
+      {"a repeat after 121 stays; volume, which 121 keeps, repeats", "delmulti",
+       {"00 B0 0B 0D 00 B0 07 64 00 B0 79 00 00 B0 0B 0D 00 B0 07 64 00 FF 2F 00"},
+       {"00 B0 0B 0D 00 B0 07 64 00 B0 79 00 00 B0 0B 0D 00 B0 4F 00 00 FF 2F 00"},
+       {"00 B0 0B 0D 00 B0 07 64 00 B0 79 00 00 B0 0B 0D 00 FF 2F 00"}},
+      {"121 on another channel: a true repeat goes", "delmulti",
+       {"00 B0 0B 0D 00 B1 79 00 00 B0 0B 0D 00 FF 2F 00"}, {"00 B0 0B 0D 00 B1 79 00 00 B0 4F 00 00 FF 2F 00"},
+       {"00 B0 0B 0D 00 B1 79 00 00 FF 2F 00"}},
+      {"after 121 pitch bend is unknown and no parameter number is selected", "delmulti",
+       {"00 E0 00 40 00 B0 63 01 00 B0 62 08 00 B0 06 02 00 B0 79 00 00 E0 00 40 00 B0 06 02 00 FF 2F 00"},
+       {"00 E0 00 40 00 B0 63 01 00 B0 62 08 00 B0 06 02 00 B0 79 00 00 E0 00 40 00 B0 06 02 00 FF 2F 00"},
+       {}},
+      {"p: 121 lifts the pedal, the held note-off follows it", "p",
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 B0 79 00 10 B0 40 00 00 FF 2F 00"},
+       {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 10 B0 79 00 00 90 3C 00 10 B0 4F 00 00 FF 2F 00"},
+       {"00 90 3C 64 20 B0 79 00 00 90 3C 00 10 FF 2F 00"}},
+      {"innoteoff: after 121 the pedal is up and the channel silent", "innoteoff",
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 B0 79 00 10 B0 07 50 00 FF 2F 00"},
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 B0 79 00 10 B0 4F 00 00 FF 2F 00"},
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 B0 79 00 10 FF 2F 00"}},
+      // Modulation is set by 121: it goes; reverb is not: it comes back
+      // before the 121; volume is kept by 121: it waits for the note.
+      {"innoteoff: values held back over 121", "innoteoff",
+       {"00 B0 01 20 00 B0 07 50 00 B0 5B 40 00 B0 79 00 10 90 3C 64 10 80 3C 40 00 FF 2F 00"},
+       {"00 B0 4F 00 00 B0 07 50 00 B0 5B 40 00 B0 79 00 10 90 3C 64 10 80 3C 40 00 FF 2F 00"},
+       {"00 B0 07 50 00 B0 5B 40 00 B0 79 00 10 90 3C 64 10 80 3C 40 00 FF 2F 00"}},
+      {"p: a system reset lifts the pedal, the held note-off follows it", "p",
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 " + gs + " 10 B0 40 00 00 FF 2F 00"},
+       {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 10 " + gs + " 00 90 3C 00 10 B0 4F 00 00 FF 2F 00"},
+       {"00 90 3C 64 20 " + gs + " 00 90 3C 00 10 FF 2F 00"}},
+      {"p: a pedal pressed after a reset of its tick holds", "p",
+       {"00 " + gs + " 00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 B0 40 00 00 FF 2F 00"},
+       {"00 " + gs + " 00 B0 4F 00 00 90 3C 64 10 B0 4F 00 10 B0 4F 00 00 90 3C 00 00 FF 2F 00"},
+       {"00 " + gs + " 00 90 3C 64 20 3C 00 00 FF 2F 00"}},
+      {"innoteoff: a system reset sets every value held back", "innoteoff",
+       {"00 B0 5B 40 00 F0 05 7E 7F 09 01 F7 10 90 3C 64 00 FF 2F 00"},
+       {"00 B0 4F 00 00 F0 05 7E 7F 09 01 F7 10 90 3C 64 00 FF 2F 00"},
+       {"00 F0 05 7E 7F 09 01 F7 10 90 3C 64 00 FF 2F 00"}},
+  };
+  for (const Case& c : cases) Check(c);
+
+  // Each system reset makes even volume unknown; other exclusive messages do not.
+  const struct {
+    const char* name;
+    std::string sysex;
+    bool reset;
+  } messages[] = {
+      {"GM System On", "F0 05 7E 7F 09 01 F7", true},
+      {"GM2 System On", "F0 05 7E 7F 09 03 F7", true},
+      {"GS reset", gs, true},
+      {"GS reset to broadcast", "F0 0A 41 7F 42 12 40 00 7F 00 41 F7", true},
+      {"XG System On", "F0 08 43 10 4C 00 00 7E 00 F7", true},
+      {"GM System Off", "F0 05 7E 7F 09 02 F7", false},
+      {"GS master volume", "F0 0A 41 10 42 12 40 00 04 64 58 F7", false},
+  };
+  for (const auto& m : messages) {
+    const std::string in = "00 B0 07 64 00 " + m.sysex + " 00 B0 07 64 00 FF 2F 00";
+    const std::string gone = "00 B0 07 64 00 " + m.sysex + " 00 B0 4F 00 00 FF 2F 00";
+    Check({m.name, "delmulti", {in}, {m.reset ? in : gone},
+           {m.reset ? in : "00 B0 07 64 00 " + m.sysex + " 00 FF 2F 00"}});
+  }
+
+  // Format 1: the reset stands in track 0, the music in track 1.
+  const Case tracks[] = {
+      {"a repeat after a GS reset in another track stays, one before it goes", "delmulti",
+       {"10 " + gs + " 00 FF 2F 00", "00 B0 0B 0D 08 B0 0B 0D 10 B0 0B 0D 00 FF 2F 00"},
+       {"10 " + gs + " 00 FF 2F 00", "00 B0 0B 0D 08 B0 4F 00 10 B0 0B 0D 00 FF 2F 00"},
+       {"10 " + gs + " 00 FF 2F 00", "00 B0 0B 0D 18 B0 0B 0D 00 FF 2F 00"}},
+      {"a reset acts before the events of its own tick", "delmulti",
+       {"08 " + gs + " 00 FF 2F 00", "00 B0 0B 0D 08 B0 0B 0D 00 FF 2F 00"},
+       {"08 " + gs + " 00 FF 2F 00", "00 B0 0B 0D 08 B0 0B 0D 00 FF 2F 00"}, {}},
+      // The reset at tick 25 lifts the pedal: the held note-off is written
+      // there, between the note-off at 16 and the pedal's release at 48.
+      {"p: a GS reset in another track writes the held note-offs at its tick", "p",
+       {"19 " + gs + " 00 FF 2F 00", "00 B0 40 7F 00 90 3C 64 10 80 3C 40 20 B0 40 00 00 FF 2F 00"},
+       {"19 " + gs + " 00 FF 2F 00", "00 B0 4F 00 00 90 3C 64 10 B0 4F 00 09 90 3C 00 17 B0 4F 00 00 FF 2F 00"},
+       {"19 " + gs + " 00 FF 2F 00", "00 90 3C 64 19 3C 00 17 FF 2F 00"}},
+      // Track 0 holds the music here: its note-off at 16 comes before the
+      // reset of track 1 at 16, which lifts the pedal after it.
+      {"p: a reset in a higher track acts after the events of its tick", "p",
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 20 B0 40 00 00 FF 2F 00", "10 " + gs + " 00 FF 2F 00"},
+       {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 00 90 3C 00 20 B0 4F 00 00 FF 2F 00", "10 " + gs + " 00 FF 2F 00"},
+       {"00 90 3C 64 10 3C 00 20 FF 2F 00", "10 " + gs + " 00 FF 2F 00"}},
+  };
+  for (const Case& c : tracks) Check(c, 1);
+}
+
 TEST(ChannelRules, PressureAndProgramChange) {
   const Case cases[] = {
       {"delcp", "delcp", {"00 D0 40 00 D5 40 00 A0 3C 40 00 FF 2F 00"},

@@ -38,6 +38,10 @@ RESTRIKE = [(0, "B0 40 7F"), (0, "90 3C 64"), (100, "80 3C 40"), (150, "80 3C 40
 BENT = [(0, "80 3C 40"), (100, "90 3C 64"), (150, "E0 00 50"), (200, "80 3C 40")]
 FADE = [(0, "B0 40 7F"), (0, "90 3C 64"), (100, "80 3C 40"), (120, "B0 0B 64"), (140, "B0 0B 50"),
         (160, "B0 0B 3C"), (200, "B0 40 00"), (300, "90 3E 64"), (400, "80 3E 40")]
+GS_RESET = "F0 0A 41 10 42 12 40 00 7F 00 41 F7"
+DRUMS = [(0, "B0 0B 0D"), (10, "B0 79 00"), (20, "B0 0B 0D"), (30, "90 3C 64"), (100, "80 3C 40")]
+SET_UP = [(0, "B0 07 50"), (20, "B0 07 50"), (30, "90 3C 64"), (100, "80 3C 40")]
+HELD = [(0, "B0 40 7F"), (0, "90 3C 64"), (50, "80 3C 40"), (200, "B0 40 00")]
 FAULTS = [
     ("a pedal in another track on the same channel", "p",
      [CONDUCTOR, MELODY, PEDAL_TRACK],
@@ -78,6 +82,23 @@ FAULTS = [
      [CONDUCTOR, [(0, "B0 63 01"), (0, "B0 62 20"), (0, "B0 06 75"), (0, "B0 26 18"), (10, "B0 62 21"),
                   (10, "B0 06 75"), (10, "B0 26 18"), (20, "90 3C 64"), (100, "80 3C 40")]],
      (20, 1, 60), "stateAtNoteOn"),
+    ("expression taken for a repeat after reset all controllers", "delmulti",
+     [CONDUCTOR, DRUMS], [CONDUCTOR, without(DRUMS, (20, "B0 0B 0D"))], [CONDUCTOR, DRUMS],
+     (30, 1, 60), "stateAtNoteOn"),
+    ("volume taken for a repeat after a GS reset in another track", "delmulti",
+     [CONDUCTOR + [(10, GS_RESET)], SET_UP], [CONDUCTOR + [(10, GS_RESET)], without(SET_UP, (20, "B0 07 50"))],
+     [CONDUCTOR + [(10, GS_RESET)], SET_UP],
+     (30, 1, 60), "stateAtNoteOn"),
+    ("held note-offs waiting for the pedal after reset all controllers lifted it", "p",
+     [CONDUCTOR, HELD + [(100, "B0 79 00")]],
+     [CONDUCTOR, [(0, "90 3C 64"), (100, "B0 79 00"), (200, "90 3C 00")]],
+     [CONDUCTOR, [(0, "90 3C 64"), (100, "B0 79 00"), (100, "90 3C 00")]],
+     (0, 1, 60), "spans"),
+    ("held note-offs waiting for the pedal after a GM System On lifted it", "p",
+     [CONDUCTOR + [(100, "F0 05 7E 7F 09 01 F7")], HELD],
+     [CONDUCTOR + [(100, "F0 05 7E 7F 09 01 F7")], [(0, "90 3C 64"), (200, "90 3C 00")]],
+     [CONDUCTOR + [(100, "F0 05 7E 7F 09 01 F7")], [(0, "90 3C 64"), (100, "90 3C 00")]],
+     (0, 1, 60), "spans"),
 ]
 
 GS_VOLUME = "F0 0A 41 10 42 12 40 00 04 64 58 F7"
@@ -163,6 +184,10 @@ MODEL = [
      [CONDUCTOR, NOTE + [(50, "B0 07 20"), (50, "B0 07 30")]], [CONDUCTOR, NOTE + [(50, "B0 07 30")]], 0, {}),
     ("a tempo equal to the one in effect is no change", "none",
      [CONDUCTOR + [(96, "FF 51 03 07 A1 20")], NOTE], [CONDUCTOR, NOTE], 0, {"other": 0}),
+    ("XG System On unsets what was set before it", "none",
+     [CONDUCTOR, [(0, "B0 5B 40"), (10, "F0 08 43 10 4C 00 00 7E 00 F7"), (30, "90 3C 64"), (100, "80 3C 40")]],
+     [CONDUCTOR, [(10, "F0 08 43 10 4C 00 00 7E 00 F7"), (30, "90 3C 64"), (100, "80 3C 40")]], 0,
+     {"stateAtNoteOn": 0, "controllersGone": 1}),
     ("a tempo change gone", "none",
      [CONDUCTOR + [(96, "FF 51 03 0F 42 40")], NOTE], [CONDUCTOR, NOTE], 1, {"tempo": 1}),
 ]

@@ -57,6 +57,16 @@ class ChannelState {
     return true;
   }
 
+  // The parameters that have a value.
+  std::vector<uint32_t> SetParams() const {
+    std::vector<uint32_t> out;
+    for (uint32_t param = 0; param < kPlain; ++param)
+      if (plain_[param] != kUnset) out.push_back(param);
+    for (const auto& entry : parameters_)
+      if (entry.second != kUnset) out.push_back(entry.first);
+    return out;
+  }
+
   uint64_t hash = 0;
 
  private:
@@ -128,6 +138,20 @@ int MasterVolume(std::string_view d) {
   if (d.size() == 8 && d.substr(0, 6) == std::string_view("\x43\x10\x4C\x00\x00\x04", 6) && d[7] == '\xF7')
     return static_cast<uint8_t>(d[6]);
   return -1;
+}
+
+// Whether exclusive data (the bytes after the length) reset the whole
+// synthesizer, for any device number: GM or GM2 System On (7E dd 09 01/03
+// F7), the GS reset (41 dd 42 12 40 00 7F 00 cs F7), XG System On
+// (43 1n 4C 00 00 7E 00 F7).
+bool IsSystemReset(std::string_view d) {
+  auto at = [&](std::size_t i) { return static_cast<uint8_t>(d[i]); };
+  if (d.size() == 5) return at(0) == 0x7E && at(2) == 0x09 && (at(3) == 0x01 || at(3) == 0x03) && at(4) == 0xF7;
+  if (d.size() == 10)
+    return at(0) == 0x41 && d.substr(2, 6) == std::string_view("\x42\x12\x40\x00\x7F\x00", 6) && at(9) == 0xF7;
+  if (d.size() == 8)
+    return at(0) == 0x43 && (at(1) & 0xF0) == 0x10 && d.substr(2, 6) == std::string_view("\x4C\x00\x00\x7E\x00\xF7", 6);
+  return false;
 }
 
 // The volume of a Universal master volume message (7F 7F 04 01 00 vv F7), or -1.
@@ -256,6 +280,8 @@ class Listener {
     } else if (e.status == 0xF0 || e.status == 0xF7) {
       std::string_view data = file_.DataOf(e);
       AddOther(Head(e.status, 0, 0), data, false, source_ && global_[Rule::kUseuex] ? MasterVolume(data) : -1);
+      if (e.status == 0xF0 && IsSystemReset(data))
+        for (int c = 0; c < 16; ++c) ResetChannel(c);
     }
     // Any other status has no place in a track and is not heard.
   }
@@ -370,6 +396,9 @@ class Listener {
     Set(c, param, (value >> 7) << 8 | (value & 0x7F));
   }
 
+  // CC 121, as the MIDI recommended practice has it: modulation 0,
+  // expression 127, the pedals up, pitch bend centred, the pressures 0 and
+  // no parameter number selected for data entry.
   void ResetControllers(int c) {
     Set(c, 1, 0);
     Set(c, 11, 127);
@@ -378,6 +407,16 @@ class Listener {
     Set(c, kBend, 8192);
     Set(c, kChannelPressure, 0);
     for (int k = 0; k < 128; ++k) Set(c, kKeyPressure + k, 0);
+    chosen_[c] = Chosen::kNone;
+  }
+
+  // A system reset: the channel as at the start, every parameter unset
+  // (each player has its own defaults), the pedal up, no parameter number
+  // selected.
+  void ResetChannel(int c) {
+    for (uint32_t param : state_[c].SetParams()) Set(c, param, kUnset);
+    Pedal(c, false);
+    chosen_[c] = Chosen::kNone;
   }
 
   bool Sounding(int c) const { return down_[c] + held_[c] > 0; }
