@@ -23,10 +23,19 @@ constexpr Row kTexts[] = {
     {Msg::kFileError, {"%s: cannot be written", TEXT_ERR_FILE[kJapaneseColumn]}},
     {Msg::kNotConverted, {"; not converted", TEXT_STR_PASS1_FAILED[kJapaneseColumn]}},
     {Msg::kNotPlaced, {"; not converted", TEXT_PASS2_FAILED[kJapaneseColumn]}},
-    {Msg::kOriginalAt, {"; the original is at %s", TEXT_ORIGINAL_KEPT_AS[kJapaneseColumn]}},
     {Msg::kConverted,
      {"converted: %ld of %ld bytes (%ld%%), %ld bytes smaller",
       "変換が正常に終了しました。\n %ld/%ldBytes=%ld％、%ldBytesコンパクトになりました。"}},
+    {Msg::kConvertedLarger,
+     {"converted: %ld of %ld bytes (%ld%%), %ld bytes larger",
+      "変換が正常に終了しました。\n %ld/%ldBytes=%ld％、%ldBytes大きくなりました。"}},
+    {Msg::kFolder, {"%s: a folder, not converted", "%s: フォルダーなので変換しませんでした"}},
+    {Msg::kPathTooLong,
+     {"%s: the path is too long (259 characters at most); not converted",
+      "%s: パスが長すぎます (259 文字まで)。変換しませんでした"}},
+    {Msg::kNotSmaller,
+     {"%s: left as it was: the result would be %ld bytes larger",
+      "%s: 元のままにしました。変換結果は %ld バイト大きくなります"}},
     {Msg::kOverwrite, {"%s exists. Overwrite it?", TEXT_STR_OVERWRITE[kJapaneseColumn]}},
     {Msg::kAnsweredNo, {" (no: -n)", " (no: -n)"}},
     {Msg::kNotATerminal, {" (no: standard input is not a terminal)", " (no: 標準入力が端末ではありません)"}},
@@ -190,16 +199,16 @@ std::string FailureText(const Outcome& o) {
   switch (o.failure) {
     case Failure::kNone: return std::string();
     case Failure::kSourceMissing: return OneBlock(TextWith(Msg::kSourceMissing, o.source));
+    case Failure::kFolder: return TextWith(Msg::kFolder, o.source);
+    case Failure::kPathTooLong: return TextWith(Msg::kPathTooLong, o.failedPath);
+    case Failure::kNotSmaller: return FillIn(FillNumber(TextOf(Msg::kNotSmaller), o.newSize - o.sourceSize).c_str(), o.source);
     case Failure::kFilterPass:
     case Failure::kNotesLost:
       return OneBlock(TextWith(PassMessage(o.passResult), o.failedPath) + TextOf(Msg::kNotConverted));
     case Failure::kNoTempFile:
     case Failure::kCompactPass:
-    case Failure::kPlace: {
-      std::string text = TextWith(PassMessage(o.passResult), o.failedPath) + TextOf(Msg::kNotPlaced);
-      if (o.originalAtBackup) text += TextWith(Msg::kOriginalAt, o.backup);
-      return OneBlock(text);
-    }
+    case Failure::kPlace:
+      return OneBlock(TextWith(PassMessage(o.passResult), o.failedPath) + TextOf(Msg::kNotPlaced));
   }
   return std::string();
 }
@@ -208,6 +217,9 @@ const char* FailureCode(const Outcome& o) {
   switch (o.failure) {
     case Failure::kNone: return o.status == Status::kConverted ? "converted" : "skipped";
     case Failure::kSourceMissing: return "no-source";
+    case Failure::kFolder: return "folder";
+    case Failure::kPathTooLong: return "path-too-long";
+    case Failure::kNotSmaller: return "not-smaller";
     case Failure::kNoTempFile: return "no-temporary-file";
     case Failure::kFilterPass:
     case Failure::kCompactPass:
@@ -221,6 +233,10 @@ const char* FailureCode(const Outcome& o) {
   return "failed";
 }
 
+bool Succeeded(const Outcome& o) {
+  return o.status == Status::kConverted || o.failure == Failure::kFolder || o.failure == Failure::kNotSmaller;
+}
+
 std::string PassErrorText(PassResult result, const std::string& path) {
   return OneBlock(TextWith(PassMessage(result), path));
 }
@@ -228,8 +244,11 @@ std::string PassErrorText(PassResult result, const std::string& path) {
 std::string CompletionText(const Outcome& o) {
   long long percent = o.sourceSize > 0 ? o.newSize * 100 / o.sourceSize : 0;
   char text[256];
-  std::snprintf(text, sizeof text, TextOf(Msg::kConverted), static_cast<long>(o.newSize),
-                static_cast<long>(o.sourceSize), static_cast<long>(percent), static_cast<long>(o.sourceSize - o.newSize));
+  const bool larger = o.newSize > o.sourceSize;
+  const long long change = larger ? o.newSize - o.sourceSize : o.sourceSize - o.newSize;
+  std::snprintf(text, sizeof text, TextOf(larger ? Msg::kConvertedLarger : Msg::kConverted),
+                static_cast<long>(o.newSize), static_cast<long>(o.sourceSize), static_cast<long>(percent),
+                static_cast<long>(change));
   return text;
 }
 

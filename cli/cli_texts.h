@@ -25,8 +25,11 @@ enum class Msg {
   kFileError,
   kNotConverted,      // after the failure of pass 1 or of the check
   kNotPlaced,         // after the failure of pass 2 or of the placing
-  kOriginalAt,        // where the original stayed
   kConverted,         // newSize, sourceSize, percent, saved
+  kConvertedLarger,   // newSize, sourceSize, percent, bytes added
+  kFolder,            // source
+  kPathTooLong,       // the path
+  kNotSmaller,        // source, bytes the result would add
   kOverwrite,
   kAnsweredNo,
   kNotATerminal,
@@ -60,8 +63,12 @@ const char* TextOf(Msg msg);
 // The text with its "%s" filled in by `value`, taken as it is.
 std::string TextWith(Msg msg, const std::string& value);
 
-// The text of a failed outcome ("" for one that did not fail).
+// The text of a failed outcome, or of one left as it was on purpose ("" for
+// one converted or answered No).
 std::string FailureText(const Outcome& outcome);
+// Whether the run counts the outcome as done: converted, or left as it was
+// on purpose (a folder, a result that would be larger).
+bool Succeeded(const Outcome& outcome);
 // The same as a code that stays the same in every language, for --json.
 const char* FailureCode(const Outcome& outcome);
 std::string CompletionText(const Outcome& outcome);

@@ -40,10 +40,17 @@ void CliUi::StopIfInterrupted() {
   throw Interrupted{signal, TextWith(what, Current().source) + " (" + InterruptName(signal) + ")"};
 }
 
+// With --json too, unless -q: the report is for programs, standard error
+// for the person who runs them.
 void CliUi::Warn(const std::string& text) {
   ClearProgress();
   Current().messages.push_back(text);
-  if (!json_) err_ << "velmora: " << text << '\n';
+  if (!json_ || !quiet_) err_ << "velmora: " << text << '\n';
+}
+
+void CliUi::Tell(const std::string& text) {
+  Current().messages.push_back(text);
+  if (!quiet_ && !json_) out_ << text << '\n';
 }
 
 void CliUi::Error(const std::string& text) {
@@ -60,16 +67,17 @@ void CliUi::FileDone(const Outcome& outcome) {
     Error(FailureText(outcome));
     return;
   }
-  if (outcome.status != Status::kConverted) return;
+  if (outcome.status != Status::kConverted) {
+    if (outcome.failure != Failure::kNone) Tell(FailureText(outcome));
+    return;
+  }
   FileReport& report = Current();
   report.output = outcome.output;
   report.sourceSize = outcome.sourceSize;
   report.newSize = outcome.newSize;
   report.sharedChannels = table_->sharedChannels;
   if (!completion_) return;
-  std::string text = CompletionText(outcome);
-  report.messages.push_back(text);
-  if (!quiet_ && !json_) out_ << text << '\n';
+  Tell((nameFiles_ ? outcome.source + ": " : std::string()) + CompletionText(outcome));
 }
 
 void CliUi::PlayerFailed(const std::string&) { Error(TextOf(Msg::kNoPlayer)); }
@@ -130,7 +138,7 @@ void CliUi::NoMatch(const std::string& pattern) {
   reports_.back().code = "no-match";
   const std::string text = TextWith(Msg::kNoMatch, pattern);
   reports_.back().messages.push_back(text);
-  if (!json_) err_ << "velmora: " << text << '\n';
+  if (!json_ || !quiet_) err_ << "velmora: " << text << '\n';
 }
 
 }  // namespace velmora

@@ -47,6 +47,8 @@ class CliUi : public JobUi {
         std::ostream& out = std::cout, std::ostream& err = std::cerr);
 
   void NoMatch(const std::string& pattern);
+  // The completion line names its file (a run of more than one file).
+  void NameFiles(bool name) { nameFiles_ = name; }
   std::vector<FileReport>& reports() { return reports_; }
   // The report of the file converted last.
   FileReport& Current();
@@ -68,6 +70,7 @@ class CliUi : public JobUi {
  private:
   void Warn(const std::string& text);  // on standard error, in the report
   void Error(const std::string& text);  // the same, and the file failed
+  void Tell(const std::string& text);   // on standard output, in the report
   void ClearProgress();
 
   const TrackTable* table_;
@@ -75,6 +78,7 @@ class CliUi : public JobUi {
   bool quiet_;
   bool json_;
   bool completion_;
+  bool nameFiles_ = false;
   bool progressShown_ = false;
   bool converting_ = false;  // between FileStarted and FileDone
   bool terminal_;

@@ -52,6 +52,16 @@ std::string ScanJson(const std::string& file, const TrackTable& table) {
   return out + "]}";
 }
 
+std::string ScanFailedJson(const std::string& file, const std::string& code, const std::string& message) {
+  return "{\"file\":" + Quote(file) + ",\"code\":" + Quote(code) + ",\"messages\":[" + Quote(message) + "]}";
+}
+
+std::string ScanListJson(const std::vector<std::string>& scans) {
+  std::string out = "{\"files\":[";
+  for (std::size_t i = 0; i < scans.size(); ++i) out += (i ? "," : "") + scans[i];
+  return out + "]}";
+}
+
 std::string ConvertJson(const std::vector<std::string>& rules, const std::vector<FileReport>& reports) {
   std::string out = "{\"rules\":[";
   for (std::size_t i = 0; i < rules.size(); ++i) out += (i ? "," : "") + Quote(rules[i]);

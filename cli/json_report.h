@@ -11,6 +11,10 @@
 namespace velmora {
 
 std::string ScanJson(const std::string& file, const TrackTable& table);
+// A file the scan could not read, with its code and message.
+std::string ScanFailedJson(const std::string& file, const std::string& code, const std::string& message);
+// The one document of --scan --json: {"files": [...]} of those above.
+std::string ScanListJson(const std::vector<std::string>& scans);
 // `rules`: the names of the rules that were on.
 std::string ConvertJson(const std::vector<std::string>& rules, const std::vector<FileReport>& reports);
 // The "verify" object of one file (--verify, --verify-only).

@@ -2,6 +2,8 @@
 // Windows program's convert command.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +61,7 @@ struct Options {
   bool force = false;
   int jobs = 0;  // workers, for the files or one file's tracks; 0: one per core
   bool jobsGiven = false;  // -j on the command line
+  bool nameFiles = false;  // more than one file: each report line names its file
   std::vector<std::string> verifyOnly;  // SOURCE and RESULT of --verify-only
   std::vector<std::string> files;
 };
@@ -122,15 +125,20 @@ int Scan(const Options& options, const Settings& settings) {
   TrackTable table;
   Engine engine(settings.rules, table);
   int status = 0;
+  std::vector<std::string> scans;  // with --json, one document for every file
   for (const std::string& file : options.files) {
     PassResult result = ScanFile(engine, file);
     if (result != kScanOk) {
-      std::cerr << "velmora: " << PassErrorText(result, file) << '\n';
+      const bool there = platform::FileExists(file);
+      const std::string text = there ? PassErrorText(result, file) : TextWith(Msg::kSourceMissing, file);
+      if (!options.json || !options.quiet) std::cerr << "velmora: " << text << '\n';
+      const char* code = !there ? "no-source" : result == kNotSmf ? "not-smf" : "cannot-read";
+      if (options.json) scans.push_back(ScanFailedJson(file, code, text));
       status = 1;
       continue;
     }
     if (options.json) {
-      std::cout << ScanJson(file, table) << '\n';
+      scans.push_back(ScanJson(file, table));
       continue;
     }
     std::cout << file << ": format " << table.firstTrack << ", " << table.trackCount << " tracks, title \""
@@ -141,6 +149,7 @@ int Scan(const Options& options, const Settings& settings) {
       std::cout << line << MidiTextToUtf8(table.NameOf(t)) << '\n';
     }
   }
+  if (options.json) std::cout << ScanListJson(scans) << '\n';
   return status;
 }
 
@@ -197,9 +206,10 @@ int ParseArguments(int argc, char** argv, Options* out) {
       case 'q': options.quiet = true; break;
       case 'j': {
         char* end = nullptr;
+        errno = 0;
         long jobs = std::strtol(optarg, &end, 10);
-        if (end == optarg || *end || jobs < 0 || jobs > 1024) return UsageError(TextWith(Msg::kNeedsNumber, "-j"));
-        options.jobs = static_cast<int>(jobs);
+        if (end == optarg || *end || jobs < 0 || errno == ERANGE) return UsageError(TextWith(Msg::kNeedsNumber, "-j"));
+        options.jobs = static_cast<int>(std::min<long>(jobs, INT_MAX));
         options.jobsGiven = true;
         break;
       }
@@ -276,21 +286,21 @@ std::vector<std::string> RuleNames(RuleSet rules) {
 int ConvertOne(const Options& options, const Settings& settings, const WorkDir& workDir, const std::string& source,
                int trackWorkers, std::ostream& out, std::ostream& err, std::vector<FileReport>* reports) {
   TrackTable table;
-  Engine engine(settings.rules, table);
   CliUi ui(options.answer, options.quiet, options.json, settings.comp, &table, out, err);
-  ConversionJob job(settings, table, engine, workDir, ui);
-  job.PlaceWhenNotesLost(options.force);
+  ui.NameFiles(options.nameFiles);
+  ConversionJob job(settings, table, workDir, ui);
+  job.PlaceAnyway(options.force);
   job.TrackWorkers(trackWorkers);
   Outcome outcome = job.Convert(source, settings.destination, settings.newmiddir);
   ui.FileDone(outcome);
   ui.StopIfInterrupted();
-  int status = outcome.status == Status::kConverted ? 0 : 1;
-  if (status == 0) {
+  int status = Succeeded(outcome) ? 0 : 1;
+  if (outcome.status == Status::kConverted) {
     FileReport& report = ui.Current();
     if (options.stats) {
-      report.savings = engine.savings();
+      report.savings = outcome.savings;
       if (!options.json && !options.quiet) {
-        out << StatsText(source, engine.savings(), outcome.sourceSize, outcome.newSize, table.sharedChannels);
+        out << StatsText(source, outcome.savings, outcome.sourceSize, outcome.newSize, table.sharedChannels);
       }
     }
     if (options.verify) {
@@ -395,7 +405,8 @@ int ConvertOnWorkers(const Options& options, const Settings& settings, const Wor
 
 // Converts every file of the command line with its temporary files in
 // `workDir`; the exit status.
-int ConvertFiles(const Options& options, const Settings& settings, const WorkDir& workDir) {
+int ConvertFiles(const Options& given, const Settings& settings, const WorkDir& workDir) {
+  Options options = given;
   const std::vector<std::string> rules = RuleNames(settings.rules);
   if (!options.quiet && !options.json) {
     std::string list;
@@ -403,11 +414,12 @@ int ConvertFiles(const Options& options, const Settings& settings, const WorkDir
     std::cout << TextWith(Msg::kRules, list.empty() ? TextOf(Msg::kNoRules) : list) << '\n';
   }
   const std::vector<Item> items = MatchingItems(options);
+  options.nameFiles = items.size() > 1;
   std::vector<FileReport> reports;
   int status = 0;
   // All results go to one file with -o: one after another, as asked; so do
   // files that may ask before they are overwritten. A file alone has the
-  // workers for its tracks.
+  // workers for its tracks; more workers than files are never started.
   const bool oneByOne = settings.destination == Destination::kFixedFile || options.answer == Answer::kAsk;
   const int workers = oneByOne ? 1 : std::min<int>(options.jobs, static_cast<int>(items.size()));
   if (workers > 1) {

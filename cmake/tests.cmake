@@ -46,11 +46,19 @@ if(NOT WIN32)
   # the mode of a private file.
   add_test(NAME velmora_cli_safety
            COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/cli_safety_test.py $<TARGET_FILE:velmora>)
+  # In the sanitizer build the program's runs over the corpus are what is
+  # new: its results are the release build's bytes (velmora_digests holds
+  # both to one table), so mido and midicsv do not read them again.
+  set(corpus_check_options "")
+  if(VELMORA_SANITIZE)
+    set(corpus_check_options --no-readers)
+  endif()
   add_test(NAME velmora_corpus_e2e
-           COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/e2e/corpus_check.py $<TARGET_FILE:velmora>)
+           COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/e2e/corpus_check.py ${corpus_check_options}
+                   $<TARGET_FILE:velmora>)
   # Without the corpus the check says "corpus_check: skipped, ..." and ctest
   # counts it as skipped (under CI=true it fails instead).
-  set_tests_properties(velmora_corpus_e2e PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE
+  set_tests_properties(velmora_corpus_e2e PROPERTIES TIMEOUT 900
                       SKIP_REGULAR_EXPRESSION "corpus_check: skipped, ")
 endif()
 

@@ -86,12 +86,14 @@ void Engine::FilterChannelEvents() {
       Store4(r, Select(resend, replaced, copy));
       Octet* end = r + Select<std::ptrdiff_t>(resend, 3, statusOut + (next - d));
       // Booked as BookEvent books an event: a marker to its rule what the
-      // event took after its delta time, a note-on with velocity 0 that
-      // less its 3 bytes. What the copies saved (or cost: a status byte
-      // written again) is the rest of what the run saved.
-      if (plan.act != ChannelAct::kCopy) {
-        booked[static_cast<int>(plan.why)] += (next - (p + length)) - 3 * rewrite;
-        markers += marker;
+      // event took after its delta time. A note-on with velocity 0 takes
+      // the bytes of the note-off but for its status byte, written again
+      // where the note-off had none, which running status wins back in
+      // pass 2: that byte goes with the copies' to the running status line,
+      // the rest of what the run saved.
+      if (marker) {
+        booked[static_cast<int>(plan.why)] += next - (p + length);
+        ++markers;
       }
       q = end;
       lastStatus = status;
@@ -153,8 +155,9 @@ void Engine::CarryOut(ChannelPlan plan, int c, int d1, int d2) {
       }
       break;
     case ChannelAct::kNoteOnZero:
+      // As large as the note-off but for a status byte written again,
+      // which the running status line books (and wins back in pass 2).
       Rewrite({0x90 | c, d1, 0x00});
-      eventSaving_ = plan.why;
       break;
     case ChannelAct::kMarker:
       ReplaceByMarker(0xB0 | c, plan.why);
@@ -241,6 +244,14 @@ void Engine::LetPedalGo(int c, int vv) {
 // they were held.
 void Engine::ReleaseHeldNotes(int c) {
   for (int k = 1; k <= heldCount_[c]; ++k) CopyData({0x00, 0x90 | c, heldNotes_[c][k], 0x00});
+  // Each note-off moved here takes a delta time and a status byte of its
+  // own, which pass 2 wins back (the delta time of its marker merged, the
+  // status under running status): those go to the lines that win them
+  // back, so p's line shows what the rule saved.
+  const int held = heldCount_[c] > 0 ? heldCount_[c] : 0;
+  savings_[Saving::kP] += 2 * held;
+  savings_[Saving::kRunningStatus] -= held;
+  savings_[Saving::kMergedDelta] -= held;
   LiftPedal(c);
 }
 

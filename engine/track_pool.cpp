@@ -79,9 +79,17 @@ PassResult Engine::CompactTrack(InStream& in, OutStream& out, int index) {
 }
 
 PassResult Engine::Convert(InStream& in, OutStream& out, const ConvertOptions& options) {
-  if (std::min(options.workers, table_.trackCount) > 1 && table_.chunksTrusted && in.IsOpen() && out.IsOpen())
-    return ConvertTracks(in, out, options);
-  return ConvertInOrder(in, out, options);
+  try {
+    if (std::min(options.workers, table_.trackCount) > 1 && table_.chunksTrusted && in.IsOpen() && out.IsOpen())
+      return ConvertTracks(in, out, options);
+    return ConvertInOrder(in, out, options);
+  } catch (...) {
+    // A report stopped the conversion: the streams close while what they
+    // write into is still there.
+    in_.Close();
+    out_.Close();
+    throw;
+  }
 }
 
 // Pass 1 into a store, pass 2 from it. Where a stream did not open, pass 1

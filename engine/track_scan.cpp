@@ -143,8 +143,9 @@ PassResult Engine::ScanTracks(InStream& file) {
   t.chunksTrusted = trusted && !walking && t.trackCount > 0;
   endChannels();
   t.trackName.resize(t.trackCount + 1);
-  t.options.assign(t.trackCount, RuleSet::AllTrackRules());
-  for (int i = t.firstTrack; i < t.trackCount; ++i) t.options[i] = rules_.TrackRules();
+  // The tracks below the first listed one too: the rules the user chose act
+  // on every track chunk.
+  t.options.assign(t.trackCount, rules_.TrackRules());
   return kScanOk;
 }
 

@@ -14,6 +14,7 @@ constexpr std::size_t kTrackNameMax = 126;  // bytes of a name kept per track
 
 // Per-track arrays grow with the file, so every track chunk of any file has
 // an entry; entries past the scanned tracks read as all track rules on.
+// Every track chunk, listed or not, starts with the Settings' rules.
 struct TrackTable {
   int trackCount = 0;      // tracks whose end-of-track event the scan reached
   int firstTrack = 0;      // low byte of the header's format: first listed track
@@ -33,12 +34,12 @@ struct TrackTable {
     if (track >= 0 && static_cast<std::size_t>(track) < options.size()) return options[track];
     return RuleSet::AllTrackRules();
   }
-  // The rules track chunk `track` is converted with: its own when listed;
-  // all on below the first listed track; the file's `rules` for a track the
-  // scan did not finish (the input ends inside it).
+  // The rules track chunk `track` is converted with: its own entry; the
+  // file's `rules` for a track the scan did not finish (the input ends
+  // inside it).
   RuleSet RulesOf(int track, RuleSet rules) const {
-    if (track >= firstTrack && static_cast<std::size_t>(track) >= options.size()) return rules.TrackRules();
-    return OptionsOf(track);
+    if (track < 0 || static_cast<std::size_t>(track) >= options.size()) return rules.TrackRules();
+    return options[track];
   }
   int32_t LengthBeforeOf(int track) const {
     if (track >= 0 && static_cast<std::size_t>(track) < lengthBefore.size()) return lengthBefore[track];

@@ -1,5 +1,6 @@
 #include "job/conversion_job.h"
 
+#include "platform/code_page.h"
 #include "platform/engine_files.h"
 #include "platform/platform.h"
 #include "verify/note_count.h"
@@ -20,6 +21,12 @@ void Fail(Outcome* outcome, Failure failure, const std::string& path, PassResult
   outcome->failure = failure;
   outcome->failedPath = path;
   outcome->passResult = result;
+}
+
+// Left as it was on purpose, for `why`.
+void Skip(Outcome* outcome, Failure why) {
+  outcome->status = Status::kSkipped;
+  outcome->failure = why;
 }
 
 }  // namespace
@@ -76,62 +83,77 @@ Outcome ConversionJob::Convert(const std::string& source, Destination destinatio
   Outcome outcome;
   outcome.source = source;
   ui_.FileStarted(source);
-  ScanKeepingTrackRules(source);
+  Engine engine(settings_.rules, table_);
+  ScanKeepingTrackRules(engine, source);
 
   const std::string final = platform::MakeTempFile(workDir_.path, "velm");
-  engine_.SetReport(&ui_);
-  if (platform::FileSize(source) < 0) {
+  engine.SetReport(&ui_);
+  if (platform::IsDirectory(source)) {
+    Skip(&outcome, Failure::kFolder);
+  } else if (!platform::FileExists(source)) {
     Fail(&outcome, Failure::kSourceMissing, source);
+  } else if (platform::FileSize(source) < 0) {
+    Fail(&outcome, Failure::kFilterPass, source, kCannotOpenInput);  // there, but not to be read
+  } else if (destination == Destination::kFixedFile && CutToCharacters(target, kTextFieldMax) != target) {
+    Fail(&outcome, Failure::kPathTooLong, target);
   } else if (final.empty()) {
     // No temporary file could be made: name the folder, not an empty path.
     Fail(&outcome, Failure::kNoTempFile, workDir_.path);
     // The check counts the source's notes while the passes run.
-  } else if (NoteCheck check(source); RunPasses(final, &outcome) && MayPlace(final, check, &outcome)) {
+  } else if (NoteCheck check(source); RunPasses(engine, final, &outcome) && MayPlace(final, check, &outcome)) {
     ui_.BeforePlacing();
-    outcome.newSize = platform::FileSize(final);
     if (destination == Destination::kInPlace) PlaceInPlace(final, &outcome);
     else PlaceAt(target, final, &outcome);
   }
-  engine_.SetReport(nullptr);
   if (!final.empty()) platform::DeleteFile(final);
   return outcome;
 }
 
 // The scan lists the file's tracks with the Settings' rules; the listed
 // file keeps the rules its tracks were given in the track dialog.
-void ConversionJob::ScanKeepingTrackRules(const std::string& source) {
+void ConversionJob::ScanKeepingTrackRules(Engine& engine, const std::string& source) {
   bool keepRules = !listedPath_.empty() && platform::SamePath(source, listedPath_);
   std::vector<RuleSet> rules = table_.options;
   int listedCount = table_.trackCount;
-  ScanFile(engine_, source);
+  ScanFile(engine, source);
   if (keepRules && table_.trackCount == listedCount) table_.options = rules;
 }
 
 // Both passes from the source into `final`, the track chunks on the track
 // workers, what they hold between the passes spilling into the work dir.
-bool ConversionJob::RunPasses(const std::string& final, Outcome* outcome) {
+bool ConversionJob::RunPasses(Engine& engine, const std::string& final, Outcome* outcome) {
   ui_.ShowWaitCursor();
   ScratchFilesIn scratch(workDir_.path);
-  PassResult result = ConvertFile(engine_, outcome->source, final, ConvertOptions{trackWorkers_, ConvertOptions::kMemory, &scratch});
+  PassResult result = ConvertFile(engine, outcome->source, final, ConvertOptions{trackWorkers_, ConvertOptions::kMemory, &scratch});
   if (result == kCannotOpenInput || result == kNotSmf) {
-    Fail(outcome, Failure::kFilterPass, engine_.failedPath(), result);
+    Fail(outcome, Failure::kFilterPass, engine.failedPath(), result);
     return false;
   }
   outcome->sourceSize = platform::FileSize(outcome->source);
   if (result != kPassOk) {
-    Fail(outcome, Failure::kCompactPass, engine_.failedPath(), result);
+    Fail(outcome, Failure::kCompactPass, engine.failedPath(), result);
     return false;
   }
+  outcome->savings = engine.savings();
   return true;
 }
 
 // False when the result loses or invents notes, or no reader would take it,
-// and is not to be placed all the same: the source stays as it was.
+// or it is larger than the source, and is not to be placed all the same:
+// the source stays as it was.
 bool ConversionJob::MayPlace(const std::string& final, NoteCheck& check, Outcome* outcome) {
   outcome->notesLost = check.NotesLost(final);
-  if (outcome->notesLost.empty() || placeWhenNotesLost_) return true;
-  Fail(outcome, Failure::kNotesLost, outcome->source, kNotSmf);
-  return false;
+  outcome->newSize = platform::FileSize(final);
+  if (placeAnyway_) return true;
+  if (!outcome->notesLost.empty()) {
+    Fail(outcome, Failure::kNotesLost, outcome->source, kNotSmf);
+    return false;
+  }
+  if (outcome->newSize > outcome->sourceSize) {
+    Skip(outcome, Failure::kNotSmaller);
+    return false;
+  }
+  return true;
 }
 
 void ConversionJob::PlaceInPlace(const std::string& final, Outcome* outcome) {
@@ -144,22 +166,18 @@ void ConversionJob::PlaceInPlace(const std::string& final, Outcome* outcome) {
   // A name ending in "_" is its own backup name: deleting "the old backup"
   // would delete the source.
   if (backup == source) return Fail(outcome, Failure::kPlace, backup);
-  if (!platform::MoveFile(source, backup)) {
-    if (!ui_.AskOverwrite(backup)) {
-      outcome->status = Status::kSkipped;
-      return;
-    }
+  // The backup is a second name of the source, and the result replaces the
+  // source in one step: at every moment the source path holds the original
+  // or the whole result.
+  if (!platform::MakeBackup(source, backup)) {
+    if (!ui_.AskOverwrite(backup)) return Skip(outcome, Failure::kNone);
     platform::DeleteFile(backup);
-    if (!platform::MoveFile(source, backup)) return Fail(outcome, Failure::kPlace, backup);
+    if (!platform::MakeBackup(source, backup)) return Fail(outcome, Failure::kPlace, backup);
   }
-  // From the move on nothing calls the front end until the file is placed: a
-  // run that stops at a front end's call never stops with the source moved
-  // away. The result keeps the original's permissions.
+  // The result keeps the original's permissions. A failure leaves the
+  // source as it was, and no backup of it.
   if (!platform::PlaceFileLike(final, source, backup)) {
-    // Never lose the source: put the original back under its name, or tell
-    // the user where it is.
-    platform::DeleteFile(source);
-    outcome->originalAtBackup = !platform::MoveFile(backup, source);
+    platform::DeleteFile(backup);
     return Fail(outcome, Failure::kPlace, source);
   }
   outcome->status = Status::kConverted;
@@ -171,10 +189,7 @@ void ConversionJob::PlaceAt(const std::string& target, const std::string& final,
   // the new one, or is not there.
   bool placed = platform::PlaceFile(final, target, true);
   if (!placed) {
-    if (!ui_.AskOverwrite(target)) {
-      outcome->status = Status::kSkipped;
-      return;
-    }
+    if (!ui_.AskOverwrite(target)) return Skip(outcome, Failure::kNone);
     placed = platform::PlaceFile(final, target, false);
   }
   if (!placed) return Fail(outcome, Failure::kPlace, target);

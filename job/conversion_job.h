@@ -24,15 +24,19 @@ struct JobCounts {
 
 class ConversionJob {
  public:
-  ConversionJob(const Settings& settings, TrackTable& table, Engine& engine, const WorkDir& workDir, JobUi& ui)
-      : settings_(settings), table_(table), engine_(engine), workDir_(workDir), ui_(ui) {}
+  // Each file is converted with an engine of its own, so that no file's
+  // result depends on the files converted before it; `table` describes the
+  // file converted last.
+  ConversionJob(const Settings& settings, TrackTable& table, const WorkDir& workDir, JobUi& ui)
+      : settings_(settings), table_(table), workDir_(workDir), ui_(ui) {}
 
   // The per-track rules of this file survive its next conversion (they were
   // set in the track dialog); any other file gets the Settings' rules.
   void KeepTrackRulesFor(const std::string& listedPath) { listedPath_ = listedPath; }
-  // A result that loses or invents notes is placed all the same (the
-  // command line's --force); by default the source stays as it is.
-  void PlaceWhenNotesLost(bool place) { placeWhenNotesLost_ = place; }
+  // A result that loses or invents notes, or is larger than its source, is
+  // placed all the same (the command line's --force); by default the source
+  // stays as it is.
+  void PlaceAnyway(bool place) { placeAnyway_ = place; }
   // The track chunks of each file are converted on this many workers.
   void TrackWorkers(int workers) { trackWorkers_ = workers; }
 
@@ -53,19 +57,18 @@ class ConversionJob {
 
  private:
   Outcome ConvertFound(const std::string& source, Destination destination);
-  void ScanKeepingTrackRules(const std::string& source);
-  bool RunPasses(const std::string& final, Outcome* outcome);
+  void ScanKeepingTrackRules(Engine& engine, const std::string& source);
+  bool RunPasses(Engine& engine, const std::string& final, Outcome* outcome);
   bool MayPlace(const std::string& final, NoteCheck& check, Outcome* outcome);
   void PlaceInPlace(const std::string& final, Outcome* outcome);
   void PlaceAt(const std::string& target, const std::string& final, Outcome* outcome);
 
   const Settings& settings_;
   TrackTable& table_;
-  Engine& engine_;
   const WorkDir& workDir_;
   JobUi& ui_;
   std::string listedPath_;
-  bool placeWhenNotesLost_ = false;
+  bool placeAnyway_ = false;
   int trackWorkers_ = 1;
 };
 

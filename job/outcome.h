@@ -13,11 +13,14 @@ enum class Status { kConverted, kSkipped, kFailed };
 
 enum class Failure {
   kNone,
-  kSourceMissing,  // the source cannot be opened
+  kSourceMissing,  // there is no source
+  kFolder,         // the source is a folder: skipped
+  kPathTooLong,    // the target does not fit its field (failedPath); nothing is written
   kNoTempFile,     // no temporary file could be made; failedPath is the work dir
   kFilterPass,     // pass 1 ended with passResult; failedPath is the file it names
   kCompactPass,    // pass 2, the same
   kNotesLost,      // the result would lose or invent notes (notesLost); the source is as it was
+  kNotSmaller,     // skipped: the result would be larger than its source, which stays as it is
   kPlace,          // the result could not be put at failedPath
 };
 
@@ -29,10 +32,9 @@ struct Outcome {
   std::string source;
   std::string output;  // where the result went, once converted
   std::string backup;  // in place: the backup of the source
-  // A failed placement could not put the original back: it is at `backup`.
-  bool originalAtBackup = false;
   long long sourceSize = -1;
   long long newSize = -1;
+  Savings savings;  // what each rule saved, once both passes ran
   // What the result loses or invents, when it does: refused (kNotesLost) or,
   // when the job was told to, placed all the same.
   std::string notesLost;

@@ -142,6 +142,11 @@ bool FileExists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool SamePath(const std::string& a, const std::string& b) {
   if (a == b) return true;
   char ra[PATH_MAX], rb[PATH_MAX];
@@ -162,11 +167,41 @@ bool MoveFile(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0;
 }
 
+namespace {
+
+// The owner and group of `st` for the open file `fd`, as far as the process
+// may give them (root may; another user keeps at least a group of its own).
+void GiveOwner(int fd, const struct stat& st) {
+  if (fchown(fd, st.st_uid, st.st_gid) != 0) (void)fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+}
+
+// Copies what `in` holds from its position into `out`; false on an error.
+bool CopyContent(int in, int out) {
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    ssize_t got = read(in, buffer.data(), buffer.size());
+    if (got == 0) return true;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    for (ssize_t done = 0; done < got;) {
+      ssize_t put = write(out, buffer.data() + done, got - done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return false;
+      done += put;
+    }
+  }
+}
+
+}  // namespace
+
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
   int in = open(from.c_str(), O_RDONLY);
   if (in < 0) return false;
   struct stat st;
-  const mode_t mode = fstat(in, &st) == 0 ? (st.st_mode & 07777) : 0600;
+  const bool known = fstat(in, &st) == 0;
+  const mode_t mode = known ? (st.st_mode & 07777) : 0600;
   // Created with no more permissions than `from`'s (the umask may take some away).
   int flags = O_WRONLY | O_CREAT | (failIfExists ? O_EXCL : O_TRUNC);
   int out = open(to.c_str(), flags, mode);
@@ -174,43 +209,85 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
     close(in);
     return false;
   }
+  if (known) GiveOwner(out, st);
   // A file of another user's, replaced on Yes, may keep its mode.
   fchmod(out, mode);
-  bool ok = true;
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    ssize_t got = read(in, buffer.data(), buffer.size());
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    for (ssize_t done = 0; done < got;) {
-      ssize_t put = write(out, buffer.data() + done, got - done);
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) {
-        ok = false;
-        break;
-      }
-      done += put;
-    }
-    if (!ok) break;
-  }
+  bool ok = CopyContent(in, out);
   close(in);
   if (close(out) != 0) ok = false;
   return ok;
 }
 
-bool TakeTempFile(const std::string& from, const std::string& to) {
-  return rename(from.c_str(), to.c_str()) == 0 || CopyFile(from, to, false);
+bool MakeBackup(const std::string& path, const std::string& backup) {
+  if (link(path.c_str(), backup.c_str()) == 0) return true;
+  return errno != EEXIST && CopyFile(path, backup, true);
+}
+
+HeldTemp TakeTempFileInto(const std::string& from, const std::string& dir) {
+  HeldTemp held;
+  // Held before it moves, so that its new name never names a file no run holds.
+  const int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (source < 0) return held;
+  flock(source, LOCK_EX | LOCK_NB);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = dir + kBesidePrefix + "XXXXXX.tmp";
+    const int fd = mkostemps(&path[0], 4, O_CLOEXEC);
+    if (fd < 0) break;
+    // Another run may have taken the new name for a dead run's between its
+    // making and its lock: then it is gone, or its lock is taken.
+    struct stat st;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &st) != 0 || st.st_nlink == 0) {
+      close(fd);
+      continue;
+    }
+    if (rename(from.c_str(), path.c_str()) == 0) {
+      held = {path, source, fd};
+      return held;
+    }
+    // Another file system: a copy into the private new file.
+    if (CopyContent(source, fd)) {
+      close(source);
+      held = {path, fd, kNoLock};
+      return held;
+    }
+    unlink(path.c_str());
+    close(fd);
+    break;
+  }
+  close(source);
+  return held;
+}
+
+void ReleaseTemp(const HeldTemp& held) {
+  if (held.lock != kNoLock) close(static_cast<int>(held.lock));
+  if (held.name != kNoLock) close(static_cast<int>(held.name));
+}
+
+bool DeleteUnheldFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat held, named;
+  // Still the file that was locked: its name may have gone to another since.
+  const bool unheld = fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                      lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+                      named.st_ino == held.st_ino;
+  const bool deleted = unheld && unlink(path.c_str()) == 0;
+  close(fd);
+  return deleted;
 }
 
 bool MoveReplacing(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }
 
 bool CopyPermissions(const std::string& like, const std::string& to) {
   struct stat st;
-  return stat(like.c_str(), &st) == 0 && chmod(to.c_str(), st.st_mode & 07777) == 0;
+  if (stat(like.c_str(), &st) != 0) return false;
+  // The owner first: a change of owner may take the set-id bits away.
+  const int fd = open(to.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    GiveOwner(fd, st);
+    close(fd);
+  }
+  return chmod(to.c_str(), st.st_mode & 07777) == 0;
 }
 
 bool DeleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }

@@ -5,6 +5,7 @@
 // After <windows.h>, which it needs.
 #include <shellapi.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "platform/platform.h"
@@ -119,7 +120,76 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
   return CopyFileW(Utf16(from).c_str(), Utf16(to).c_str(), failIfExists) != 0;
 }
 
-bool TakeTempFile(const std::string& from, const std::string& to) { return CopyFile(from, to, false); }
+bool MakeBackup(const std::string& path, const std::string& backup) {
+  const std::wstring pathW = Utf16(path);
+  const std::wstring backupW = Utf16(backup);
+  if (CreateHardLinkW(backupW.c_str(), pathW.c_str(), nullptr)) return true;
+  return GetLastError() != ERROR_ALREADY_EXISTS && CopyFileW(pathW.c_str(), backupW.c_str(), TRUE);
+}
+
+namespace {
+
+// Copies the file `from` into the open file `out`; false on an error.
+bool CopyInto(const std::string& from, HANDLE out) {
+  HANDLE in = CreateFileW(Utf16(from).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (in == INVALID_HANDLE_VALUE) return false;
+  std::vector<char> buffer(1 << 16);
+  bool ok = true;
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(in, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) ok = false;
+    if (!ok || got == 0) break;
+    DWORD put = 0;
+    if (!WriteFile(out, buffer.data(), got, &put, nullptr) || put != got) ok = false;
+    if (!ok) break;
+  }
+  CloseHandle(in);
+  return ok && FlushFileBuffers(out);
+}
+
+}  // namespace
+
+// Held by a handle that lets others read, write, rename and delete the
+// file, but not open it without sharing, as DeleteUnheldFile does.
+HeldTemp TakeTempFileInto(const std::string& from, const std::string& dir) {
+  HeldTemp held;
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  unsigned seed = static_cast<unsigned>(now.QuadPart) ^ (GetCurrentProcessId() << 16) ^ GetCurrentThreadId();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    seed = seed * 1103515245u + 12345u;
+    char name[16];
+    std::snprintf(name, sizeof name, "%08x", seed ^ static_cast<unsigned>(GetTickCount()));
+    const std::string path = dir + kBesidePrefix + name + ".tmp";
+    HANDLE file = CreateFileW(Utf16(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      break;
+    }
+    if (CopyInto(from, file)) {
+      held = {path, reinterpret_cast<LockHandle>(file), kNoLock};
+      return held;
+    }
+    DeleteFileW(Utf16(path).c_str());
+    CloseHandle(file);
+    break;
+  }
+  return held;
+}
+
+void ReleaseTemp(const HeldTemp& held) {
+  if (held.lock != kNoLock) CloseHandle(reinterpret_cast<HANDLE>(held.lock));
+}
+
+bool DeleteUnheldFile(const std::string& path) {
+  HANDLE file = CreateFileW(Utf16(path).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
 
 bool MoveReplacing(const std::string& from, const std::string& to) {
   return MoveFileExW(Utf16(from).c_str(), Utf16(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
@@ -153,6 +223,11 @@ bool DeleteFile(const std::string& path) {
 
 bool FileExists(const std::string& path) {
   return GetFileAttributesW(Utf16(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsDirectory(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Utf16(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 namespace {

@@ -1,28 +1,53 @@
 // Placing a result: the same steps on every system, over the backend's
-// copy, permissions and moves.
+// held temporary files, permissions and moves.
 #include "platform/platform.h"
 
 namespace velmora {
 namespace platform {
 
 namespace {
+
+// Whether `name` is one TakeTempFileInto makes: the prefix, letters and
+// digits, ".tmp".
+bool IsBesideName(const std::string& name) {
+  const std::size_t prefix = sizeof kBesidePrefix - 1;
+  if (name.size() <= prefix + 4 || name.compare(0, prefix, kBesidePrefix) != 0 ||
+      name.compare(name.size() - 4, 4, ".tmp") != 0)
+    return false;
+  for (std::size_t i = prefix; i < name.size() - 4; ++i) {
+    const char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  }
+  return true;
+}
+
+// The files beside a target that runs killed while placing left in `dir`;
+// those of runs that still live are held, and stay.
+void RemoveDeadTempFiles(const std::string& dir) {
+  for (const std::string& name : FindFiles(dir + kBesidePrefix + "*.tmp")) {
+    if (IsBesideName(name)) DeleteUnheldFile(dir + name);
+  }
+}
+
 // Taken beside `to` first, so that a copy cut off (a full disk, a lost
 // share) never cuts the file at `to`; then moved onto it in one step.
 bool Place(const std::string& from, const std::string& to, const std::string* like, bool failIfExists) {
   std::string dir = DirectoryOf(to);
   if (dir.empty()) dir = std::string(".") + kSeparator;
-  const std::string beside = MakeTempFile(dir, "vel");
-  if (beside.empty()) return false;
-  const bool placed = TakeTempFile(from, beside) &&
-                      (like ? CopyPermissions(*like, beside) : UseDefaultPermissions(beside)) &&
-                      (failIfExists ? MoveFile(beside, to) : MoveReplacing(beside, to));
+  RemoveDeadTempFiles(dir);
+  const HeldTemp beside = TakeTempFileInto(from, dir);
+  if (beside.path.empty()) return false;
+  const bool placed = (like ? CopyPermissions(*like, beside.path) : UseDefaultPermissions(beside.path)) &&
+                      (failIfExists ? MoveFile(beside.path, to) : MoveReplacing(beside.path, to));
   if (!placed) {
-    // A rename took `from` along: give it back for another try (on Yes).
-    if (!FileExists(from)) MoveReplacing(beside, from);
-    DeleteFile(beside);
+    // A move took `from` along: give it back for another try (on Yes).
+    if (!FileExists(from)) MoveReplacing(beside.path, from);
+    DeleteFile(beside.path);
   }
+  ReleaseTemp(beside);
   return placed;
 }
+
 }  // namespace
 
 bool PlaceFile(const std::string& from, const std::string& to, bool failIfExists) {

@@ -72,34 +72,58 @@ void RemoveLockedTree(const std::string& path, LockHandle lock);
 
 // Renames a file; fails if `to` exists.
 bool MoveFile(const std::string& from, const std::string& to);
-// The copy gets the permissions of `from` (its mode, its attributes).
+// The copy gets the permissions of `from` (its mode, its attributes; on
+// POSIX its owner and group where the process may set them).
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
-// Puts `from`, a temporary file of ours, in the place of `to`, another of
-// ours in the folder where the result goes: on POSIX a rename where both
-// are on one file system (the file keeps its private mode), else a copy;
-// on Windows always a copy, so the file gets that folder's security
-// settings. `from` may be gone afterwards.
-bool TakeTempFile(const std::string& from, const std::string& to);
+// Gives the file `path` the second name `backup` (a hard link), or where
+// the file system has none, a copy of it there; fails if `backup` exists.
+// `path` stays as it is either way.
+bool MakeBackup(const std::string& path, const std::string& backup);
+
+// A temporary file of ours beside a target, held (locked) for as long as
+// the run uses it, so that one a killed run left behind is known for a dead
+// run's by its name (kBesidePrefix, ".tmp") and its lock.
+constexpr char kBesidePrefix[] = "velmora-";
+struct HeldTemp {
+  std::string path;  // empty: none could be made
+  LockHandle lock = kNoLock;
+  LockHandle name = kNoLock;  // on POSIX the file first made under the name
+};
+// The content of `from`, a temporary file of ours, as a new held file in
+// `dir`: on POSIX moved there where both are on one file system (it keeps
+// its private mode), else copied into a private new file; on Windows always
+// copied, so the file gets that folder's security settings. A failure
+// leaves nothing in `dir`.
+HeldTemp TakeTempFileInto(const std::string& from, const std::string& dir);
+// Lets the lock of `held` go, whether or not its file is still there.
+void ReleaseTemp(const HeldTemp& held);
+// Deletes the file `path` when no run holds it (TakeTempFileInto); false
+// when one does or it is no file of that kind.
+bool DeleteUnheldFile(const std::string& path);
 // Moves `from` onto `to` in one step, replacing a file there; both in one
 // folder. Written through to the disk on Windows.
 bool MoveReplacing(const std::string& from, const std::string& to);
-// Gives `to` the permissions of `like`: its mode on POSIX; its attributes
-// and access list on Windows.
+// Gives `to` the permissions of `like`: its mode on POSIX, and its owner
+// and group where the process may set them; its attributes and access list
+// on Windows.
 bool CopyPermissions(const std::string& like, const std::string& to);
 // Gives `path` the permissions a new file gets (on POSIX the mode 0666 less
 // the umask; on Windows it has them already).
 bool UseDefaultPermissions(const std::string& path);
 // Puts the content of `from`, a temporary file of ours, at `to`: taken
-// beside `to` first (TakeTempFile), then moved onto it in one step, so that `to` is always
-// either the file it was or the whole new one (place_file.cpp, the same on
-// every system). The copy is made in `to`'s folder, so it gets that
-// folder's security settings, not those of the temporary folder.
+// beside `to` first (TakeTempFileInto), then moved onto it in one step, so
+// that `to` is always either the file it was or the whole new one
+// (place_file.cpp, the same on every system). The copy is made in `to`'s
+// folder, so it gets that folder's security settings, not those of the
+// temporary folder. The held files that killed runs left in that folder
+// are deleted first.
 bool PlaceFile(const std::string& from, const std::string& to, bool failIfExists);
 // PlaceFile(from, to, false), and `to` gets the permissions of `like`, set
 // before `to` appears, so that a private file is never readable by others.
 bool PlaceFileLike(const std::string& from, const std::string& to, const std::string& like);
 bool DeleteFile(const std::string& path);
 bool FileExists(const std::string& path);
+bool IsDirectory(const std::string& path);
 // Whether two paths name the same file as the system compares names.
 bool SamePath(const std::string& a, const std::string& b);
 // Size in bytes, or -1 when the file cannot be opened.

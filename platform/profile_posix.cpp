@@ -35,6 +35,9 @@ std::vector<std::string> ReadLines(const std::string& iniPath, bool* unicode) {
   std::ifstream file(iniPath, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   *unicode = bytes.compare(0, 2, kByteOrderMark) == 0;
+  // A UTF-8 file with its byte-order mark, as editors write one: the mark
+  // is no part of the first line (the Windows functions read it so too).
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
   std::istringstream text(*unicode ? Utf16LeToUtf8(bytes.substr(2)) : MidiTextToUtf8(bytes));
   std::vector<std::string> lines;
   std::string line;

@@ -21,6 +21,14 @@ inline std::string FillIn(const char* tmpl, const std::string& path) {
   return text;
 }
 
+// `tmpl` with its "%ld" replaced by `number`.
+inline std::string FillNumber(const char* tmpl, long long number) {
+  std::string text = tmpl;
+  const std::size_t at = text.find("%ld");
+  if (at != std::string::npos) text.replace(at, 3, std::to_string(number));
+  return text;
+}
+
 }  // namespace velmora
 
 #endif

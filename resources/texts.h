@@ -34,8 +34,14 @@ struct LocalText {
 #define TEXT_ERR_NOT_SMF TEXTS("\nMIDファイル %s が正しくありません。\n", "\nThe MIDI file %s is not valid.\n")
 #define TEXT_ERR_FILE TEXTS("\nファイルエラー %s 。\n", "\nFile error: %s.\n")
 #define TEXT_PASS2_FAILED TEXTS("変換に失敗しました。", "The conversion failed.")
-// After a failed placement whose original could not be moved back.
-#define TEXT_ORIGINAL_KEPT_AS TEXTS("\n元のファイルは %s にあります。", "\nThe original file is at %s.")
+// A target path longer than its field; "%s" is the path.
+#define TEXT_ERR_PATH_TOO_LONG \
+  TEXTS("\nパス %s は長すぎます（259 文字まで）。\n", "\nThe path %s is too long (259 characters at most).\n")
+// What the job leaves as it is, and why; "%s" is the file.
+#define TEXT_SKIPPED_FOLDER TEXTS("\n%s はフォルダーです。変換しませんでした。", "\n%s is a folder; it was not converted.")
+#define TEXT_SKIPPED_NOT_SMALLER                                                    \
+  TEXTS("\nMIDファイル %s は元のままにしました。\n変換結果は %ldBytes大きくなります。", \
+        "\nThe MIDI file %s was left as it was:\nthe result would be %ld bytes larger.")
 
 // The string table.
 #define TEXT_STR_FILTER TEXTS("MIDIファイル(*.MID)|*.MID|", "MIDI files (*.MID)|*.MID|") /* 2 */

@@ -4,7 +4,7 @@
 #   wine_env_start
 #       Makes sure the template prefix build/wine/template exists (32-bit,
 #       made with wineboot once and reused while Wine and this file stay the
-#       same), copies it to a fresh build/wine/prefix-$$, starts a private
+#       same), copies it to a fresh build/wine/prefix-ID, starts a private
 #       Xvfb on a free display (:97 and up, 1024x768x24) and exports
 #         WINEPREFIX DISPLAY WINEARCH=win32 LANG=LC_CTYPE=$WINE_LOCALE
 #           (ja_JP.UTF-8 when unset: code page 932; en_US.UTF-8 gives 1252)
@@ -22,6 +22,8 @@
 #       persistent and Wine is warmed up with all of its output on
 #       /dev/null, so later runs may have their output on pipes.
 #       Returns non-zero when any of that fails. Works under set -eu.
+#       ID is the calling shell's BASHPID: stages, and subshells of one
+#       stage, may each run an environment of their own at the same time.
 #   wine_env_stop
 #       Kills the prefix's wineserver and everything under it, stops the
 #       Xvfb and removes the per-run prefix. Safe to call twice; call it
@@ -113,7 +115,7 @@ wine_env__start_xvfb() {
   local n auth
   for n in $(seq 97 140); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    auth=$wine_env__root/xauth-$$
+    auth=$wine_env__root/xauth-$wine_env__id
     : >"$auth"
     xauth -f "$auth" add ":$n" . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" >/dev/null 2>&1 || true
     Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -auth "$auth" </dev/null >/dev/null 2>&1 &
@@ -138,7 +140,8 @@ wine_env__start_xvfb() {
 wine_env_start() {
   export HOME=${HOME:-/root}
   wine_env__make_template || return 1
-  wine_env__prefix=$wine_env__root/prefix-$$
+  wine_env__id=$BASHPID
+  wine_env__prefix=$wine_env__root/prefix-$wine_env__id
   rm -rf "$wine_env__prefix"
   # Shared lock: a rebuild of the template waits until the copy is done.
   (flock -s -w 300 9 && cp -a "$wine_env__root/template" "$wine_env__prefix") 9>"$wine_env__root/template.lock" ||
@@ -165,6 +168,7 @@ wine_env_start() {
   # (with the caller's output) either.
   timeout -k 5 600 wine explorer /desktop=Default,800x600 </dev/null >/dev/null 2>&1 &
   wine_env__desktop_pid=$!
+  wine_env__log "prefix ${wine_env__prefix#"$wine_env__repo"/}, display $DISPLAY, code page $WINE_ACP"
   return 0
 }
 
@@ -183,7 +187,7 @@ wine_env_stop() {
     wait "$wine_env__xvfb_pid" 2>/dev/null || true
     wine_env__xvfb_pid=
   fi
-  rm -f "$wine_env__root/xauth-$$"
+  [ -n "${wine_env__id:-}" ] && rm -f "$wine_env__root/xauth-$wine_env__id"
   if [ -n "${wine_env__prefix:-}" ]; then
     rm -rf "$wine_env__prefix"
     wine_env__prefix=

@@ -37,6 +37,11 @@ struct Settings {
   std::map<std::string, int32_t> handEdited;
 };
 
+// The characters a text of the record holds (its INI field's 259 bytes
+// and a zero byte, counted in characters); a longer text is kept whole and
+// refused where it would be used, never cut.
+constexpr std::size_t kTextFieldMax = 259;
+
 constexpr const char* kIniSection = "davezid";
 constexpr const char* kIniFileName = "davezid.ini";
 

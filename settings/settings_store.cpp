@@ -6,7 +6,6 @@
 // as the hand-edited value it was read with while it means the same.
 #include <cstdio>
 
-#include "platform/code_page.h"
 #include "platform/platform.h"
 #include "settings/rule_table.h"
 #include "settings/settings.h"
@@ -15,10 +14,11 @@ namespace velmora {
 
 namespace {
 
-// Texts come back whole (259 characters fit, however many bytes they take
-// in UTF-8), so a stored path survives a restart.
+// Texts come back whole, so a stored path survives a restart; one longer
+// than its field is refused where it is used (a path cut short would name
+// another file).
 std::string ReadText(const char* key, const std::string& fallback, const std::string& iniPath) {
-  return CutToCharacters(platform::GetProfileString(kIniSection, key, fallback, iniPath), 259);
+  return platform::GetProfileString(kIniSection, key, fallback, iniPath);
 }
 
 // A choice is on when the field holds the value `on`; a 16-bit field keeps

@@ -15,6 +15,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 VELMORA = os.environ.get("VELMORA", "build/native/velmora")
@@ -42,13 +43,28 @@ class Run:
     passes one after the other), or with `jobs` None on one per core (the
     tracks on workers)."""
 
-    def __init__(self, test, *files, jobs="1"):
+    def __init__(self, test, *files, jobs="1", watch=None):
         self.test = test
         # What killed runs left is not this run's (temporary names are random).
         self.left = set(self.temp_files())
+        self.left_beside = set(test.beside())
         self.proc = subprocess.Popen([VELMORA, "-q", "-e", "all", *(["-j", jobs] if jobs else []), *files],
                                      env=test.env, cwd=test.dir,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        # `watch`: (path, sizes) that the path must hold one of at every moment.
+        self.missing = []
+        if watch:
+            self.watcher = threading.Thread(target=self._watch, args=watch)
+            self.watcher.start()
+
+    def _watch(self, path, sizes):
+        while self.proc.poll() is None:
+            try:
+                size = os.stat(path).st_size
+            except FileNotFoundError:
+                size = None
+            if size not in sizes:
+                self.missing.append(size)
 
     def temp_files(self):
         return glob.glob(os.path.join(self.test.tmp, "velmtmp*", "*.tmp"))
@@ -75,7 +91,8 @@ class Run:
             "pass 1 writes": lambda sizes: len(sizes) == 2 and max(sizes) > 0,
             "pass 2 writes": lambda sizes: len(sizes) == 2 and min(sizes) > 0,
             "the workers write": lambda sizes: len(sizes) >= 2 and max(sizes) > 0,
-            "the source is moved to its backup": lambda sizes: os.path.exists(self.test.path("big.mi_")),
+            "the backup appears": lambda sizes: os.path.exists(self.test.path("big.mi_")),
+            "the result appears beside the source": lambda sizes: set(self.test.beside()) - self.left_beside,
         }[moment]
         while self.proc.poll() is None and not reached(self.temp_sizes()):
             pass
@@ -85,6 +102,8 @@ class Run:
 
     def end(self):
         out, err = self.proc.communicate(timeout=120)
+        if hasattr(self, "watcher"):
+            self.watcher.join()
         return self.proc.returncode, out.decode(), err.decode()
 
 
@@ -116,6 +135,10 @@ class SafetyTest(unittest.TestCase):
     def work_dirs(self):
         return sorted(os.listdir(self.tmp))
 
+    def beside(self):
+        """The temporary files beside the sources."""
+        return glob.glob(os.path.join(self.dir, "velmora-*.tmp"))
+
     def test_a_signal_stops_the_conversion_and_leaves_nothing(self):
         moments = (("the temporary files are made", "1"), ("pass 1 writes", "1"), ("pass 2 writes", "1"),
                    ("the workers write", None))
@@ -135,30 +158,40 @@ class SafetyTest(unittest.TestCase):
                     self.assertFalse(os.path.exists(self.path("big.mi_")))
                     self.assertEqual(self.work_dirs(), [])
 
-    def test_killed_runs_keep_the_original_and_the_next_run_clears_their_work(self):
-        moments = ("the temporary files are made", "pass 1 writes", "pass 2 writes",
-                   "the source is moved to its backup")
+    def test_killed_runs_keep_a_whole_file_at_the_source_and_the_next_run_clears_their_work(self):
+        result = self.path("result.mid")
+        self.assertEqual(Run(self, "-o", result, self.write("big.mid", BIG)).end()[0], 0)
+        with open(result, "rb") as f:
+            converted = f.read()
+        os.remove(result)
+        # The moments of placing are short: each is tried a few times.
+        moments = [("the temporary files are made", 1), ("pass 1 writes", 1), ("pass 2 writes", 1),
+                   ("the backup appears", 4), ("the result appears beside the source", 4)]
         left = 0
-        for moment in moments:
-            with self.subTest(moment=moment):
-                src = self.write("big.mid", BIG)
-                if os.path.exists(self.path("big.mi_")):
-                    os.remove(self.path("big.mi_"))
-                run = Run(self, src)
-                # Placing is a rename: the run may be done before the backup is seen.
-                if run.wait_for(moment, must=moment != "the source is moved to its backup"):
-                    run.proc.kill()
-                run.end()
-                self.assertTrue(any(os.path.exists(self.path(name)) and self.read(name) == BIG
-                                    for name in ("big.mid", "big.mi_")),
-                                "the original is at the source path or in the backup")
-                # Each run removes what the one killed before it left.
-                self.assertLessEqual(len(self.work_dirs()), 1)
-                left += len(self.work_dirs())
+        for moment, tries in moments:
+            for attempt in range(tries):
+                with self.subTest(moment=moment, attempt=attempt):
+                    src = self.write("big.mid", BIG)
+                    if os.path.exists(self.path("big.mi_")):
+                        os.remove(self.path("big.mi_"))
+                    run = Run(self, src, watch=(src, {len(BIG), len(converted)}))
+                    placing = moment in ("the backup appears", "the result appears beside the source")
+                    if run.wait_for(moment, must=not placing):
+                        run.proc.kill()
+                    run.end()
+                    self.assertEqual(run.missing, [], "the source path held no whole file at some moment")
+                    self.assertIn(self.read("big.mid"), (BIG, converted))
+                    if os.path.exists(self.path("big.mi_")):
+                        self.assertEqual(self.read("big.mi_"), BIG)
+                    # Each run removes what the one killed before it left.
+                    self.assertLessEqual(len(self.work_dirs()), 1)
+                    self.assertLessEqual(len(self.beside()), 1)
+                    left += len(self.work_dirs())
         self.assertGreater(left, 0, "killed runs leave their work dirs")
         rc, _, err = Run(self, self.write("small.mid", SMALL)).end()
         self.assertEqual((rc, err), (0, ""))
         self.assertEqual(self.work_dirs(), [], "the next run removes what the killed ones left")
+        self.assertEqual(self.beside(), [], "the next run into the folder removes what killed runs left there")
 
     def test_two_runs_at_once_both_convert(self):
         first = Run(self, self.write("one.mid", BIG))

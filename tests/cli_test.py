@@ -225,7 +225,7 @@ class CliTest(unittest.TestCase):
             self.assertEqual(rc, 0)
             self.assertIn('title "%s"' % shown, out)
             rc, out, _ = self.run_cli("--scan", "--json", src)
-            scan = json.loads(out)
+            scan = json.loads(out)["files"][0]
             self.assertEqual((scan["title"], scan["tracks"][0]["name"]), (shown, shown))
             self.assertEqual(self.read("t.mid"), data, "the bytes in the file stay")
 
@@ -235,7 +235,7 @@ class CliTest(unittest.TestCase):
         rc, out, err = self.run_cli("--scan", src, self.path("missing.mid"), good)
         self.assertEqual(rc, 1)
         self.assertIn("%s: not a Standard MIDI File" % src, err)
-        self.assertIn("missing.mid: cannot be read", err)
+        self.assertIn("missing.mid: no such file", err)
         self.assertIn('title "Song"', out, "the other files are still listed")
 
     def test_messages_in_the_users_language(self):
@@ -334,10 +334,97 @@ class CliTest(unittest.TestCase):
         self.assertEqual(report["rules"], ["delmulti", "delnoteoff"])
         self.assertTrue(any("not a Standard MIDI File" in m for m in files[1]["messages"]))
         rc, out, _ = self.run_cli("--scan", "--json", src)
-        scan = json.loads(out)
+        scan = json.loads(out)["files"][0]
         self.assertEqual((scan["firstTrack"], scan["trackCount"], scan["title"]), (1, 2, "Song"))
         self.assertEqual(scan["tracks"][0]["name"], "Pno")
 
+
+    def test_reports_say_what_happened_to_each_file(self):
+        grows = self.write("grows.mid", smf(0, bytes.fromhex("00 90 3C 40 00 FF 01 00 00 3C 00") + END))
+        good = self.write("good.mid", SONG)
+        os.mkdir(self.path("folder.mid"))
+        rc, out, err = self.run_cli("-e", "none", "-y", self.path("*.mid"))
+        self.assertEqual((rc, err), (0, ""), "a folder and a result that would grow are no failures")
+        lines = out.splitlines()
+        self.assertEqual(lines[1], "%s: a folder, not converted" % self.path("folder.mid"))
+        self.assertTrue(lines[2].startswith("%s: converted: " % good), "each line names its file")
+        self.assertEqual(lines[3], "%s: left as it was: the result would be 1 bytes larger" % grows)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["folder.mid", "good.mi_", "good.mid", "grows.mid"])
+        rc, out, _ = self.run_cli("-e", "none", "--json", "-n", self.path("g*.mid"))
+        self.assertEqual([(f["source"], f["status"], f["code"]) for f in json.loads(out)["files"]],
+                         [(good, "skipped", "skipped"), (grows, "skipped", "not-smaller")])
+        # Placed all the same with --force, in either language.
+        for lang, text in (("C.UTF-8", "converted: 38 of 37 bytes (102%), 1 bytes larger"),
+                           ("ja_JP.UTF-8", "変換が正常に終了しました。\n 38/37Bytes=102％、1Bytes大きくなりました。")):
+            with self.subTest(lang=lang):
+                self.env["LC_ALL"] = lang
+                rc, out, _ = self.run_cli("-e", "none", "-y", "--force", grows)
+                self.assertEqual(rc, 0)
+                self.assertTrue(out.endswith(text + "\n"), out)
+                self.assertEqual(len(self.read("grows.mid")), 38)
+                self.write("grows.mid", self.read("grows.mi_"))
+
+    def test_an_unreadable_file_and_a_folder_given_by_name(self):
+        src = self.write("locked.mid", SONG)
+        os.chmod(src, 0)
+        os.mkdir(self.path("dir.mid"))
+        # As root every file can be read: the run is then another user's.
+        other = None
+        if os.geteuid() == 0:
+            os.chmod(self.dir, 0o777)
+            other = lambda: (os.setgid(65534), os.setuid(65534))
+        proc = subprocess.run([VELMORA, "--json", src, self.path("dir.mid")], capture_output=True, env=self.env,
+                              cwd=self.dir, preexec_fn=other, stdin=subprocess.DEVNULL, timeout=60)
+        self.assertEqual(proc.returncode, 1)
+        files = json.loads(proc.stdout)["files"]
+        self.assertEqual([f["code"] for f in files], ["cannot-read", "folder"])
+        self.assertEqual(proc.stderr.decode(), "velmora: %s: cannot be read; not converted\n" % src,
+                         "with --json a failure goes to standard error too")
+
+    def test_json_is_one_document_in_every_mode(self):
+        a = self.write("a.mid", SONG)
+        b = self.write("b.mid", SONG)
+        bad = self.write("bad.mid", b"no midi")
+        for args in (["--scan", a, b, bad], ["-y", "-o", self.path("o.mid"), a, b], ["-y", "--stats", "--verify", a, b],
+                     ["--verify-only", a, b]):
+            with self.subTest(args=args):
+                rc, out, _ = self.run_cli("--json", *args)
+                json.loads(out)  # one document, nothing after it
+        rc, out, err = self.run_cli("--json", "-q", "--scan", bad)
+        self.assertEqual((rc, err), (1, ""), "-q keeps standard error quiet")
+        self.assertEqual(json.loads(out)["files"][0]["code"], "not-smf")
+
+    def test_a_fixed_output_path_that_does_not_fit_is_refused(self):
+        src = self.write("a.mid", SONG)
+        folder = os.path.join(self.dir, "x" * 200)
+        os.mkdir(folder)
+        target = os.path.join(folder, "y" * 100 + ".mid")
+        ini = self.write("davezid.ini", ("[davezid]\r\nn=0\r\nnewmiddir=%s\r\n" % target).encode())
+        before = sorted(os.listdir(self.dir)), os.listdir(folder)
+        rc, out, err = self.run_cli("-y", "--ini", ini, src)
+        self.assertEqual(rc, 1)
+        self.assertEqual(err, "velmora: %s: the path is too long (259 characters at most); not converted\n" % target)
+        self.assertEqual((sorted(os.listdir(self.dir)), os.listdir(folder)), before, "nothing written anywhere")
+
+    def test_an_ini_file_with_a_byte_order_mark_is_read(self):
+        src = self.write("a.mid", SONG)
+        ini = self.write("davezid.ini", b"\xEF\xBB\xBF[davezid]\r\ndeltext=0\r\n")
+        rc, out, _ = self.run_cli("-y", "--ini", ini, src)
+        self.assertEqual((rc, out.splitlines()[0]), (0, "rules: deltext"))
+
+    def test_any_number_of_workers(self):
+        src = self.write("a.mid", SONG)
+        self.assertEqual(self.run_cli("-q", "-y", "-j", "5000", src), (0, "", ""))
+        self.assertEqual(self.read("a.mi_"), SONG)
+
+    @unittest.skipUnless(os.geteuid() == 0, "only root converts another user's file")
+    def test_the_owner_of_a_converted_file_is_kept(self):
+        src = self.write("a.mid", SONG)
+        os.chown(src, 65534, 65534)
+        self.assertEqual(self.run_cli("-q", "-y", src)[0], 0)
+        for name in ("a.mid", "a.mi_"):
+            st = os.stat(self.path(name))
+            self.assertEqual((st.st_uid, st.st_gid), (65534, 65534), name)
 
 if __name__ == "__main__":
     if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):

@@ -149,7 +149,7 @@ TEST(FilterPass, StatusesWithoutAPlaceInATrackBecomeMarkers) {
 
 TEST(FilterPass, LaterTracksStartAfresh) {
   // Each track header resets the input's running status to the end-of-track
-  // event's, and the rules of each track are its own.
+  // event's; the unlisted track 0 takes the chosen rules as the others do.
   RuleSet s = NoRules();
   s.Set(Rule::kDelcp, true);
   Conversion r = Convert(Smf(1, {"00 D0 10 00 FF 2F 00", "00 D0 10 00 FF 2F 00"}), s);
@@ -157,7 +157,7 @@ TEST(FilterPass, LaterTracksStartAfresh) {
   EXPECT_EQ(Hex(r.intermediate), Hex(Smf(1, {"00 B0 4F 00 00 FF 2F 00", "00 B0 4F 00 00 FF 2F 00"})));
   s.Set(Rule::kDelcp, false);
   r = Convert(Smf(1, {"00 D0 10 00 FF 2F 00", "00 D0 10 00 FF 2F 00"}), s);
-  EXPECT_EQ(Hex(r.intermediate), Hex(Smf(1, {"00 B0 4F 00 00 FF 2F 00", "00 D0 10 00 FF 2F 00"})));
+  EXPECT_EQ(Hex(r.intermediate), Hex(Smf(1, {"00 D0 10 00 FF 2F 00", "00 D0 10 00 FF 2F 00"})));
 }
 
 }  // namespace

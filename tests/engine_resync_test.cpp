@@ -72,7 +72,7 @@ TEST(NextTrack, TheWalkStillEndsAtAJoinedFileGarbageOrAWrongLength) {
 
 TEST(TrackEnd, ATrackWithoutItsEndOfTrackEndsWhereItsChunkDoes) {
   const std::string noEnd = "00 90 3C 40 10 80 3C 40";
-  const std::string ended = "00 90 3C 40 10 3C 00 00 FF 2F 00";  // track 0 of format 1 takes every rule
+  const std::string ended = noEnd + " 00 FF 2F 00";
   Bytes shortLength = Chunk("MTrk", kSecond);
   shortLength[7] = 4;  // points into its own events, where no chunk starts
   struct Case {

@@ -260,12 +260,27 @@ TEST(ChannelRules, PressureAndProgramChange) {
   for (const Case& c : cases) Check(c);
 }
 
-TEST(ChannelRules, ConductorTrackGetsEveryRule) {
-  Check({"format 1, no rules set", "",
-         {"00 90 3C 40 10 80 3C 40 00 D0 40 00 FF 2F 00", "00 90 3C 40 10 80 3C 40 00 D0 40 00 FF 2F 00"},
-         {"00 90 3C 40 10 90 3C 00 00 B0 4F 00 00 FF 2F 00", "00 90 3C 40 10 80 3C 40 00 D0 40 00 FF 2F 00"},
-         {"00 90 3C 40 10 3C 00 00 FF 2F 00", "00 90 3C 40 10 80 3C 40 00 D0 40 00 FF 2F 00"}},
-        1);
+// The tracks before the first listed one (track 0 of format 1, tracks 0 and
+// 1 of format 2) take the rules the user chose, like every other track.
+TEST(ChannelRules, UnlistedTracksTakeTheChosenRules) {
+  const std::string music = "00 90 3C 40 00 D0 40 00 A0 3C 20 10 80 3C 40 00 D0 40 00 FF 2F 00";
+  const std::string rest = "00 91 3E 40 10 81 3E 40 00 FF 2F 00";
+  for (int format : {1, 2}) {
+    SCOPED_TRACE(format);
+    std::vector<std::string> tracks = {music, format == 2 ? music : rest, rest};
+    // No rules: every event stays; only running status changes bytes.
+    std::vector<std::string> none = {"00 90 3C 40 00 D0 40 00 A0 3C 20 10 80 3C 40 00 D0 40 00 FF 2F 00",
+                                     format == 2 ? "00 90 3C 40 00 D0 40 00 A0 3C 20 10 80 3C 40 00 D0 40 00 FF 2F 00"
+                                                 : rest,
+                                     rest};
+    Check({"no rules", "", tracks, tracks, none}, format);
+    // delnoteoff: the note-offs become note-ons, the pressure stays.
+    const std::string kept = "00 90 3C 40 00 D0 40 00 A0 3C 20 10 90 3C 00 00 D0 40 00 FF 2F 00";
+    const std::string keptRest = "00 91 3E 40 10 91 3E 00 00 FF 2F 00";
+    Check({"delnoteoff", "delnoteoff", tracks, {kept, format == 2 ? kept : keptRest, keptRest},
+           {kept, format == 2 ? kept : "00 91 3E 40 10 3E 00 00 FF 2F 00", "00 91 3E 40 10 3E 00 00 FF 2F 00"}},
+          format);
+  }
 }
 
 TEST(ChannelRules, DataBytesFrom80AreCopiedUntouched) {

@@ -41,7 +41,7 @@ std::string Repeat(const char* byteHex, int count) {
 const char* kNamed = "00 FF 03 03 41 42 43 00 90 3C 40 10 80 3C 40 00 FF 2F 00";
 const char* kPlain = "00 C0 05 00 90 3C 40 10 3C 00 00 FF 2F 00";
 
-TEST(ScanTracks, FormatDecidesTheFirstListedTrackAndItsRules) {
+TEST(ScanTracks, FormatDecidesTheFirstListedTrackAndEveryTrackTakesTheSettings) {
   RuleSet settings = MixedRules();
   for (int format : {0, 1, 2}) {
     SCOPED_TRACE(format);
@@ -49,13 +49,10 @@ TEST(ScanTracks, FormatDecidesTheFirstListedTrackAndItsRules) {
     EXPECT_EQ(s.result, kScanOk);
     EXPECT_EQ(s.table.trackCount, 4);
     EXPECT_EQ(s.table.firstTrack, format);
+    // The tracks below the first listed one take the Settings' rules too.
     for (int t = 0; t < 4; ++t) {
       SCOPED_TRACE(t);
-      if (t < format) {
-        EXPECT_TRUE(AllOn(s.table.OptionsOf(t)));
-      } else {
-        EXPECT_TRUE(SameOptions(s.table.OptionsOf(t), settings));
-      }
+      EXPECT_TRUE(SameOptions(s.table.OptionsOf(t), settings));
     }
     EXPECT_TRUE(AllOn(s.table.OptionsOf(4)));  // past the tracks: every rule on
     EXPECT_EQ(s.table.NameOf(0), "ABC");

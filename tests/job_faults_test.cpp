@@ -98,28 +98,25 @@ TEST_F(JobFaultsTest, NoTemporaryFileNamesTheWorkDir) {
   }
 }
 
-TEST_F(JobFaultsTest, APlacementOntoTheSourceThatFailsPutsTheOriginalBack) {
-  faulty::Injected().copyFile.onlyDir = platform::DirectoryOf(source);
-  faulty::Injected().copyFile.always = true;
-  faulty::Injected().copyLeavesPart = true;
-  EXPECT_EQ(Convert(), Status::kFailed);
-  EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::kInfoFailure});
-  EXPECT_EQ(LastText(), FileError(source));
-  EXPECT_EQ(ReadFile(source), Song());
-  EXPECT_EQ(ListDir(dir.path()), Names{"A.MID"}) << "no backup, no cut-off copy beside it";
-}
-
-TEST_F(JobFaultsTest, ABackupThatCannotBeMovedBackStillHoldsTheOriginal) {
-  faulty::Injected().copyFile.onlyDir = platform::DirectoryOf(source);
-  faulty::Injected().copyFile.always = true;
-  faulty::Injected().moveFile.onlyPath = backup;  // only the move back fails
-  faulty::Injected().moveFile.always = true;
-  EXPECT_EQ(Convert(), Status::kFailed);
-  ASSERT_EQ(Kinds(), std::vector<Kind>{Kind::kInfoFailure});
-  // The message names the source that is missing and where the original is.
-  EXPECT_NE(LastText().find(source), std::string::npos) << LastText();
-  EXPECT_NE(LastText().find(backup), std::string::npos) << LastText();
-  EXPECT_EQ(ReadFile(backup), Song());
+// The copy beside the source is cut off (a full disk), or the move onto the
+// source fails: the source never stopped holding the original, and neither
+// the backup nor the copy stays.
+TEST_F(JobFaultsTest, APlacementOntoTheSourceThatFailsLeavesTheSourceAsItWas) {
+  for (bool copyFails : {true, false}) {
+    SCOPED_TRACE(copyFails ? "the copy beside it is cut off" : "the move onto it fails");
+    faulty::Reset();
+    faulty::Injected().copyFile.onlyDir = platform::DirectoryOf(source);
+    faulty::Injected().copyFile.always = copyFails;
+    faulty::Injected().copyLeavesPart = true;
+    faulty::Injected().moveReplacing.onlyPath = source;
+    faulty::Injected().moveReplacing.always = !copyFails;
+    ui = ScriptedUi();
+    EXPECT_EQ(Convert(), Status::kFailed);
+    EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::kInfoFailure});
+    EXPECT_EQ(LastText(), FileError(source));
+    EXPECT_EQ(ReadFile(source), Song());
+    EXPECT_EQ(ListDir(dir.path()), Names{"A.MID"}) << "no backup, no cut-off copy beside it";
+  }
 }
 
 // The check of the result finds notes lost: nothing is placed, and the
@@ -137,7 +134,7 @@ TEST_F(JobFaultsTest, AResultThatLosesNotesIsNotPlaced) {
 TEST_F(JobFaultsTest, AResultThatLosesNotesIsPlacedWhenAskedFor) {
   faulty::Injected().notesLost = "track 0, channel 1: 1 notes in the source, 0 in the result";
   settings.comp = false;  // no completion message
-  job.PlaceWhenNotesLost(true);
+  job.PlaceAnyway(true);
   EXPECT_EQ(Convert(), Status::kConverted);
   EXPECT_EQ(ui.notesLost, Names{faulty::Injected().notesLost + " (placed)"});
   EXPECT_EQ(ReadFile(backup), Song());
@@ -150,7 +147,7 @@ TEST_F(JobFaultsTest, AFolderThatTakesNoBackupAsksThenReports) {
   for (bool yes : {false, true}) {
     SCOPED_TRACE(yes ? "Yes" : "No");
     faulty::Reset();
-    faulty::Injected().moveFile.always = true;
+    faulty::Injected().makeBackup.always = true;
     faulty::Injected().deleteFile.onlyPath = backup;
     faulty::Injected().deleteFile.always = true;
     ui = ScriptedUi();

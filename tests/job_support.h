@@ -94,9 +94,9 @@ struct JobRig {
   WorkDir workDir = CreateWorkDir();
   Settings settings;
   TrackTable table;
-  Engine engine{settings.rules, table};
+  Engine engine{settings.rules, table};  // scans, as the listed file's
   ScriptedUi ui;
-  ConversionJob job{settings, table, engine, workDir, ui};
+  ConversionJob job{settings, table, workDir, ui};
 };
 
 }  // namespace velmora::test

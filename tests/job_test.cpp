@@ -1,6 +1,7 @@
 // The conversion job against the POSIX platform and a scripted front end.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "job/conversion_job.h"
 #include "platform/engine_files.h"
@@ -269,12 +270,26 @@ TEST_F(JobTest, AMissingSourceIsAnError) {
   EXPECT_EQ(ListDir(dir.path()), Names{});
 }
 
-TEST_F(JobTest, AFolderThatMatchesIsNoSource) {
+// A folder that a pattern matches is skipped with a message of its own; an
+// unreadable file is reported as that, not as a missing one.
+TEST_F(JobTest, AFolderIsSkippedAndAnUnreadableFileIsReportedSo) {
   ASSERT_TRUE(platform::CreateDir(At("DIR.MID")));
-  EXPECT_EQ(Run(At("*.MID")).failed, 1);
-  ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_NE(ui.messages[0].kind, Kind::kInfo);
+  const JobCounts counts = Run(At("*.MID"));
+  EXPECT_EQ(counts.failed, 0);
+  EXPECT_EQ(counts.converted, 0);
+  EXPECT_EQ(ui.Texts(Kind::kInfo), Names{"\n" + At("DIR.MID") + " はフォルダーです。変換しませんでした。"});
   EXPECT_TRUE(IsDir(At("DIR.MID")));
+  EXPECT_EQ(ListDir(dir.path()), Names{"DIR.MID"});
+
+  // As root every file can be read: the check needs another user.
+  if (geteuid() == 0) return;
+  WriteFile(At("LOCKED.MID"), Song());
+  ASSERT_EQ(chmod(At("LOCKED.MID").c_str(), 0), 0);
+  ui = ScriptedUi();
+  EXPECT_EQ(Run(At("LOCKED.MID")).failed, 1);
+  EXPECT_EQ(ui.Texts(Kind::kInfoFailure), Names{"\nMIDファイル " + At("LOCKED.MID") + " が読めません。\n変換に失敗しました"});
+  chmod(At("LOCKED.MID").c_str(), 0600);
+  platform::DeleteFile(At("LOCKED.MID"));
   EXPECT_EQ(ListDir(dir.path()), Names{"DIR.MID"});
 }
 
@@ -298,19 +313,38 @@ TEST_F(JobTest, TheCompletionMessageGivesSizesPercentageAndSaving) {
             Names{"変換が正常に終了しました。\n 601/800Bytes=75％、199Bytesコンパクトになりました。"});
 }
 
-TEST_F(JobTest, ALargerResultShowsAPercentageAbove100AndANegativeSaving) {
-  // Running status across a meta event is read, but the status byte is
-  // written out again: the file grows by one byte.
+// Running status across a meta event is read, but the status byte is
+// written out again: the result is one byte larger than its source. It is
+// not placed, and the user hears why; placed anyway, it shows a percentage
+// above 100 and a negative saving.
+TEST_F(JobTest, ALargerResultIsNotPlacedUnlessAskedFor) {
   const Bytes source = Smf(0, {"00 90 3C 40 00 FF 01 00 00 3C 00 00 FF 2F 00"});
-  WriteFile(At("A.MID"), source);
-  Run(At("A.MID"));
-  long before = static_cast<long>(source.size());
-  long after = static_cast<long>(ReadFile(At("A.MID")).size());
-  ASSERT_EQ(after, before + 1);
-  EXPECT_EQ(ui.Texts(Kind::kInfo),
-            Names{"変換が正常に終了しました。\n " + std::to_string(after) + "/" + std::to_string(before) + "Bytes=" +
-                  std::to_string(after * 100 / before) + "％、" + std::to_string(before - after) +
-                  "Bytesコンパクトになりました。"});
+  for (bool anyway : {false, true}) {
+    SCOPED_TRACE(anyway);
+    ui = ScriptedUi();
+    WriteFile(At("A.MID"), source);
+    job.PlaceAnyway(anyway);
+    const JobCounts counts = Run(At("A.MID"));
+    long before = static_cast<long>(source.size());
+    if (!anyway) {
+      EXPECT_EQ(counts.converted, 0);
+      EXPECT_EQ(counts.failed, 0);
+      EXPECT_EQ(ReadFile(At("A.MID")), source);
+      EXPECT_EQ(ListDir(dir.path()), Names{"A.MID"});
+      EXPECT_EQ(ui.outcomes.back().failure, Failure::kNotSmaller);
+      EXPECT_EQ(ui.Texts(Kind::kInfo),
+                Names{"\nMIDファイル " + At("A.MID") + " は元のままにしました。\n変換結果は 1Bytes大きくなります。"});
+      continue;
+    }
+    long after = static_cast<long>(ReadFile(At("A.MID")).size());
+    ASSERT_EQ(after, before + 1);
+    EXPECT_EQ(ReadFile(At("A.MI_")), source);
+    EXPECT_EQ(ui.Texts(Kind::kInfo),
+              Names{"変換が正常に終了しました。\n " + std::to_string(after) + "/" + std::to_string(before) + "Bytes=" +
+                    std::to_string(after * 100 / before) + "％、" + std::to_string(before - after) +
+                    "Bytesコンパクトになりました。"});
+    platform::DeleteFile(At("A.MI_"));
+  }
 }
 
 TEST_F(JobTest, WithoutTheCompletionMessageAConversionShowsNothing) {
@@ -390,6 +424,36 @@ TEST_F(JobTest, AFolderThatDoesNotExistMatchesNothing) {
   EXPECT_EQ(Run(At("*.WAV")).matched, 0);
 }
 
+// A file a killed run left beside its target goes with the next conversion
+// into that folder; one a live run holds, and files of other names, stay.
+TEST_F(JobTest, TemporaryFilesOfKilledRunsBesideTheTargetGo) {
+  WriteFile(At("A.MID"), Song());
+  WriteText(At("velmora-Ab12Cd.tmp"), "");
+  WriteText(At("velmora-notes.txt"), "mine");
+  WriteText(At("vel1A.tmp"), "mine");
+  WriteText(At("work.tmp"), "live");
+  const platform::HeldTemp live = platform::TakeTempFileInto(At("work.tmp"), dir.path() + "/");
+  ASSERT_FALSE(live.path.empty());
+  EXPECT_EQ(Run(At("A.MID")).converted, 1);
+  EXPECT_FALSE(platform::FileExists(At("velmora-Ab12Cd.tmp")));
+  EXPECT_TRUE(platform::FileExists(live.path));
+  EXPECT_TRUE(platform::FileExists(At("velmora-notes.txt")));
+  EXPECT_TRUE(platform::FileExists(At("vel1A.tmp")));
+  platform::ReleaseTemp(live);
+}
+
+// A wildcard run converts each file with an engine of its own: a parameter
+// selected in the first file does not reach the second.
+TEST_F(JobTest, NoFileDependsOnTheFilesBeforeIt) {
+  settings.rules = NoRules().With(Rule::kDelmulti);
+  const Bytes first = Smf(0, {"00 B0 65 00 00 FF 2F 00"});
+  const Bytes second = Smf(0, {"00 B0 06 02 00 B0 06 02 00 FF 2F 00"});
+  WriteFile(At("A.MID"), first);
+  WriteFile(At("B.MID"), second);
+  EXPECT_EQ(Run(At("*.MID")).converted, 2);
+  EXPECT_EQ(ReadFile(At("B.MID")), Converted(second));
+}
+
 // Channel pressure in the listed track: its rule set on in the track table
 // alone, as the track dialog does.
 TEST_F(JobTest, TrackRulesSurviveOnlyForTheListedFile) {
@@ -435,9 +499,8 @@ TEST(JobWithoutAWorkDir, TheTemporaryFolderIsLeftAsItWas) {
   const Names before = ListDir(tmp.path());
   Settings settings;
   TrackTable table;
-  Engine engine(settings.rules, table);
   ScriptedUi ui;
-  ConversionJob job(settings, table, engine, workDir, ui);
+  ConversionJob job(settings, table, workDir, ui);
   WriteFile(dir.File("A.MID"), Song());
   WriteText(dir.File("BAD.MID"), "no midi");
   EXPECT_EQ(job.ConvertMatchingFiles(dir.path() + "/*.MID", Destination::kInPlace).converted, 1);

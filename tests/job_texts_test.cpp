@@ -31,9 +31,8 @@ TEST(JobTexts, EachOutcomeHasItsMessage) {
   converted.status = Status::kConverted;
   converted.sourceSize = 1000;
   converted.newSize = 905;
-  Outcome placeLost = failed(Failure::kPlace, kCannotCreateOutput, "/d/a.mid");
-  placeLost.backup = "/d/a.mi_";
-  placeLost.originalAtBackup = true;
+  Outcome notPlaced = failed(Failure::kPlace, kCannotCreateOutput, "/d/a.mid");
+  notPlaced.backup = "/d/a.mi_";
   struct Case {
     const char* what;
     Outcome outcome;
@@ -54,8 +53,8 @@ TEST(JobTexts, EachOutcomeHasItsMessage) {
        "\nファイルエラー /w/velm1 。\n変換に失敗しました。"},
       {"no temporary file", failed(Failure::kNoTempFile, kCannotCreateOutput, "/w/"), true, Icon::kInformation,
        "\nファイルエラー /w/ 。\n変換に失敗しました。"},
-      {"original left at the backup", placeLost, true, Icon::kInformation,
-       "\nファイルエラー /d/a.mid 。\n変換に失敗しました。\n元のファイルは /d/a.mi_ にあります。"},
+      {"not placed over the source", notPlaced, true, Icon::kInformation,
+       "\nファイルエラー /d/a.mid 。\n変換に失敗しました。"},
   };
   for (const Case& c : cases) {
     JobMessage m = MessageOf(c.outcome, c.completion);

@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """velmora --stats: on every well-formed corpus file the printed lines add
-up exactly to the measured size difference, with nothing left to repairs.
+up exactly to the measured size difference, with nothing left to repairs,
+and no rule's line is negative unless the rule really made the file larger
+(converted without it, the file is smaller).
 
     stats_test.py VELMORA CORPUS_DIR
 """
@@ -17,24 +19,41 @@ import corpus_support
 VELMORA, CORPUS = sys.argv[1], sys.argv[2]
 
 
+# Open: p's note-offs written for a key struck again while the pedal holds
+# it, and innoteoff's value written back when a note sounds, still book to
+# the rule a status byte or delta time that pass 2 wins back.
+KNOWN_NEGATIVE = {("dwm_14000ev.mid", "p"), ("tj_bach846.mid", "innoteoff")}
+RULES = ("delcp", "delkp", "p", "delmulti", "innoteoff", "deltext", "useuex", "delnoteoff", "mac")
+
+
+def convert(source, out, rules):
+    """The --stats report and the size of the result (placed whatever its size)."""
+    if os.path.exists(out):
+        os.remove(out)
+    run = subprocess.run([VELMORA, "-e", ",".join(rules) or "none", "--force", "--stats", "--json", "-o", out,
+                          source], capture_output=True, check=True)
+    return json.loads(run.stdout)["files"][0]["stats"], os.path.getsize(out)
+
+
 class StatsTest(unittest.TestCase):
     def test_lines_add_up_on_every_wellformed_file(self):
         folder = os.path.join(CORPUS, "wellformed")
         corpus_support.need(self, folder)
         with tempfile.TemporaryDirectory() as tmp:
-            for name in sorted(os.listdir(folder)):
-                with self.subTest(file=name):
+            for name, rules in ((n, r) for n in sorted(os.listdir(folder))
+                                for r in (("delmulti", "delnoteoff"), RULES)):
+                with self.subTest(file=name, rules=",".join(rules)):
                     source = os.path.join(tmp, name)
                     shutil.copyfile(os.path.join(folder, name), source)
                     out = os.path.join(tmp, "out.mid")
-                    if os.path.exists(out):
-                        os.remove(out)
-                    run = subprocess.run([VELMORA, "-e", "all", "--stats", "--json", "-o", out, source],
-                                         capture_output=True, check=True)
-                    report = json.loads(run.stdout)["files"][0]
-                    stats = report["stats"]
+                    stats, size = convert(source, out, rules)
+                    for rule in rules:
+                        if stats[rule] < 0 and (name, rule) not in KNOWN_NEGATIVE:
+                            _, without = convert(source, out, [r for r in rules if r != rule])
+                            self.assertLess(without, size, "%s: %d, yet the file is no smaller without it"
+                                            % (rule, stats[rule]))
                     lines = sum(v for k, v in stats.items() if k not in ("total", "measured"))
-                    measured = os.path.getsize(source) - os.path.getsize(out)
+                    measured = os.path.getsize(source) - size
                     self.assertEqual(lines, measured)
                     self.assertEqual(stats["total"], measured)
                     self.assertEqual(stats["measured"], measured)

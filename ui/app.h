@@ -30,10 +30,10 @@ struct App {
   std::string iniPath;
   Settings settings;
   TrackTable table;
-  Engine engine{settings.rules, table};
+  Engine engine{settings.rules, table};  // the scans of the listed file
   WorkDir workDir;
   WinJobUi jobUi{*this};
-  ConversionJob job{settings, table, engine, workDir, jobUi};
+  ConversionJob job{settings, table, workDir, jobUi};
   FileChooser chooser = {};   // the main window's: open command and save dialog
 };
 

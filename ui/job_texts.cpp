@@ -40,17 +40,21 @@ JobMessage MessageOf(const Outcome& o, bool completion, TextColumn language) {
       return {};
     case Failure::kSourceMissing:
       return {JobMessage::Icon::kError, TEXT_STR_SOURCE_MISSING[language]};
+    case Failure::kFolder:
+      return Information(FillIn(TEXT_SKIPPED_FOLDER[language], o.source));
+    case Failure::kPathTooLong:
+      return Information(FillIn(TEXT_ERR_PATH_TOO_LONG[language], o.failedPath) + TEXT_STR_PASS1_FAILED[language]);
+    case Failure::kNotSmaller:
+      return Information(FillIn(FillNumber(TEXT_SKIPPED_NOT_SMALLER[language], o.newSize - o.sourceSize).c_str(),
+                                o.source));
     case Failure::kFilterPass:
     case Failure::kNotesLost:
       return Information(error + TEXT_STR_PASS1_FAILED[language]);
     case Failure::kCompactPass:
     case Failure::kNoTempFile:
       return Information(error + TEXT_PASS2_FAILED[language]);
-    case Failure::kPlace: {
-      std::string text = PassErrorText(kCannotCreateOutput, o.failedPath, language) + TEXT_PASS2_FAILED[language];
-      if (o.originalAtBackup) text += FillIn(TEXT_ORIGINAL_KEPT_AS[language], o.backup);
-      return Information(text);
-    }
+    case Failure::kPlace:
+      return Information(PassErrorText(kCannotCreateOutput, o.failedPath, language) + TEXT_PASS2_FAILED[language]);
   }
   return {};
 }

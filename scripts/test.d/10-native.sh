@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The native unit and job tests. Without ../shared/corpus the tests over it
 # are skipped (under CI=true they fail).
+# needs: native
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 # shellcheck source=scripts/corpus-env.sh

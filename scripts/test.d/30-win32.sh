@@ -9,6 +9,7 @@
 # build/native and build/win32. Without ../shared/corpus the comparison of
 # velmora-cli.exe with build/native/velmora is skipped (under CI=true it
 # fails) and the names take samples/sample.mid.
+# needs: native win32
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$repo"

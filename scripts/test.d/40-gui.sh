@@ -8,7 +8,9 @@
 # ending in "_en").
 # The driver prints "SHOT name x y w h" when a window is ready to be shot
 # and waits for the flag file name.done, which this script creates once the
-# shot is saved.
+# shot is saved. The three runs go side by side, each in a Wine environment
+# and an Xvfb of its own; each run's output is printed when all have ended.
+# needs: win32
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 repo=$(pwd)
@@ -30,7 +32,7 @@ to_wine() { printf 'Z:%s' "${1//\//\\}"; }
 drive() {
   local loc=$1 ui=$2 shots=$3
   shift 3
-  local flags=$shots/.flags
+  local flags=$shots/.flags-$loc-$ui
   local status_file=$flags/driver-status raw_log=$repo/build/gui-driver-$loc-${ui%%.*}.log
   WINE_LOCALE=$loc WINE_UI_LOCALE=$ui wine_env_start ||
     { echo "40-gui: the Wine environment did not start under $loc"; return 1; }
@@ -64,9 +66,25 @@ drive() {
   [ "$status" = 0 ] && [[ $summary == *" passed, 0 failed" ]]
 }
 
-ok=0
 rm -f "$repo"/build/screenshots/*.png "$repo"/build/screenshots/en_US/*.png
-drive ja_JP.UTF-8 ja_JP.UTF-8 "$repo/build/screenshots" || ok=1
-drive en_US.UTF-8 ja_JP.UTF-8 "$repo/build/screenshots/en_US" || ok=1
-drive en_US.UTF-8 en_US.UTF-8 "$repo/build/screenshots" --run english || ok=1
+mkdir -p "$repo/build/screenshots/en_US"
+run() {
+  case $1 in
+    0) drive ja_JP.UTF-8 ja_JP.UTF-8 "$repo/build/screenshots" ;;
+    1) drive en_US.UTF-8 ja_JP.UTF-8 "$repo/build/screenshots/en_US" ;;
+    2) drive en_US.UTF-8 en_US.UTF-8 "$repo/build/screenshots" --run english ;;
+  esac
+}
+runs=(0 1 2)
+pids=()
+for i in "${runs[@]}"; do
+  (trap wine_env_stop EXIT; run "$i") >"$repo/build/gui-run-$i.out" 2>&1 &
+  pids+=($!)
+done
+ok=0
+for i in "${runs[@]}"; do
+  wait "${pids[$i]}" || ok=1
+  cat "$repo/build/gui-run-$i.out"
+  rm -f "$repo/build/gui-run-$i.out"
+done
 exit $ok

@@ -3,6 +3,7 @@
 # UndefinedBehaviorSanitizer (build/sanitize): any out-of-bounds access,
 # leak or undefined behaviour fails the test that caused it. Without
 # ../shared/corpus the tests over it are skipped (under CI=true they fail).
+# needs: no tree built before (it builds its own)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 # shellcheck source=scripts/corpus-env.sh

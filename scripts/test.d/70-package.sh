@@ -11,6 +11,7 @@
 #   davezid.ini beside itself when closed, and the silent uninstaller takes
 #   all of it away again; a second silent install without a folder lands in
 #   the per-user default.
+# needs: native win32
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 repo=$(pwd)

@@ -67,6 +67,46 @@ TEST(PlatformFiles, CopyHonoursFailIfExists) {
   EXPECT_FALSE(platform::CopyFile(dir.File("from"), "", true)) << "an empty fixed output file";
 }
 
+// The backup is a second name of the file (or a copy of it); replacing the
+// file afterwards leaves the backup with the original.
+TEST(PlatformFiles, ABackupKeepsTheOriginalWhenTheFileIsReplaced) {
+  ScratchDir dir;
+  const std::string file = dir.File("a.mid"), backup = dir.File("a.mi_");
+  WriteText(file, "original");
+  ASSERT_TRUE(platform::MakeBackup(file, backup));
+  EXPECT_EQ(ReadText(file), "original");
+  EXPECT_EQ(ReadText(backup), "original");
+  EXPECT_FALSE(platform::MakeBackup(file, backup)) << "a backup there already";
+  const std::string temp = dir.File("result.tmp");
+  WriteText(temp, "result");
+  ASSERT_TRUE(platform::PlaceFileLike(temp, file, backup));
+  EXPECT_EQ(ReadText(file), "result");
+  EXPECT_EQ(ReadText(backup), "original");
+  EXPECT_FALSE(platform::MakeBackup(dir.File("missing"), dir.File("missing_")));
+  EXPECT_FALSE(platform::FileExists(dir.File("missing_")));
+}
+
+// A file beside a target is held while its run lives: another run deletes
+// it only once no one holds it (the run was killed).
+TEST(PlatformFiles, AHeldTemporaryFileIsDeletedOnlyWhenNoOneHoldsIt) {
+  ScratchDir dir;
+  ScratchDir target;
+  const std::string from = dir.File("work.tmp");
+  WriteText(from, "content");
+  const platform::HeldTemp held = platform::TakeTempFileInto(from, target.path() + platform::kSeparator);
+  ASSERT_FALSE(held.path.empty());
+  EXPECT_EQ(platform::DirectoryOf(held.path), target.path() + platform::kSeparator);
+  const std::string name = held.path.substr(target.path().size() + 1);
+  EXPECT_EQ(name.compare(0, 8, platform::kBesidePrefix), 0) << name;
+  EXPECT_EQ(ReadText(held.path), "content");
+  EXPECT_FALSE(platform::DeleteUnheldFile(held.path));
+  EXPECT_TRUE(platform::FileExists(held.path));
+  platform::ReleaseTemp(held);
+  EXPECT_TRUE(platform::DeleteUnheldFile(held.path));
+  EXPECT_FALSE(platform::FileExists(held.path));
+  EXPECT_FALSE(platform::DeleteUnheldFile(held.path)) << "gone";
+}
+
 TEST(PlatformFiles, SizeExistenceAndDeletion) {
   ScratchDir dir;
   WriteText(dir.File("f"), "12345");

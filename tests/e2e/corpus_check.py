@@ -14,7 +14,11 @@ and either converted (the result passes --verify, is a well-formed SMF and
 midicsv hears the same notes as in the source) or refused (the source as it
 was, no backup).
 
-Usage: /usr/bin/python3 tests/e2e/corpus_check.py [PATH/TO/velmora]
+Usage: /usr/bin/python3 tests/e2e/corpus_check.py [--no-readers] [PATH/TO/velmora]
+--no-readers runs the program as above and checks what it returns and
+leaves, but leaves out mido and midicsv: for a sanitizer build, whose
+results are the release build's bytes (the digest check holds both to one
+table), so that reading them again would only repeat the release run.
 Writes the measured saving to build/e2e-summary.txt. Without ../shared/corpus
 the check is skipped (exit 0), unless CI is "true" (exit 1).
 """
@@ -192,51 +196,66 @@ def midicsv_reads(path):
     return proc.returncode == 0 and not proc.stderr
 
 
-def check_wellformed(velmora, path):
-    """Returns (name, problems, notes, size before, size with all rules)."""
+WELLFORMED_RULES = ("none", "delmulti", "innoteoff", "p", "all")
+ODD_RULES = ("none", "all")
+
+
+def read_back(src, out, rules, first_track):
+    """The result of a wellformed file as mido (and, with all rules, midicsv)
+    reads it; no rules: the same events as the source. Returns the problems."""
+    problems = []
+    try:
+        if rules == "none":
+            diff = compare_no_rules(src, out, first_track)
+            if diff:
+                problems.append("-e none: " + diff)
+        else:
+            mido.MidiFile(out)
+    except Exception as e:  # mido reports a bad file by any exception
+        problems.append("-e %s: mido: %s" % (rules, e))
+    if rules == "all" and not midicsv_reads(out):
+        problems.append("-e all: midicsv cannot read the result")
+    return problems
+
+
+def check_wellformed(velmora, path, rules, readers):
+    """One conversion of a wellformed file into an output file, its result
+    read by mido and midicsv where `readers`. Returns (problems, notes,
+    size of the result or None)."""
     name = os.path.basename(path)
     problems, notes = [], []
+    size = None
     with tempfile.TemporaryDirectory(prefix="velmora-e2e-") as tmp:
         src = os.path.join(tmp, name)
         shutil.copyfile(path, src)
         with open(src, "rb") as f:
             original = f.read()
         first_track = original[9]  # the low byte of the format
-        sizes = {}
-        for rules in ("none", "delmulti", "innoteoff", "p", "all"):
-            out = os.path.join(tmp, "out-%s.mid" % rules)
-            rc, err = run(velmora, ["-e", rules, "--verify", "-o", out, src], tmp)
-            if rc != 0:
-                problems.append("-e %s: exit %s %s" % (rules, rc, err))
-                continue
+        out = os.path.join(tmp, "out.mid")
+        # --force: the engine's result is checked even where it is not smaller.
+        rc, err = run(velmora, ["-e", rules, "--force", "--verify", "-o", out, src], tmp)
+        if rc != 0:
+            problems.append("-e %s: exit %s %s" % (rules, rc, err))
+        else:
             with open(out, "rb") as f:
                 data = f.read()
-            sizes[rules] = len(data)
+            size = len(data)
             try:
                 check_smf(data, notes)
             except ValueError as e:
                 problems.append("-e %s: %s" % (rules, e))
-            try:
-                if rules == "none":
-                    diff = compare_no_rules(src, out, first_track)
-                    if diff:
-                        problems.append("-e none: " + diff)
-                else:
-                    mido.MidiFile(out)
-            except Exception as e:  # mido reports a bad file by any exception
-                problems.append("-e %s: mido: %s" % (rules, e))
+            if readers:
+                problems += read_back(src, out, rules, first_track)
             if rules == "all":
-                if not midicsv_reads(out):
-                    problems.append("-e all: midicsv cannot read the result")
                 if len(data) > len(original):
                     problems.append("-e all: %d bytes, larger than the source (%d)" % (len(data), len(original)))
         with open(src, "rb") as f:
             if f.read() != original:
-                problems.append("the source changed")
+                problems.append("-e %s: the source changed" % rules)
         leftovers = [n for n in os.listdir(tmp) if n.startswith("velmtmp")]
         if leftovers:
-            problems.append("work dir left behind: %s" % leftovers)
-    return name, problems, notes, len(original), sizes.get("all", len(original))
+            problems.append("-e %s: work dir left behind: %s" % (rules, leftovers))
+    return problems, notes, size
 
 
 def track_chunks(data):
@@ -270,59 +289,66 @@ def midicsv_notes(path):
     return notes
 
 
-def check_odd(velmora, path):
-    """Each damaged file, converted in place with no rules and with all: it
-    is converted, the result passes --verify and midicsv reads it with the
-    same sounding notes per channel as the source (where midicsv reads the
-    source cleanly), or it is refused, with the source as it was and no
-    backup. Returns (name, problems, notes, outcome text, outcomes)."""
+def check_odd(velmora, path, rules, readers):
+    """A damaged file converted in place: it is converted, the result passes
+    --verify and (where `readers`) midicsv reads it with the same sounding
+    notes per channel as the source (where midicsv reads the source
+    cleanly), or it is
+    refused, with the source as it was and no backup. Returns (problems,
+    notes, "converted" or "refused" or None)."""
     name = os.path.basename(path)
     problems, notes = [], []
-    outcomes = []
+    outcome = None
     with open(path, "rb") as f:
         original = f.read()
-    heard = midicsv_notes(path)
-    for rules in ("none", "all"):
-        with tempfile.TemporaryDirectory(prefix="velmora-e2e-") as tmp:
-            src = os.path.join(tmp, name)
-            shutil.copyfile(path, src)
-            backup = src[:-1] + "_"
-            rc, err = run(velmora, ["-y", "--verify", "-e", rules, src], tmp)
-            label = "-e " + rules
-            if rc is None:
-                problems.append("%s: %s" % (label, err))
-            elif rc < 0:
-                problems.append("%s: killed by signal %s" % (label, signal.Signals(-rc).name))
-            elif rc == 0:
-                outcomes.append("converted")
-                with open(backup, "rb") as f:
-                    if f.read() != original:
-                        problems.append("%s: the backup does not hold the source" % label)
-                with open(src, "rb") as f:
-                    found = []
-                    try:
-                        check_smf(f.read(), found)
-                    except ValueError as e:
-                        problems.append("%s: result %s" % (label, e))
-                    notes += ["%s: result has %s" % (label, n) for n in found]
+    heard = midicsv_notes(path) if readers else None
+    with tempfile.TemporaryDirectory(prefix="velmora-e2e-") as tmp:
+        src = os.path.join(tmp, name)
+        shutil.copyfile(path, src)
+        backup = src[:-1] + "_"
+        rc, err = run(velmora, ["-y", "--verify", "-e", rules, src], tmp)
+        label = "-e " + rules
+        if rc is None:
+            problems.append("%s: %s" % (label, err))
+        elif rc < 0:
+            problems.append("%s: killed by signal %s" % (label, signal.Signals(-rc).name))
+        elif rc == 0 and not os.path.exists(backup):
+            # A result that would be larger is not placed.
+            outcome = "left as it was"
+            with open(src, "rb") as f:
+                if f.read() != original:
+                    problems.append("%s: left as it was, but the source changed" % label)
+        elif rc == 0:
+            outcome = "converted"
+            with open(backup, "rb") as f:
+                if f.read() != original:
+                    problems.append("%s: the backup does not hold the source" % label)
+            with open(src, "rb") as f:
+                found = []
+                try:
+                    check_smf(f.read(), found)
+                except ValueError as e:
+                    problems.append("%s: result %s" % (label, e))
+                notes += ["%s: result has %s" % (label, n) for n in found]
+            if readers:
                 result_notes = midicsv_notes(src)
                 if result_notes is None:
                     problems.append("%s: midicsv cannot read the result" % label)
                 elif heard is not None and result_notes != heard:
                     problems.append("%s: midicsv hears %s, the source %s" % (label, dict(result_notes), dict(heard)))
-            elif rc == 1:
-                outcomes.append("refused")
-                with open(src, "rb") as f:
-                    if f.read() != original:
-                        problems.append("%s: refused, but the source changed" % label)
-                if os.path.exists(backup):
-                    problems.append("%s: refused, but left a backup" % label)
-            else:
-                problems.append("%s: exit %d %s" % (label, rc, err))
-            leftovers = [n for n in os.listdir(tmp) if n.startswith("velmtmp")]
-            if leftovers:
-                problems.append("%s: work dir left behind: %s" % (label, leftovers))
-    return name, problems, notes, " ".join(outcomes), outcomes
+        elif rc == 1:
+            outcome = "refused"
+            with open(src, "rb") as f:
+                if f.read() != original:
+                    problems.append("%s: refused, but the source changed" % label)
+            if os.path.exists(backup):
+                problems.append("%s: refused, but left a backup" % label)
+        else:
+            problems.append("%s: exit %d %s" % (label, rc, err))
+        leftovers = [n for n in os.listdir(tmp) if n.startswith("velmtmp")]
+        if leftovers:
+            problems.append("%s: work dir left behind: %s" % (label, leftovers))
+    return problems, notes, outcome
 
 
 def report(problems, notes):
@@ -333,7 +359,10 @@ def report(problems, notes):
 
 
 def main():
-    velmora = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "native", "velmora"))
+    args = sys.argv[1:]
+    readers = "--no-readers" not in args
+    args = [a for a in args if a != "--no-readers"]
+    velmora = os.path.abspath(args[0] if args else os.path.join(ROOT, "build", "native", "velmora"))
     if not os.access(velmora, os.X_OK):
         print("corpus_check: %s is not built" % velmora)
         return 1
@@ -341,23 +370,42 @@ def main():
         return corpus_support.skip("corpus_check", "no corpus at %s" % CORPUS)
     wellformed = sorted(os.path.join(CORPUS, "wellformed", n) for n in os.listdir(os.path.join(CORPUS, "wellformed")))
     odd = sorted(os.path.join(CORPUS, "odd", n) for n in os.listdir(os.path.join(CORPUS, "odd")))
+    # One task per conversion, the largest files first, so that no large
+    # file's conversions are left to run one after another at the end.
+    tasks = [(check_wellformed, path, rules) for path in wellformed for rules in WELLFORMED_RULES]
+    tasks += [(check_odd, path, rules) for path in odd for rules in ODD_RULES]
+    with concurrent.futures.ProcessPoolExecutor(max_workers=os.cpu_count()) as pool:
+        futures = {}
+        for check, path, rules in sorted(tasks, key=lambda t: -os.path.getsize(t[1])):
+            futures[(path, rules)] = pool.submit(check, velmora, path, rules, readers)
+        results = {key: future.result() for key, future in futures.items()}
     failed = 0
     before = after = 0
     converted = refused = 0
-    with concurrent.futures.ProcessPoolExecutor(max_workers=os.cpu_count()) as pool:
-        for name, problems, notes, size, size_all in pool.map(check_wellformed, [velmora] * len(wellformed),
-                                                              wellformed):
-            before += size
-            after += size_all
-            print("%-4s wellformed/%s %d -> %d" % ("FAIL" if problems else "ok", name, size, size_all))
-            report(problems, notes)
-            failed += bool(problems)
-        for name, problems, notes, outcome, outcomes in pool.map(check_odd, [velmora] * len(odd), odd):
-            print("%-4s odd/%s (%s)" % ("FAIL" if problems else "ok", name, outcome))
-            report(problems, notes)
-            failed += bool(problems)
-            converted += outcomes.count("converted")
-            refused += outcomes.count("refused")
+    for path in wellformed:
+        size = os.path.getsize(path)
+        problems, notes = [], []
+        for rules in WELLFORMED_RULES:
+            problems += results[(path, rules)][0]
+            notes += results[(path, rules)][1]
+        size_all = results[(path, "all")][2] or size
+        before += size
+        after += size_all
+        print("%-4s wellformed/%s %d -> %d" % ("FAIL" if problems else "ok", os.path.basename(path), size, size_all))
+        report(problems, notes)
+        failed += bool(problems)
+    for path in odd:
+        problems, notes, outcomes = [], [], []
+        for rules in ODD_RULES:
+            p, n, outcome = results[(path, rules)]
+            problems += p
+            notes += n
+            outcomes += [outcome] if outcome else []
+        print("%-4s odd/%s (%s)" % ("FAIL" if problems else "ok", os.path.basename(path), " ".join(outcomes)))
+        report(problems, notes)
+        failed += bool(problems)
+        converted += outcomes.count("converted")
+        refused += outcomes.count("refused")
     saved = before - after
     summary = ("wellformed corpus, all rules: %d files, %d bytes before, %d after, %d saved (%.2f%%)\n"
                "odd corpus, no rules and all rules: %d conversions verified, %d refused with the source kept\n"

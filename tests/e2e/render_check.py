@@ -38,6 +38,7 @@ CONVERT_TIMEOUT = 30
 RENDER_TIMEOUT = 240
 RATE = 22050
 BLOCK = 1 << 16  # frames compared at a time
+SEGMENT = 1 << 21  # frames compared by one task (95 s at 22,050 frames a second)
 
 IDENTICAL, APPROX = "identical", "approximation"
 
@@ -136,38 +137,67 @@ def samples(data):
     return a
 
 
-def compare(src_wav, out_wav):
-    """Compares the sample data of two 16-bit WAVs. Returns a dict:
-    identical, ratio (dB; None where nothing differs), first (seconds of the
-    first differing frame), frames of each, or problem."""
+def compare_frames(src_wav, out_wav, start, count):
+    """Frames start to start + count of two renders of one format, the
+    shorter one silent past its end. Returns (the source's energy, the
+    difference's energy, the first differing frame or None)."""
     with wave.open(src_wav, "rb") as s, wave.open(out_wav, "rb") as r:
-        params = [(w.getnchannels(), w.getsampwidth(), w.getframerate()) for w in (s, r)]
-        if params[0] != params[1] or params[0][1] != 2:
-            return {"problem": "cannot compare renders of (channels, width, rate) %s and %s" % tuple(params)}
-        channels, _, rate = params[0]
-        frames = s.getnframes(), r.getnframes()
+        channels = s.getnchannels()
+        for w in (s, r):
+            if start < w.getnframes():
+                w.setpos(start)
         energy = diff = 0
         first = None
-        pos = 0  # frames compared so far
-        while True:
-            a, b = s.readframes(BLOCK), r.readframes(BLOCK)
-            if not a and not b:
-                break
+        pos, end = start, start + count
+        while pos < end:
+            n = min(BLOCK, end - pos)
+            a, b = [w.readframes(n) if pos < w.getnframes() else b"" for w in (s, r)]
             x = samples(a)
             if a != b:
                 y = samples(b)
                 shorter = min(len(x), len(y))
                 if len(x) != len(y):  # one render is longer: the other is silent there
-                    n = max(len(x), len(y))
-                    x.extend([0] * (n - len(x)))
-                    y.extend([0] * (n - len(y)))
+                    n_samples = max(len(x), len(y))
+                    x.extend([0] * (n_samples - len(x)))
+                    y.extend([0] * (n_samples - len(y)))
                 d = array.array("q", map(int.__sub__, x, y))
                 diff += sum(map(int.__mul__, d, d))
                 if first is None:
                     i = next((k for k, v in enumerate(d) if v), shorter)
-                    first = (pos + i // channels) / rate
+                    first = pos + i // channels
             energy += sum(map(int.__mul__, x, x))
-            pos += max(len(a), len(b)) // (2 * channels)
+            pos += n
+    return energy, diff, first
+
+
+def compare(pool, src_wav, out_wav):
+    """Compares the sample data of two 16-bit WAVs, the frames in segments
+    on the pool. Returns a dict: identical, ratio (dB; None where nothing
+    differs), first (seconds of the first differing frame), frames of each,
+    or problem."""
+    params, frames = [], []
+    for path in (src_wav, out_wav):
+        with wave.open(path, "rb") as w:
+            params.append((w.getnchannels(), w.getsampwidth(), w.getframerate()))
+            frames.append(w.getnframes())
+    if params[0] != params[1] or params[0][1] != 2:
+        return {"problem": "cannot compare renders of (channels, width, rate) %s and %s" % tuple(params)}
+    rate = params[0][2]
+    frames = tuple(frames)
+    with open(src_wav, "rb") as s, open(out_wav, "rb") as r:
+        if s.read() == r.read():
+            return {"identical": True, "frames": frames, "rate": rate}
+    total = max(frames)
+    parts = [pool.submit(compare_frames, src_wav, out_wav, start, min(SEGMENT, total - start))
+             for start in range(0, total, SEGMENT)]
+    energy = diff = 0
+    first = None
+    for part in parts:
+        e, d, f = part.result()
+        energy += e
+        diff += d
+        if first is None and f is not None:
+            first = f / rate
     if first is None:
         return {"identical": True, "frames": frames, "rate": rate}
     # Nothing differs but the length of silence: no ratio.
@@ -175,28 +205,31 @@ def compare(src_wav, out_wav):
     return {"identical": False, "ratio": ratio, "first": first, "frames": frames, "rate": rate}
 
 
-def run_case(velmora, soundfont, name, rules):
-    """Converts and renders one case; returns (result of compare or
-    problem, seconds of the source render, seconds of the result render)."""
-    with tempfile.TemporaryDirectory(prefix="velmora-render-") as tmp:
-        src = os.path.join(tmp, os.path.basename(name))
-        shutil.copyfile(os.path.join(CORPUS, name), src)
-        os.chmod(src, 0o644)
-        out = os.path.join(tmp, "out.mid")
-        if rules is None:
-            shutil.copyfile(src, out)
-        else:
-            problem = convert(velmora, rules, src, out, tmp)
-            if problem:
-                return {"problem": problem}, 0.0, 0.0
-        src_wav, out_wav = os.path.join(tmp, "source.wav"), os.path.join(tmp, "result.wav")
-        t_src, problem = render(soundfont, src, src_wav)
+def render_source(soundfont, name, folder):
+    """Renders a corpus file; returns (seconds, None or what went wrong, the WAV)."""
+    src = os.path.join(folder, os.path.basename(name))
+    shutil.copyfile(os.path.join(CORPUS, name), src)
+    wav = os.path.join(folder, "source.wav")
+    took, problem = render(soundfont, src, wav)
+    return took, problem and "source: " + problem, wav
+
+
+def render_result(velmora, soundfont, name, rules, folder):
+    """Converts a corpus file (rules None: copies it) and renders the result;
+    returns (seconds, None or what went wrong, the WAV)."""
+    src = os.path.join(folder, os.path.basename(name))
+    shutil.copyfile(os.path.join(CORPUS, name), src)
+    os.chmod(src, 0o644)
+    out = os.path.join(folder, "out.mid")
+    if rules is None:
+        shutil.copyfile(src, out)
+    else:
+        problem = convert(velmora, rules, src, out, folder)
         if problem:
-            return {"problem": "source: " + problem}, t_src, 0.0
-        t_out, problem = render(soundfont, out, out_wav)
-        if problem:
-            return {"problem": "result: " + problem}, t_src, t_out
-        return compare(src_wav, out_wav), t_src, t_out
+            return 0.0, problem, None
+    wav = os.path.join(folder, "result.wav")
+    took, problem = render(soundfont, out, wav)
+    return took, problem and "result: " + problem, wav
 
 
 def describe(result):
@@ -231,17 +264,33 @@ def main():
 
     start = time.monotonic()
     failed = 0
-    with concurrent.futures.ProcessPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
-        # The longest renders first, so that they do not finish last alone.
+    with tempfile.TemporaryDirectory(prefix="velmora-render-") as tmp, \
+            concurrent.futures.ProcessPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
+        # Every render at once, the longest first, so that they do not finish
+        # last alone; then the comparisons, each in segments.
         order = sorted(range(len(CASES)), key=lambda i: -os.path.getsize(os.path.join(CORPUS, CASES[i][0])))
-        futures = {i: pool.submit(run_case, velmora, soundfont, CASES[i][0], CASES[i][1]) for i in order}
+        renders = {}
+        for i in order:
+            name, rules, _ = CASES[i]
+            folders = [os.path.join(tmp, "%d-%s" % (i, side)) for side in ("source", "result")]
+            for folder in folders:
+                os.mkdir(folder)
+            renders[i] = (pool.submit(render_source, soundfont, name, folders[0]),
+                          pool.submit(render_result, velmora, soundfont, name, rules, folders[1]))
         for i, (name, rules, want) in enumerate(CASES):
-            result, t_src, t_out = futures[i].result()
+            (t_src, src_problem, src_wav), (t_out, out_problem, out_wav) = [r.result() for r in renders[i]]
+            if out_wav is None:  # the conversion failed
+                result = {"problem": out_problem}
+            elif src_problem or out_problem:
+                result = {"problem": src_problem or out_problem}
+            else:
+                result = compare(pool, src_wav, out_wav)
             bad = "problem" in result or (want == IDENTICAL and not result["identical"])
             mark = "FAIL" if bad else ("ok" if want == IDENTICAL else "~")
             failed += bad
             print("%-4s %-36s %-22s %-13s %s (renders %.1f + %.1f s)"
-                  % (mark, name, "copy" if rules is None else "-e " + rules, want, describe(result), t_src, t_out))
+                  % (mark, name, "copy" if rules is None else "-e " + rules, want, describe(result), t_src, t_out),
+                  flush=True)
     print("render_check: %d cases, %d failed, %.0f s" % (len(CASES), failed, time.monotonic() - start))
     return 1 if failed else 0
 

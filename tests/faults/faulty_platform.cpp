@@ -72,8 +72,27 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
   return false;
 }
 
-// Taken as a copy, so that the copy's faults reach the placing.
-bool TakeTempFile(const std::string& from, const std::string& to) { return CopyFile(from, to, false); }
+bool MakeBackup(const std::string& path, const std::string& backup) {
+  if (faulty::Fails(faults.makeBackup, backup)) return false;
+  return real_platform::MakeBackup(path, backup);
+}
+
+// Taken as a copy, so that the copy's faults reach the placing; held by
+// nothing.
+HeldTemp TakeTempFileInto(const std::string& from, const std::string& dir) {
+  HeldTemp held;
+  const std::string path = real_platform::MakeTempFile(dir, kBesidePrefix);
+  if (path.empty()) return held;
+  if (!CopyFile(from, path, false)) {
+    real_platform::DeleteFile(path);
+    return held;
+  }
+  held.path = path;
+  return held;
+}
+
+void ReleaseTemp(const HeldTemp&) {}
+bool DeleteUnheldFile(const std::string& path) { return real_platform::DeleteUnheldFile(path); }
 
 bool MoveReplacing(const std::string& from, const std::string& to) {
   if (faulty::Fails(faults.moveReplacing, to)) return false;
@@ -94,6 +113,7 @@ bool DeleteFile(const std::string& path) {
 }
 
 bool FileExists(const std::string& path) { return real_platform::FileExists(path); }
+bool IsDirectory(const std::string& path) { return real_platform::IsDirectory(path); }
 bool SamePath(const std::string& a, const std::string& b) { return real_platform::SamePath(a, b); }
 long long FileSize(const std::string& path) { return real_platform::FileSize(path); }
 bool FindExecutable(const std::string& file, std::string* program) {

@@ -23,6 +23,7 @@ struct Faults {
   Switch makeTempFile;    // a failing call returns `tempFileInstead`
   std::string tempFileInstead;
   Switch moveFile;
+  Switch makeBackup;             // counts the backup's path
   Switch copyFile;               // counts the target of the copy
   bool copyLeavesPart = false;   // a failing copy leaves a cut-off file (a full disk)
   Switch moveReplacing;          // counts the target of the move
