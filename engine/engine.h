@@ -82,7 +82,7 @@ constexpr bool HasTwoDataBytes(unsigned status) {
 // them stays in memory up to about `memory` bytes in all, and past that in
 // files of `scratch` (in memory when that is nullptr).
 struct ConvertOptions {
-  static constexpr std::size_t kMemory = std::size_t{20} << 20;
+  static constexpr std::size_t kMemory = std::size_t{8} << 20;
   int workers = 1;
   std::size_t memory = kMemory;
   ScratchFiles* scratch = nullptr;
