@@ -180,6 +180,7 @@ class Walk {
   // before it; kStop where the track's bytes end first. Its data, if any,
   // is data() until the next call.
   Step NextEvent(uint32_t index, uint64_t* time, int* running, SmfEvent* e) {
+    data_ = std::string_view();
     int length;
     int64_t delta = in_.VarLen(&length);
     if (delta < 0) return Step::kStop;
