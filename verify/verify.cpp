@@ -434,8 +434,9 @@ class Listener {
   }
 
   void NoteOn(int c, int key, int velocity) {
+    // A note the pedal holds goes on sounding beside the new one, until the
+    // pedal's release: a synthesizer keeps its voice.
     KeyNotes& k = keys_[c * 128 + key];
-    EndHeld(c, k);
     const uint32_t id = kNewNote | (nextNote_++ & ~kNewNote);
     k.down.push_back(id);
     ++down_[c];
