@@ -63,19 +63,18 @@ inline bool Engine::Silent(int c) const {
   return noteBalance_[c] == -1 && !PedalDown(c);
 }
 
-// p: the pedal is down and holds this note-off back, with room in the table.
+// p: the pedal is down and holds this note-off back, with room in the
+// table, in a press that is converted.
 inline bool Engine::PedalHolds(int c) const {
-  return channelRules_[c][Rule::kP] && heldCount_[c] >= 0 && heldCount_[c] < kMaxHeldNotes;
+  return channelRules_[c][Rule::kP] && !pressKept_[c] && heldCount_[c] >= 0 && heldCount_[c] < kMaxHeldNotes;
 }
-// p: the held note-offs fill the table: the pedal goes into the output
-// before this note-off, once a press.
+// p: the held note-offs fill the table: the press stays as it is.
 inline bool Engine::PedalMustStay(int c) const {
-  return channelRules_[c][Rule::kP] && heldCount_[c] >= kMaxHeldNotes && !pedalKept_[c];
+  return channelRules_[c][Rule::kP] && heldCount_[c] >= kMaxHeldNotes;
 }
-// p: the pedal goes up with more to write than its marker: the kept pedal's
-// release, or held note-offs.
+// p: the pedal goes up with more to write than its marker: held note-offs.
 inline bool Engine::PedalLetsGo(int c) const {
-  return pedalKept_[c] || heldCount_[c] > 0;
+  return heldCount_[c] > 0;
 }
 // p: a key struck again while the pedal holds a note-off of it.
 inline bool Engine::StrikesHeldKey(int c, unsigned kk) const {
@@ -127,6 +126,8 @@ inline void Engine::PressPedal(int c) {
 inline void Engine::LiftPedal(int c) {
   heldCount_[c] = -1;
   heldKeys_[c][0] = heldKeys_[c][1] = 0;
+  pressKept_[c] = false;
+  pressMarkers_[c].clear();
 }
 // A new parameter number: the next data entry is never a repeat.
 inline void Engine::NewParameterNumber(int c, unsigned nn, unsigned vv) {
@@ -156,7 +157,6 @@ inline void Engine::ResetChannel(int c) {
     deferredSet_[c][word] = 0;
   }
   LiftPedal(c);
-  pedalKept_[c] = false;
 }
 
 // What controller 121 leaves as it was: volume and pan (bank select and
@@ -209,7 +209,7 @@ VELMORA_PLAN Engine::ChannelPlan Engine::PlanNoteOff(int c, unsigned kk, bool as
                               : ChannelPlan{ChannelAct::kCopy, Saving::kRunningStatus};
   if (PedalHolds(c)) {
     HoldNoteOff(c, kk);
-    plan = {ChannelAct::kMarker, Saving::kP};
+    plan = {ChannelAct::kPressMarker, Saving::kP};
   }
   NoteEnds(c, kk);
   return plan;
@@ -223,13 +223,17 @@ VELMORA_PLAN Engine::ChannelPlan Engine::PlanNoteOn(int c, unsigned kk) {
 
 VELMORA_PLAN Engine::ChannelPlan Engine::PlanPedal(int c, unsigned vv) {
   if (!channelRules_[c][Rule::kP]) return {ChannelAct::kCopy, Saving::kRunningStatus};
+  if (pressKept_[c]) {
+    if (vv < 64) LiftPedal(c);
+    return {ChannelAct::kCopy, Saving::kRunningStatus};
+  }
   if (vv < 64) {
     if (PedalLetsGo(c)) return {ChannelAct::kOwn, Saving::kP};
     LiftPedal(c);
-  } else {
-    PressPedal(c);
+    return {ChannelAct::kMarker, Saving::kP};
   }
-  return {ChannelAct::kMarker, Saving::kP};
+  PressPedal(c);
+  return {ChannelAct::kPressMarker, Saving::kP};
 }
 
 VELMORA_PLAN Engine::ChannelPlan Engine::PlanController(int c, unsigned nn, unsigned vv) {

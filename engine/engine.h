@@ -218,6 +218,7 @@ class Engine {
     kNoteOnZero,  // a note-off written as a note-on with velocity 0
     kMarker,      // a deletion marker in its place
     kHoldBack,    // a marker, over which the value returns when a note sounds
+    kPressMarker,  // a marker of a pedal press, over which the event returns if the press stays
     kOwn,         // writes more than its own bytes: left to the event-by-event path
   };
   struct ChannelPlan {
@@ -272,8 +273,8 @@ class Engine {
   // Pass 1 event by event: carrying out a plan, and the events of kOwn.
   void CarryOut(ChannelPlan plan, int c, int d1, int d2);
   void FilterOwnEvent(int c, int d1, int d2);
-  void KeepPedal(int c);
-  void WriteStruckKeyNoteOffs(int c, int kk);
+  void RecordPressMarker(int c, int64_t outPos, int status, int d1, int d2);
+  void KeepPress(int c);
   void LetPedalGo(int c, int vv);
   void FilterResetAll(int c, int vv);
   void ReleaseHeldNotes(int c);
@@ -368,7 +369,15 @@ class Engine {
   int32_t noteBalance_[kChannels];        // sounding keys minus one; never below -1
   int32_t soundingKeys_[kChannels][128];  // note-ons not yet ended, per key
   int8_t heldCount_[kChannels];
-  bool pedalKept_[kChannels];  // the held note-offs filled the table: the pedal stays in the output
+  // p: a press in which a held key is struck again, or whose held note-offs
+  // fill the table, stays as it is: its pedal events and note-offs are in
+  // the output, the markers written for them before taken back.
+  bool pressKept_[kChannels];
+  struct PressMarker {
+    int64_t pos;  // in the output
+    uint8_t status, d1, d2;  // the event it stands for
+  };
+  std::vector<PressMarker> pressMarkers_[kChannels];  // of the press going on
   uint8_t heldNotes_[kChannels][kMaxHeldNotes + 1];
   uint64_t heldKeys_[kChannels][2];  // a bit for every key in heldNotes_, maybe more
   uint8_t nrpnMsb_[kChannels] = {};  // 0 at program start; FF after a reset

@@ -191,7 +191,7 @@ bool Engine::HasHeldNotes() const {
 // and is left right after another one.
 void Engine::WriteHeldNoteOffs() {
   for (int c = 0; c < kChannels; ++c) {
-    if (heldCount_[c] > 0 && !pedalKept_[c]) {
+    if (heldCount_[c] > 0) {
       for (int b : {0xB0 | c, 64, 0x7F, 0x00}) out_.Put(b);
     }
     for (int k = 1; k <= heldCount_[c]; ++k) {

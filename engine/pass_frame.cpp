@@ -90,7 +90,8 @@ bool ReadHeaderChunk(InStream& file, HeaderChunk* h) {
 bool Engine::CopyTrackHeader(int index) {
   for (int c = 0; c < kChannels; ++c) {
     heldCount_[c] = -1;
-    pedalKept_[c] = false;
+    pressKept_[c] = false;
+    pressMarkers_[c].clear();
   }
   if (!ReadTag(in_, "MTrk", nullptr)) return false;
   for (const char* p = "MTrk"; *p; ++p) out_.Put(*p);
