@@ -28,10 +28,12 @@ const unsigned char* SkipChannelEvents(const unsigned char* p, const unsigned ch
     previous = status;
     seen |= 1u << (status & 0x0F);
     t += delta;
-    p += length + withStatus + 1;
-    if (HasTwoDataBytes(status)) {
+    const unsigned char* d = p + length + withStatus;
+    if (!HasTwoDataBytes(status)) {
       KeepBranch();
-      ++p;
+      p = d + 1;
+    } else {
+      p = d + 2;
     }
   }
   *previousStatus = static_cast<int>(previous);
