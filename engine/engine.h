@@ -198,6 +198,8 @@ class Engine {
   bool RepeatsBend(int c, unsigned ll, unsigned mm) const;
   bool RepeatsDataEntry(int c, unsigned nn, unsigned vv) const;
   bool HoldsBack(int c) const;
+  bool ReleaseOver(int c) const;
+  void SoundEnds(int c);
   bool RestoresHeldBack(int c) const;
   bool HoldsBackOverReset(int c) const;
   // What an event does to the rules' state, each in one place.
@@ -210,6 +212,7 @@ class Engine {
   void NewParameterNumber(int c, unsigned nn, unsigned vv);
   void ResetAllControllers(int c);
   void ResetChannel(int c);
+  void ResetChannels();
   // The track's time and the system resets of the file (TrackTable::
   // systemResets) it reaches: each acts on the rules' state of every
   // channel before the first event at or after its tick.
@@ -332,6 +335,8 @@ class Engine {
   uint8_t nrpnMsb_[kChannels] = {};  // 0 at program start; FF after a reset
   uint8_t nrpnLsb_[kChannels] = {};
   uint64_t trackTick_ = 0;           // of the event being processed, from the track's start
+  bool timed_ = false;               // the track counts its time throughout (innoteoff)
+  uint64_t lastSoundTick_[kChannels];  // innoteoff: where a note last ended or the pedal went up; ~0: never
   // The system resets of the other tracks as this track meets them: the
   // tick of this track's first event it acts before, and its own tick.
   struct ResetAhead {

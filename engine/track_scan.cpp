@@ -1,4 +1,7 @@
 // The track scan: reads a file without changing it and rebuilds the table.
+#include <algorithm>
+#include <tuple>
+
 #include "engine/engine.h"
 #include "engine/event_window.h"
 
@@ -93,7 +96,7 @@ bool SkipExclusive(InStream& file, uint32_t length) {
 // Steps over the header chunk, behind a MacBinary header if there is one;
 // *format is the low byte of its format once read. False when the file is
 // no SMF we handle.
-bool SkipHeaderChunk(InStream& file, int* format) {
+bool SkipHeaderChunk(InStream& file, int* format, int* division) {
   if (file.Get() != 'M') {
     file.Seek(128);
     if (file.Get() != 'M') return false;
@@ -107,7 +110,10 @@ bool SkipHeaderChunk(InStream& file, int* format) {
   if (file.AtEnd()) return false;
   *format = low;
   if (headerLength < 6) return false;
-  file.Skip(headerLength - 2);  // track count, division and any extra header bytes
+  file.Skip(2);  // the track count
+  *division = (file.Get() & 0xFF) << 8;
+  *division |= file.Get() & 0xFF;
+  file.Skip(headerLength - 6);  // any extra header bytes
   return !file.AtEnd();
 }
 
@@ -125,6 +131,21 @@ void ReadTrackName(InStream& file, uint32_t length, std::string* name) {
 
 }  // namespace
 
+double TrackTable::TimeOf(uint64_t tick) const {
+  // SMPTE time: frames a second (the high byte, negative) and ticks a frame.
+  if (division & 0x8000) {
+    int frames = -static_cast<int8_t>(division >> 8);
+    int ticks = division & 0xFF;
+    return frames > 0 && ticks > 0 ? tick * 1e6 / (frames * ticks) : 0.0;
+  }
+  if (division == 0) return 0.0;
+  auto after = std::upper_bound(tempoMap.begin(), tempoMap.end(), tick,
+                                [](uint64_t at, const TempoChange& c) { return at < c.tick; });
+  if (after == tempoMap.begin()) return tick * 500000.0 / division;  // 120 quarters a minute
+  const TempoChange& c = *(after - 1);
+  return c.usAt + static_cast<double>(tick - c.tick) * c.usPerQuarter / division;
+}
+
 int16_t Engine::ScanTracks(const std::string& path) {
   InStream file;
   file.Open(path);
@@ -139,10 +160,19 @@ int16_t Engine::ScanTracks(InStream& file) {
   t.options.clear();
   t.lengthFieldPos.clear();
   t.sharedChannels = 0;
+  t.trackChannels.clear();
   t.systemResets.clear();
 
   if (!file.IsOpen()) return kCannotOpenInput;
-  if (!SkipHeaderChunk(file, &t.firstTrack)) return kNotSmf;
+  t.tempoMap.clear();
+  if (!SkipHeaderChunk(file, &t.firstTrack, &t.division)) return kNotSmf;
+  struct Tempo {
+    uint64_t tick;
+    int track;
+    std::size_t seq;
+    uint32_t usPerQuarter;
+  };
+  std::vector<Tempo> tempi;
 
   int64_t chunkStart = file.Tell();
   if (!SkipTrackHeader(file)) {
@@ -155,6 +185,7 @@ int16_t Engine::ScanTracks(InStream& file) {
   unsigned fileChannels = 0;   // of the tracks before it
   uint64_t tick = 0;           // of the last event read, from the track's start
   auto endChannels = [&] {
+    t.trackChannels.push_back(static_cast<uint16_t>(trackChannels));
     t.sharedChannels |= static_cast<uint16_t>(trackChannels & fileChannels);
     fileChannels |= trackChannels;
     trackChannels = 0;
@@ -204,6 +235,11 @@ int16_t Engine::ScanTracks(InStream& file) {
         uint32_t length = ReadVarLen(file, file.Get());
         if (data1 == 0x03) {
           ReadTrackName(file, length, &t.trackName[t.trackCount]);
+        } else if (data1 == 0x51 && length == 3) {
+          uint32_t tempo = (file.Get() & 0xFF) << 16;
+          tempo |= (file.Get() & 0xFF) << 8;
+          tempo |= file.Get() & 0xFF;
+          tempi.push_back({tick, t.trackCount, tempi.size(), tempo});
         } else {
           file.Skip(length);
         }
@@ -219,6 +255,14 @@ int16_t Engine::ScanTracks(InStream& file) {
     }
   }
   endChannels();
+  // Of tempo changes at one tick, a player takes the lower track's first.
+  std::sort(tempi.begin(), tempi.end(), [](const Tempo& x, const Tempo& y) {
+    return std::tie(x.tick, x.track, x.seq) < std::tie(y.tick, y.track, y.seq);
+  });
+  for (const Tempo& tempo : tempi) {
+    if (!t.tempoMap.empty() && t.tempoMap.back().tick == tempo.tick) t.tempoMap.pop_back();
+    t.tempoMap.push_back({tempo.tick, tempo.usPerQuarter, t.TimeOf(tempo.tick)});
+  }
   t.trackName.resize(t.trackCount + 1);
   t.options.assign(t.trackCount, RuleSet::AllTrackRules());
   for (int i = t.firstTrack; i < t.trackCount; ++i) t.options[i] = rules_.TrackRules();
