@@ -19,6 +19,8 @@ void Engine::SetChannelRules() {
     if ((table_.sharedChannels >> c) & 1)
       r = r.With(Rule::kP, false).With(Rule::kDelmulti, false).With(Rule::kInnoteoff, false);
   }
+  timed_ = false;
+  for (int c = 0; c < kChannels; ++c) timed_ = timed_ || channelRules_[c][Rule::kInnoteoff];
 }
 
 // A reset of a lower track acts before this track's events of its tick,
@@ -46,11 +48,12 @@ void Engine::StartTrackClock() {
 // event whose plan is kOwn, anything that is no channel event, a bad data
 // byte, a delta time of more than four bytes, the event that a progress
 // report comes before, and one that reaches a system reset of another
-// track. Only while one lies ahead does the run count the track's time:
+// track. Only while one lies ahead, or innoteoff acts on the track, does
+// the run count the track's time:
 // the two runs are functions of their own, for inlined into one they slow
 // each other.
 void Engine::FilterChannelEvents() {
-  if (nextResetTick_ == ~uint64_t{0}) {
+  if (nextResetTick_ == ~uint64_t{0} && !timed_) {
     FilterChannelRun<false>();
   } else {
     FilterChannelRun<true>();
@@ -89,6 +92,7 @@ __attribute__((noinline)) void Engine::FilterChannelRun() {
       if (kTimed) {
         at = tick + QuantityValue(head, length);
         if (at >= resetAt) goto stop;
+        trackTick_ = at;  // the time the plan sees (innoteoff's release)
       }
       unsigned withStatus;
       unsigned status = EventStatus(p[length], lastStatus, &withStatus);
@@ -157,13 +161,14 @@ __attribute__((noinline)) void Engine::FilterChannelRun() {
   booked[static_cast<int>(Saving::kRunningStatus)] += (p - p0) - (q - q0) - (ruleBytes - 3 * markers);
   for (int line = 0; line < static_cast<int>(Saving::kCount); ++line) savings_.bytes[line] += booked[line];
   CountEvents(most - left);
+  if (kTimed) trackTick_ = tick;  // of the last event taken
   if (p != in_.Cursor()) {
     in_.SetCursor(p);
     out_.SetCursor(q);
     lastStatus_ = static_cast<int>(lastStatus);
     resendStatus_ = resend ? 0 : -1;
     afterChannelEvent_ = true;
-    if (kTimed) trackTick_ = tick;
+
   }
 }
 
@@ -277,6 +282,7 @@ void Engine::KeepPress(int c) {
 
 // The pedal goes up with more to write than its marker (PedalLetsGo).
 void Engine::LetPedalGo(int c, int vv) {
+  SoundEnds(c);
   ReplaceByMarker(0xB0 | c, Saving::kP);
   ReleaseHeldNotes(c);
   lastValue_[c][64] = static_cast<uint8_t>(vv);
@@ -330,10 +336,9 @@ void Engine::ApplySystemResets(int64_t eventStart, uint32_t delta) {
     // that tick comes back, so that it stands as in the source, whatever
     // order a player takes.
     const bool sameTick = resetsAhead_[nextReset_].fromHigherTrack;
-    for (int c = 0; c < kChannels; ++c) {
-      if (sameTick) RestoreHeldBack(c);
-      ResetChannel(c);
-    }
+    for (int c = 0; c < kChannels; ++c)
+      if (sameTick && ((table_.ChannelsOf(trackIndex_) >> c) & 1)) RestoreHeldBack(c);
+    ResetChannels();
     ++nextReset_;
     nextResetTick_ = nextReset_ < resetsAhead_.size() ? resetsAhead_[nextReset_].from : ~uint64_t{0};
   }
@@ -341,6 +346,13 @@ void Engine::ApplySystemResets(int64_t eventStart, uint32_t delta) {
   WriteVarLen(trackTick_ - at);
   resendStatus_ = 0;
   savings_[Saving::kP] -= out_.Tell() - deltaEnd;
+}
+
+// A system reset on the channels of this track (the others are other
+// tracks' to keep, so that a track's conversion depends on its own).
+void Engine::ResetChannels() {
+  for (int c = 0; c < kChannels; ++c)
+    if ((table_.ChannelsOf(trackIndex_) >> c) & 1) ResetChannel(c);
 }
 
 // A system reset of this track itself, just copied: it resets every
@@ -351,7 +363,7 @@ void Engine::ApplyOwnSystemReset() {
     resendStatus_ = 0;
     eventSaving_ = Saving::kP;
   }
-  for (int c = 0; c < kChannels; ++c) ResetChannel(c);
+  ResetChannels();
 }
 
 // Whether the exclusive event that ends `end` bytes into this track's

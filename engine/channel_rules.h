@@ -90,9 +90,25 @@ inline bool Engine::RepeatsBend(int c, unsigned ll, unsigned mm) const {
 inline bool Engine::RepeatsDataEntry(int c, unsigned nn, unsigned vv) const {
   return RepeatsValue(c, nn, vv) && nrpnMsb_[c] != 0xFF && nrpnLsb_[c] != 0xFF;
 }
-// innoteoff: a value that comes while the channel is silent waits for a note.
+// innoteoff: the longest release a synthesizer gives a note after its
+// note-off (or the pedal's release): 8000 timecents, the most a SoundFont
+// release may take (2^(8000/1200) s); a change within it is heard in the
+// note's tail.
+constexpr double kReleaseAllowanceUs = 101593667.0;
+
+// innoteoff: no release of a note of the channel can still sound.
+inline bool Engine::ReleaseOver(int c) const {
+  return lastSoundTick_[c] == ~uint64_t{0} ||
+         table_.TimeOf(trackTick_) - table_.TimeOf(lastSoundTick_[c]) >= kReleaseAllowanceUs;
+}
+// innoteoff: a value that comes while the channel is silent, past every
+// release, waits for a note.
 inline bool Engine::HoldsBack(int c) const {
-  return channelRules_[c][Rule::kInnoteoff] && Silent(c);
+  return channelRules_[c][Rule::kInnoteoff] && Silent(c) && ReleaseOver(c);
+}
+// A note ended or the pedal went up: a release begins.
+inline void Engine::SoundEnds(int c) {
+  lastSoundTick_[c] = trackTick_;
 }
 // innoteoff: a note-on ends a silence over which values wait.
 inline bool Engine::RestoresHeldBack(int c) const {
@@ -107,6 +123,7 @@ inline void Engine::NoteStarts(int c, unsigned kk) {
 }
 inline void Engine::NoteEnds(int c, unsigned kk) {
   if (!channelRules_[c][Rule::kInnoteoff] || soundingKeys_[c][kk] <= 0) return;
+  SoundEnds(c);
   --soundingKeys_[c][kk];
   --noteBalance_[c];
 }
@@ -148,6 +165,7 @@ inline void Engine::NewParameterNumber(int c, unsigned nn, unsigned vv) {
 // selected, and the values held back for a note are not restored: the
 // reset sets every one of them.
 inline void Engine::ResetChannel(int c) {
+  if (PedalDown(c)) SoundEnds(c);
   std::memset(lastValue_[c], 0xFF, sizeof lastValue_[c]);
   lastValue_[c][64] = 0;
   nrpnMsb_[c] = nrpnLsb_[c] = 0xFF;
@@ -245,6 +263,7 @@ VELMORA_PLAN Engine::ChannelPlan Engine::PlanController(int c, unsigned nn, unsi
     case kPedal:
       plan = PlanPedal(c, vv);
       if (plan.act == ChannelAct::kOwn) return plan;
+      if (vv < 64 && PedalDown(c)) SoundEnds(c);
       break;
     case kParameterNumber:
       NewParameterNumber(c, nn, vv);

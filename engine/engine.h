@@ -47,6 +47,7 @@ struct HeaderChunk {
   int64_t start = 0;       // where "MThd" stands
   uint32_t length = 0;     // of its data
   int format = -1;         // low byte of the format; -1 until read
+  int division = 0;        // ticks a quarter note, or the SMPTE form
 };
 // Reads it from the start of `file`, which is left behind its data. False
 // when the file is no SMF we handle.
@@ -248,6 +249,8 @@ class Engine {
   bool RepeatsBend(int c, unsigned ll, unsigned mm) const;
   bool RepeatsDataEntry(int c, unsigned nn, unsigned vv) const;
   bool HoldsBack(int c) const;
+  bool ReleaseOver(int c) const;
+  void SoundEnds(int c);
   bool RestoresHeldBack(int c) const;
   bool HoldsBackOverReset(int c) const;
   // What an event does to the rules' state, each in one place.
@@ -260,6 +263,7 @@ class Engine {
   void NewParameterNumber(int c, unsigned nn, unsigned vv);
   void ResetAllControllers(int c);
   void ResetChannel(int c);
+  void ResetChannels();
   // The track's time and the system resets of the file (TrackTable::
   // systemResets) it reaches: each acts on the rules' state of every
   // channel before the first event at or after its tick.
@@ -384,6 +388,8 @@ class Engine {
   uint8_t nrpnLsb_[kChannels] = {};
   uint16_t nrpnSet_ = 0;  // a bit for each channel whose parameter number a track set
   uint64_t trackTick_ = 0;           // of the event being processed, from the track's start
+  bool timed_ = false;               // the track counts its time throughout (innoteoff)
+  uint64_t lastSoundTick_[kChannels];  // innoteoff: where a note last ended or the pedal went up; ~0: never
   // The system resets of the other tracks as this track meets them: the
   // tick of this track's first event it acts before, and its own tick.
   struct ResetAhead {

@@ -41,6 +41,7 @@ void Engine::ResetFilterState() {
     for (auto& pos : row) pos = -1;
   std::memset(deferredSet_, 0, sizeof deferredSet_);
   for (auto& balance : noteBalance_) balance = -1;
+  for (auto& tick : lastSoundTick_) tick = ~uint64_t{0};
   std::memset(soundingKeys_, 0, sizeof soundingKeys_);
   for (auto& held : heldCount_) held = -1;
   std::memset(heldKeys_, 0, sizeof heldKeys_);

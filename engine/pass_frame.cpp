@@ -83,7 +83,10 @@ bool ReadHeaderChunk(InStream& file, HeaderChunk* h) {
   if (file.AtEnd()) return false;
   h->format = low;
   if (h->length < 6) return false;
-  file.Skip(h->length - 2);  // track count, division and any extra header bytes
+  file.Skip(2);  // the track count
+  h->division = (file.Get() & 0xFF) << 8;
+  h->division |= file.Get() & 0xFF;
+  file.Skip(h->length - 6);  // any extra header bytes
   return !file.AtEnd();
 }
 

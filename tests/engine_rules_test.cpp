@@ -222,10 +222,21 @@ TEST(ChannelRules, Innoteoff) {
       {"a repeat in silence leaves the first change to return", "innoteoff,delmulti",
        {"00 B0 07 10 00 B0 07 10 00 90 3C 64 00 FF 2F 00"}, {"00 B0 07 10 00 B0 4F 00 00 90 3C 64 00 FF 2F 00"},
        {"00 B0 07 10 00 90 3C 64 00 FF 2F 00"}},
+      // 100000 ticks (86 8D 20) at 480 a quarter and 120 quarters a minute
+      // are 104 s, past every release.
       {"a note-off for a key that does not sound counts for nothing", "innoteoff",
-       {"00 80 3C 40 00 90 3E 64 10 E0 00 50 10 80 3E 40 00 B0 0A 20 00 FF 2F 00"},
-       {"00 80 3C 40 00 90 3E 64 10 E0 00 50 10 80 3E 40 00 B0 4F 00 00 FF 2F 00"},
-       {"00 80 3C 40 00 90 3E 64 10 E0 00 50 10 80 3E 40 00 FF 2F 00"}},
+       {"00 80 3C 40 00 90 3E 64 10 E0 00 50 10 80 3E 40 86 8D 20 B0 0A 20 00 FF 2F 00"},
+       {"00 80 3C 40 00 90 3E 64 10 E0 00 50 10 80 3E 40 86 8D 20 B0 4F 00 00 FF 2F 00"},
+       {"00 80 3C 40 00 90 3E 64 10 E0 00 50 10 80 3E 40 86 8D 20 FF 2F 00"}},
+      {"a change in a note's release is heard; one past every release waits", "innoteoff",
+       {"00 90 3C 64 10 80 3C 40 10 B0 07 50 86 8D 20 B0 07 40 00 FF 2F 00"},
+       {"00 90 3C 64 10 80 3C 40 10 B0 07 50 86 8D 20 B0 4F 00 00 FF 2F 00"},
+       {"00 90 3C 64 10 80 3C 40 10 B0 07 50 86 8D 20 FF 2F 00"}},
+      // At 5 s a quarter, 10000 ticks (CE 10) are 104 s.
+      {"the release is timed through the tempo map", "innoteoff",
+       {"00 FF 51 03 4C 4B 40 00 90 3C 64 10 80 3C 40 CE 10 B0 07 40 00 FF 2F 00"},
+       {"00 FF 51 03 4C 4B 40 00 90 3C 64 10 80 3C 40 CE 10 B0 4F 00 00 FF 2F 00"},
+       {"00 FF 51 03 4C 4B 40 00 90 3C 64 10 80 3C 40 CE 10 FF 2F 00"}},
       {"a doubled note-off leaves the other key sounding", "innoteoff",
        {"00 90 3C 64 00 90 3E 64 10 80 3C 40 00 80 3C 40 10 B0 0B 50 10 80 3E 40 00 FF 2F 00"},
        {"00 90 3C 64 00 90 3E 64 10 80 3C 40 00 80 3C 40 10 B0 0B 50 10 80 3E 40 00 FF 2F 00"},
@@ -244,10 +255,10 @@ TEST(ChannelRules, Innoteoff) {
        {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 05 B0 07 50 20 B0 40 00 00 FF 2F 00"},
        {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 05 B0 07 50 20 B0 4F 00 00 90 3C 00 00 FF 2F 00"},
        {"00 90 3C 64 15 B0 07 50 20 90 3C 00 00 FF 2F 00"}},
-      {"once the pedal is up the silence holds changes back", "p,innoteoff",
-       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 20 B0 40 00 05 B0 07 50 00 FF 2F 00"},
-       {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 20 B0 4F 00 00 90 3C 00 05 B0 4F 00 00 FF 2F 00"},
-       {"00 90 3C 64 30 3C 00 05 FF 2F 00"}},
+      {"the release of the pedal's notes begins when it goes up", "p,innoteoff",
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 20 B0 40 00 05 B0 07 50 86 8D 20 B0 07 40 00 FF 2F 00"},
+       {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 20 B0 4F 00 00 90 3C 00 05 B0 07 50 86 8D 20 B0 4F 00 00 FF 2F 00"},
+       {"00 90 3C 64 30 3C 00 05 B0 07 50 86 8D 20 FF 2F 00"}},
   };
   for (const Case& c : cases) Check(c);
 }
@@ -274,9 +285,9 @@ TEST(ChannelRules, Resets) {
        {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 10 B0 79 00 00 90 3C 00 10 B0 4F 00 00 FF 2F 00"},
        {"00 90 3C 64 20 B0 79 00 00 90 3C 00 10 FF 2F 00"}},
       {"innoteoff: after 121 the pedal is up and the channel silent", "innoteoff",
-       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 B0 79 00 10 B0 07 50 00 FF 2F 00"},
-       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 B0 79 00 10 B0 4F 00 00 FF 2F 00"},
-       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 B0 79 00 10 FF 2F 00"}},
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 B0 79 00 86 8D 20 B0 07 50 00 FF 2F 00"},
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 B0 79 00 86 8D 20 B0 4F 00 00 FF 2F 00"},
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 B0 79 00 86 8D 20 FF 2F 00"}},
       // Modulation is set by 121: it goes; reverb is not: it comes back
       // before the 121; volume is kept by 121: it waits for the note.
       {"innoteoff: values held back over 121", "innoteoff",

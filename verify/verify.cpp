@@ -23,6 +23,9 @@ constexpr uint32_t kPlain = kKeyPressure + 128;
 constexpr uint32_t kParameter = 0x10000, kNrpn = 0x4000;
 constexpr int kUnset = -1;
 constexpr int kDefaultTempo = 500000;
+// The longest release a synthesizer gives a note after its end: 8000
+// timecents, the most a SoundFont release may take (2^(8000/1200) s).
+constexpr double kReleaseAllowanceUs = 101593667.0;
 
 uint64_t Mix(uint64_t x) {
   x += 0x9E3779B97F4A7C15ull;
@@ -169,10 +172,15 @@ int UniversalVolume(std::string_view d) {
 // tick brought (note-ons, note ends, changes, tempo and other events).
 class Listener {
  public:
-  Listener(std::vector<TrackRules> rules, RuleSet global, bool source)
-      : rules_(std::move(rules)), global_(global), source_(source) {}
+  Listener(std::vector<TrackRules> rules, RuleSet global, bool source, int division)
+      : rules_(std::move(rules)), global_(global), source_(source), division_(division) {
+    SetTempo(kDefaultTempo);
+  }
 
-  void StartTick(uint64_t tick) { tick_ = tick; }
+  void StartTick(uint64_t tick) {
+    now_ += static_cast<double>(tick - tick_) * usPerTick_;
+    tick_ = tick;
+  }
 
   void Event(const SmfEvent& e, std::string_view data) {
     ++order_;
@@ -191,6 +199,7 @@ class Listener {
         int tempo = static_cast<uint8_t>(data[0]) << 16 | static_cast<uint8_t>(data[1]) << 8 |
                     static_cast<uint8_t>(data[2]);
         tempo_.push_back({order_, 0, tempo, kUnset, 0, false});
+        SetTempo(tempo);
         return;
       }
       bool text = e.type >= 0x01 && e.type <= 0x0E && !(e.type == 0x03 && e.track == 0);
@@ -211,7 +220,8 @@ class Listener {
   // that tick does not hear it, and one that starts there hears it as the
   // state it starts with.
   void EndTick() {
-    for (Change& ch : changes_) ch.sounding = soundedBefore_[ch.channel] && Sounding(ch.channel);
+    for (Change& ch : changes_)
+      ch.sounding = (soundedBefore_[ch.channel] && Sounding(ch.channel)) || InRelease(ch.channel);
     for (int c = 0; c < 16; ++c) soundedBefore_[c] = Sounding(c);
   }
 
@@ -219,8 +229,8 @@ class Listener {
   void EndFile(uint64_t end, int pitch) {
     tick_ = end;
     KeyNotes& k = keys_[pitch];
-    for (std::size_t i = k.first; i < k.down.size(); ++i) End(k.down[i]);
-    for (uint32_t note : k.held) End(note);
+    for (std::size_t i = k.first; i < k.down.size(); ++i) End(pitch / 128, k.down[i]);
+    for (uint32_t note : k.held) End(pitch / 128, note);
     k = KeyNotes();
   }
 
@@ -425,10 +435,27 @@ class Listener {
     std::vector<uint32_t> held;
   };
 
-  void End(uint32_t note) { noteEnds_.push_back({note, tick_}); }
+  void End(int c, uint32_t note) {
+    noteEnds_.push_back({note, tick_});
+    releaseFrom_[c] = now_;
+  }
+
+  // A note of the channel has ended so lately that its release may still
+  // sound: a change is heard in it.
+  bool InRelease(int c) const { return releaseFrom_[c] >= 0 && now_ - releaseFrom_[c] < kReleaseAllowanceUs; }
+
+  // Microseconds a tick: through the tempo, or SMPTE frames and ticks a frame.
+  void SetTempo(int usPerQuarter) {
+    if (division_ & 0x8000) {
+      int frames = -static_cast<int8_t>(division_ >> 8), ticks = division_ & 0xFF;
+      usPerTick_ = frames > 0 && ticks > 0 ? 1e6 / (frames * ticks) : 0.0;
+    } else {
+      usPerTick_ = division_ > 0 ? static_cast<double>(usPerQuarter) / division_ : 0.0;
+    }
+  }
 
   void EndHeld(int c, KeyNotes& k) {
-    for (uint32_t note : k.held) End(note);
+    for (uint32_t note : k.held) End(c, note);
     held_[c] -= static_cast<long>(k.held.size());
     k.held.clear();
   }
@@ -462,7 +489,7 @@ class Listener {
       k.held.push_back(note);
       ++held_[c];
     } else {
-      End(note);
+      End(c, note);
     }
   }
 
@@ -485,7 +512,7 @@ class Listener {
   void EndAll(int c) {
     for (int key = 0; key < 128; ++key) {
       KeyNotes& k = keys_[c * 128 + key];
-      for (std::size_t i = k.first; i < k.down.size(); ++i) End(k.down[i]);
+      for (std::size_t i = k.first; i < k.down.size(); ++i) End(c, k.down[i]);
       k.down.clear();
       k.first = 0;
       EndHeld(c, k);
@@ -505,6 +532,10 @@ class Listener {
   bool pedal_[16] = {};
   long down_[16] = {}, held_[16] = {};
   bool soundedBefore_[16] = {};  // the channel sounded before tick_
+  const int division_;
+  double usPerTick_ = 0;
+  double now_ = 0;  // microseconds from the start to tick_
+  double releaseFrom_[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};  // a note's last end
   std::vector<KeyNotes> keys_ = std::vector<KeyNotes>(16 * 128);
 };
 
@@ -1049,8 +1080,8 @@ VerifyResult VerifyConversion(const std::string& source, const std::string& resu
     out.error = result + ": " + error;
     return out;
   }
-  Listener src(RulesByTrack(rules, before.tracks().size()), rules.file, true);
-  Listener res(RulesByTrack(rules, after.tracks().size()), rules.file, false);
+  Listener src(RulesByTrack(rules, before.tracks().size()), rules.file, true, before.header().division);
+  Listener res(RulesByTrack(rules, after.tracks().size()), rules.file, false, after.header().division);
   Comparison comparison(&out.counts);
   SmfEvent a, b;
   std::string_view aData, bData;
