@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/rmid_container.h"
 #include "job/job_ui.h"
 #include "verify/verify.h"
 
@@ -37,6 +38,7 @@ struct FileReport {
   std::optional<VerifyResult> verify;  // with --verify, once converted
   std::optional<Savings> savings;      // with --stats, once converted
   uint16_t sharedChannels = 0;         // channels several tracks share, once converted
+  std::optional<RmidContainer> container;  // the result's, an RMID container
 };
 
 class CliUi : public JobUi {

@@ -177,6 +177,26 @@ class CliTest(CliCase):
         self.assertEqual(self.read("a.mid"), SONG)
         self.assertEqual(os.listdir(self.dir), ["a.mid"])
 
+    def test_an_rmid_container_is_scanned_and_converted_as_its_smf(self):
+        info = b"LIST" + (5).to_bytes(4, "little") + b"INFOx" + b"\0"
+        data = b"data" + len(SONG).to_bytes(4, "little") + SONG + b"\0" * (len(SONG) & 1)
+        rmid = b"RIFF" + (4 + len(info) + len(data)).to_bytes(4, "little") + b"RMID" + info + data
+        src = self.write("a.rmi", rmid)
+        rc, out, _ = self.run_cli("--scan", src)
+        self.assertEqual(rc, 0)
+        self.assertEqual(out.splitlines()[:2], ['%s: format 1, 2 tracks, title "Song"' % src,
+                                                "  RMID container: LIST 5 bytes at 12, data %d bytes at 26" % len(SONG)])
+        chunks = [{"type": "LIST", "offset": 12, "size": 5}, {"type": "data", "offset": 26, "size": len(SONG)}]
+        rc, out, _ = self.run_cli("--scan", "--json", src)
+        self.assertEqual(json.loads(out)["files"][0]["container"], {"type": "RMID", "chunks": chunks})
+        rc, out, _ = self.run_cli("-y", "--json", "--force", "-e", "none", "-o", self.path("b.rmi"), src)
+        self.assertEqual(rc, 0, out)
+        result = self.read("b.rmi")
+        self.assertEqual(result[8:26], rmid[8:26])  # the RIFF length is the new one
+        converted = json.loads(out)["files"][0]
+        self.assertEqual(converted["container"]["chunks"][0], chunks[0])
+        self.assertEqual(converted["after"], len(result))
+
     def test_scan_shows_track_names_by_one_rule_utf8_then_cp932_then_1252(self):
         for stored, shown in [
             ("Für Elise ♪".encode("utf-8"), "Für Elise ♪"),
