@@ -114,7 +114,7 @@ __attribute__((noinline)) void Engine::FilterChannelRun() {
       unsigned c = status & 0x0F;
       Store4(q, head);
       Octet* r = q + length;
-      if (plan.act == ChannelAct::kHoldBack) HoldBackAt(static_cast<int>(c), plan.slot, out_.PositionOf(r));
+      if (plan.act == ChannelAct::kHoldBack) HoldBackAt(static_cast<int>(c), plan.slot, out_.PositionOf(r), withStatus == 0);
       bool marker = plan.act == ChannelAct::kMarker || plan.act == ChannelAct::kHoldBack;
       bool rewrite = plan.act == ChannelAct::kNoteOnZero;
       unsigned statusOut = FilterWritesStatus(withStatus, resend, status);
@@ -265,6 +265,12 @@ void Engine::WriteStruckKeyNoteOffs(int c, int kk) {
   for (int k = kept + 1; k < heldCount_[c]; ++k) CopyData({0x00, kk, 0x00});
   out_.Put(0x00);  // the note-on's delta time
   eventSaving_ = Saving::kP;
+  // One delta time more for each note-off moved here, which pass 2 wins
+  // back where it merges the delta time of the note-off's marker: booked to
+  // that line, so p's line shows what the rule saved.
+  const int written = heldCount_[c] - kept;
+  savings_[Saving::kP] += written;
+  savings_[Saving::kMergedDelta] -= written;
   heldCount_[c] = static_cast<int8_t>(kept);
 }
 
@@ -411,7 +417,7 @@ void Engine::SourceController79() {
 }
 
 void Engine::HoldBack(int c, int slot) {
-  HoldBackAt(c, slot, statusWritten_ == 1 ? out_.Tell() - 1 : out_.Tell());
+  HoldBackAt(c, slot, statusWritten_ == 1 ? out_.Tell() - 1 : out_.Tell(), !statusRead_);
   ReplaceByMarker(0xB0 | c, Saving::kInnoteoff);
 }
 
@@ -433,10 +439,15 @@ void Engine::RestoreHeldBack(int c) {
       }
       deferredPos_[c][slot] = -1;
       // The marker is an event again: it stays in the final file (but for
-      // a controller 79, which pass 2 drops all the same).
+      // a controller 79, which pass 2 drops all the same). innoteoff gives
+      // back what it was booked when it held the event; a status byte the
+      // event came without is one written again, on the running status
+      // line.
       if (slot != kMarkerController) {
+        const int bare = static_cast<int>((deferredBare_[c][word] >> (slot & 63)) & 1);
         savings_[Saving::kMarker] += 3;
-        savings_[Saving::kInnoteoff] -= 3;
+        savings_[Saving::kInnoteoff] -= 3 - bare;
+        savings_[Saving::kRunningStatus] -= bare;
       }
     }
     set[word] = 0;
