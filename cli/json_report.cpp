@@ -40,8 +40,18 @@ std::string CountsJson(const VerifyCounts& c) {
 
 }  // namespace
 
-std::string ScanJson(const std::string& file, const TrackTable& table) {
-  std::string out = "{\"file\":" + Quote(file) + ",\"firstTrack\":" + Number(table.firstTrack) +
+std::string ScanJson(const std::string& file, const TrackTable& table, const RmidContainer* rmid) {
+  std::string out = "{\"file\":" + Quote(file);
+  if (rmid) {
+    out += ",\"container\":{\"type\":\"RMID\",\"chunks\":[";
+    for (std::size_t i = 0; i < rmid->chunks.size(); ++i) {
+      const RiffChunk& c = rmid->chunks[i];
+      out += std::string(i ? "," : "") + "{\"type\":" + Quote(c.type) + ",\"offset\":" + Number(c.start) +
+             ",\"size\":" + Number(c.length) + "}";
+    }
+    out += "]}";
+  }
+  out += ",\"firstTrack\":" + Number(table.firstTrack) +
                     ",\"trackCount\":" + Number(table.trackCount) +
                     ",\"title\":" + Quote(MidiTextToUtf8(table.NameOf(0))) + ",\"tracks\":[";
   for (int t = table.firstTrack; t < table.trackCount; ++t) {

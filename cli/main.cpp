@@ -137,12 +137,22 @@ int Scan(const Options& options, const Settings& settings) {
       status = 1;
       continue;
     }
+    RmidContainer rmid;
+    const bool isRmid = FindRmidFile(file, &rmid);
     if (options.json) {
-      scans.push_back(ScanJson(file, table));
+      scans.push_back(ScanJson(file, table, isRmid ? &rmid : nullptr));
       continue;
     }
     std::cout << file << ": format " << table.firstTrack << ", " << table.trackCount << " tracks, title \""
               << MidiTextToUtf8(table.NameOf(0)) << "\"\n";
+    if (isRmid) {
+      std::cout << "  RMID container:";
+      for (std::size_t i = 0; i < rmid.chunks.size(); ++i) {
+        const RiffChunk& c = rmid.chunks[i];
+        std::cout << (i ? ", " : " ") << c.type << ' ' << c.length << " bytes at " << c.start;
+      }
+      std::cout << '\n';
+    }
     for (int t = table.firstTrack; t < table.trackCount; ++t) {
       char line[64];
       std::snprintf(line, sizeof line, "%5d %10d  ", t, static_cast<int>(table.LengthBeforeOf(t)));

@@ -144,7 +144,9 @@ class Engine {
   bool CopyFileHeader(bool firstPass);
   bool CopyTrackHeader(int index);
   bool SkipTrackHeader(InStream& file);
-  bool SeekNextTrack(InStream& file);
+  // Steps over foreign chunks to the next track chunk: copies them from in_
+  // to out_ (the passes), or adds them to *found (the scan).
+  bool SeekNextTrack(InStream& file, std::vector<ForeignChunk>* found = nullptr);
   void FenceTrack(InStream& file);
   void EndTrackLength();
   PassResult ClosePass();
