@@ -29,6 +29,8 @@ constexpr Row kTexts[] = {
     {Msg::kConvertedLarger,
      {"converted: %ld of %ld bytes (%ld%%), %ld bytes larger",
       "変換が正常に終了しました。\n %ld/%ldBytes=%ld％、%ldBytes大きくなりました。"}},
+    {Msg::kConvertedOneByte, {"converted: %ld of %ld bytes (%ld%%), %ld byte smaller", nullptr}},
+    {Msg::kConvertedOneByteLarger, {"converted: %ld of %ld bytes (%ld%%), %ld byte larger", nullptr}},
     {Msg::kFolder, {"%s: a folder, not converted", "%s: フォルダーなので変換しませんでした"}},
     {Msg::kPathTooLong,
      {"%s: the path is too long (259 characters at most); not converted",
@@ -36,6 +38,7 @@ constexpr Row kTexts[] = {
     {Msg::kNotSmaller,
      {"%s: left as it was: the result would be %ld bytes larger",
       "%s: 元のままにしました。変換結果は %ld バイト大きくなります"}},
+    {Msg::kNotSmallerOneByte, {"%s: left as it was: the result would be %ld byte larger", nullptr}},
     {Msg::kOverwrite, {"%s exists. Overwrite it?", TEXT_STR_OVERWRITE[kJapaneseColumn]}},
     {Msg::kAnsweredNo, {" (no: -n)", " (no: -n)"}},
     {Msg::kNotATerminal, {" (no: standard input is not a terminal)", " (no: 標準入力が端末ではありません)"}},
@@ -227,6 +230,10 @@ void UseLanguage(Language l) { language = l; }
 
 const char* TextOf(Msg msg) { return kTexts[static_cast<int>(msg)].text[static_cast<int>(language)]; }
 
+const char* CountedText(Msg any, Msg one, long long count) {
+  return count == 1 && TextOf(one) ? TextOf(one) : TextOf(any);
+}
+
 std::string TextWith(Msg msg, const std::string& value) { return FillIn(TextOf(msg), value); }
 
 std::string FailureText(const Outcome& o) {
@@ -236,7 +243,10 @@ std::string FailureText(const Outcome& o) {
     case Failure::kFolder: return TextWith(Msg::kFolder, o.source);
     case Failure::kPathTooLong: return TextWith(Msg::kPathTooLong, o.failedPath);
     case Failure::kMusicChanged: return TextWith(Msg::kMusicRefused, o.source) + Indented(o.musicChanged);
-    case Failure::kNotSmaller: return FillIn(FillNumber(TextOf(Msg::kNotSmaller), o.newSize - o.sourceSize).c_str(), o.source);
+    case Failure::kNotSmaller: {
+      const long long larger = o.newSize - o.sourceSize;
+      return FillIn(FillNumber(CountedText(Msg::kNotSmaller, Msg::kNotSmallerOneByte, larger), larger).c_str(), o.source);
+    }
     case Failure::kFilterPass:
     case Failure::kNotesLost:
       return OneBlock(TextWith(PassMessage(o.passResult), o.failedPath) + TextOf(Msg::kNotConverted));
@@ -282,7 +292,9 @@ std::string CompletionText(const Outcome& o) {
   char text[256];
   const bool larger = o.newSize > o.sourceSize;
   const long long change = larger ? o.newSize - o.sourceSize : o.sourceSize - o.newSize;
-  std::snprintf(text, sizeof text, TextOf(larger ? Msg::kConvertedLarger : Msg::kConverted),
+  const char* format = larger ? CountedText(Msg::kConvertedLarger, Msg::kConvertedOneByteLarger, change)
+                              : CountedText(Msg::kConverted, Msg::kConvertedOneByte, change);
+  std::snprintf(text, sizeof text, format,
                 static_cast<long>(o.newSize), static_cast<long>(o.sourceSize), static_cast<long>(percent),
                 static_cast<long>(change));
   return text;

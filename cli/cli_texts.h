@@ -27,9 +27,12 @@ enum class Msg {
   kNotPlaced,         // after the failure of pass 2 or of the placing
   kConverted,         // newSize, sourceSize, percent, saved
   kConvertedLarger,   // newSize, sourceSize, percent, bytes added
+  kConvertedOneByte,        // the two above for a change of one byte, in a
+  kConvertedOneByteLarger,  // language that has a form of its own
   kFolder,            // source
   kPathTooLong,       // the path
   kNotSmaller,        // source, bytes the result would add
+  kNotSmallerOneByte,  // the same for one byte, in a language with a form of its own
   kOverwrite,
   kAnsweredNo,
   kNotATerminal,
@@ -62,6 +65,9 @@ enum class Msg {
 
 // The text in this run's language.
 const char* TextOf(Msg msg);
+// `any`, or `one` where `count` is 1 and this run's language has a form of
+// its own for it.
+const char* CountedText(Msg any, Msg one, long long count);
 // The text with its "%s" filled in by `value`, taken as it is.
 std::string TextWith(Msg msg, const std::string& value);
 

@@ -118,10 +118,10 @@ __attribute__((noinline)) void Engine::FilterChannelRun() {
       unsigned c = status & 0x0F;
       Store4(q, head);
       Octet* r = q + length;
-      if (plan.act == ChannelAct::kHoldBack) HoldBackAt(static_cast<int>(c), plan.slot, out_.PositionOf(r));
+      if (plan.act == ChannelAct::kHoldBack) HoldBackAt(static_cast<int>(c), plan.slot, out_.PositionOf(r), withStatus == 0);
       if (plan.act == ChannelAct::kPressMarker)
         RecordPressMarker(static_cast<int>(c), out_.PositionOf(r), static_cast<int>(status), static_cast<int>(d1),
-                          static_cast<int>(d2));
+                          static_cast<int>(d2), withStatus == 0);
       bool marker = plan.act == ChannelAct::kMarker || plan.act == ChannelAct::kHoldBack ||
                     plan.act == ChannelAct::kPressMarker;
       bool rewrite = plan.act == ChannelAct::kNoteOnZero;
@@ -215,7 +215,7 @@ void Engine::CarryOut(ChannelPlan plan, int c, int d1, int d2) {
       HoldBack(c, plan.slot);
       break;
     case ChannelAct::kPressMarker:
-      RecordPressMarker(c, statusWritten_ == 1 ? out_.Tell() - 1 : out_.Tell(), status_, d1, d2);
+      RecordPressMarker(c, statusWritten_ == 1 ? out_.Tell() - 1 : out_.Tell(), status_, d1, d2, !statusRead_);
       ReplaceByMarker(0xB0 | c, plan.why);
       break;
     case ChannelAct::kOwn:
@@ -251,15 +251,18 @@ void Engine::FilterOwnEvent(int c, int d1, int d2) {
   CarryOut(PlanChannelEvent(status_, d1, d2), c, d1, d2);
 }
 
-void Engine::RecordPressMarker(int c, int64_t outPos, int status, int d1, int d2) {
-  pressMarkers_[c].push_back({outPos, static_cast<uint8_t>(status), static_cast<uint8_t>(d1), static_cast<uint8_t>(d2)});
+void Engine::RecordPressMarker(int c, int64_t outPos, int status, int d1, int d2, bool bare) {
+  pressMarkers_[c].push_back(
+      {outPos, static_cast<uint8_t>(status), static_cast<uint8_t>(d1), static_cast<uint8_t>(d2), bare});
 }
 
 // A key struck again while the pedal holds a note-off of it, or a note-off
 // the full table cannot hold (PedalMustStay): no message sequence without
 // the pedal sounds as this press does, so it stays as it is. Its pedal
 // events and held note-offs come back over their markers (three bytes each,
-// as they are); from here on to its release its events are copied.
+// as they are); from here on to its release its events are copied. An
+// event that came without its status byte comes back with it, which pass 2
+// wins back under running status: that byte is booked to that line.
 void Engine::KeepPress(int c) {
   const int64_t end = out_.Tell();
   for (const PressMarker& m : pressMarkers_[c]) {
@@ -271,7 +274,8 @@ void Engine::KeepPress(int c) {
       CopyData({m.status, m.d1, m.d2});
     }
     savings_[Saving::kMarker] += 3;
-    savings_[Saving::kP] -= 3;
+    savings_[Saving::kP] -= 3 - m.bare;
+    savings_[Saving::kRunningStatus] -= m.bare;
   }
   out_.Seek(end);
   pressMarkers_[c].clear();
@@ -422,7 +426,7 @@ void Engine::SourceController79() {
 }
 
 void Engine::HoldBack(int c, int slot) {
-  HoldBackAt(c, slot, statusWritten_ == 1 ? out_.Tell() - 1 : out_.Tell());
+  HoldBackAt(c, slot, statusWritten_ == 1 ? out_.Tell() - 1 : out_.Tell(), !statusRead_);
   ReplaceByMarker(0xB0 | c, Saving::kInnoteoff);
 }
 
@@ -444,10 +448,15 @@ void Engine::RestoreHeldBack(int c) {
       }
       deferredPos_[c][slot] = -1;
       // The marker is an event again: it stays in the final file (but for
-      // a controller 79, which pass 2 drops all the same).
+      // a controller 79, which pass 2 drops all the same). innoteoff gives
+      // back what it was booked when it held the event; a status byte the
+      // event came without is one written again, on the running status
+      // line.
       if (slot != kMarkerController) {
+        const int bare = static_cast<int>((deferredBare_[c][word] >> (slot & 63)) & 1);
         savings_[Saving::kMarker] += 3;
-        savings_[Saving::kInnoteoff] -= 3;
+        savings_[Saving::kInnoteoff] -= 3 - bare;
+        savings_[Saving::kRunningStatus] -= bare;
       }
     }
     set[word] = 0;

@@ -141,10 +141,13 @@ inline void Engine::HoldNoteOff(int c, unsigned kk) {
   heldNotes_[c][held] = static_cast<uint8_t>(kk);
   heldKeys_[c][kk >> 6] |= uint64_t{1} << (kk & 63);
 }
-// outPos: where the marker stands in the output.
-inline void Engine::HoldBackAt(int c, int slot, int64_t outPos) {
+// outPos: where the marker stands in the output; bare: the event came
+// without its status byte (running status).
+inline void Engine::HoldBackAt(int c, int slot, int64_t outPos, bool bare) {
+  const uint64_t bit = uint64_t{1} << (slot & 63);
   deferredPos_[c][slot] = outPos;
-  deferredSet_[c][slot >> 6] |= uint64_t{1} << (slot & 63);
+  deferredSet_[c][slot >> 6] |= bit;
+  deferredBare_[c][slot >> 6] = bare ? deferredBare_[c][slot >> 6] | bit : deferredBare_[c][slot >> 6] & ~bit;
 }
 inline void Engine::PressPedal(int c) {
   if (heldCount_[c] == -1) heldCount_[c] = 0;

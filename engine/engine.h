@@ -260,7 +260,7 @@ class Engine {
   void NoteStarts(int c, unsigned kk);
   void NoteEnds(int c, unsigned kk);
   void HoldNoteOff(int c, unsigned kk);
-  void HoldBackAt(int c, int slot, int64_t outPos);
+  void HoldBackAt(int c, int slot, int64_t outPos, bool bare);
   void PressPedal(int c);
   void LiftPedal(int c);
   void NewParameterNumber(int c, unsigned nn, unsigned vv);
@@ -280,7 +280,7 @@ class Engine {
   // Pass 1 event by event: carrying out a plan, and the events of kOwn.
   void CarryOut(ChannelPlan plan, int c, int d1, int d2);
   void FilterOwnEvent(int c, int d1, int d2);
-  void RecordPressMarker(int c, int64_t outPos, int status, int d1, int d2);
+  void RecordPressMarker(int c, int64_t outPos, int status, int d1, int d2, bool bare);
   void KeepPress(int c);
   void LetPedalGo(int c, int vv);
   void FilterResetAll(int c, int vv);
@@ -356,6 +356,7 @@ class Engine {
 
   // Pass 1 status bookkeeping.
   int16_t statusWritten_ = 0;  // 1: this event's status byte is in the output
+  bool statusRead_ = false;    // this event's status byte is in the input
   int16_t resendStatus_ = -1;  // 0: the next event must carry its status byte
   int lastStatus_ = 0xFF;      // running status of the input
   int status_ = 0;             // status of the event being processed
@@ -373,6 +374,7 @@ class Engine {
   uint8_t lastValue_[kChannels][kControllers + 2];
   int64_t deferredPos_[kChannels][kControllers + 1];
   uint64_t deferredSet_[kChannels][3];    // bit per deferredPos_ slot that is not -1
+  uint64_t deferredBare_[kChannels][3];   // bit per slot whose event came without its status byte
   int32_t noteBalance_[kChannels];        // sounding keys minus one; never below -1
   int32_t soundingKeys_[kChannels][128];  // note-ons not yet ended, per key
   int8_t heldCount_[kChannels];
@@ -383,6 +385,7 @@ class Engine {
   struct PressMarker {
     int64_t pos;  // in the output
     uint8_t status, d1, d2;  // the event it stands for
+    bool bare;               // the event came without its status byte (running status)
   };
   std::vector<PressMarker> pressMarkers_[kChannels];  // of the press going on
   uint8_t heldNotes_[kChannels][kMaxHeldNotes + 1];

@@ -40,6 +40,7 @@ void Engine::ResetFilterState() {
   for (auto& row : deferredPos_)
     for (auto& pos : row) pos = -1;
   std::memset(deferredSet_, 0, sizeof deferredSet_);
+  std::memset(deferredBare_, 0, sizeof deferredBare_);
   for (auto& balance : noteBalance_) balance = -1;
   for (auto& tick : lastSoundTick_) tick = ~uint64_t{0};
   std::memset(soundingKeys_, 0, sizeof soundingKeys_);
@@ -107,6 +108,7 @@ bool Engine::FilterEvent() {
 void Engine::CopyFilterStatus() {
   int s = in_.Get();
   unsigned withStatus = s >= 0x80;
+  statusRead_ = withStatus != 0;
   if (withStatus) {
     status_ = s;
     if (s < 0xF0) lastStatus_ = s;

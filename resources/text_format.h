@@ -4,7 +4,14 @@
 
 #include <string>
 
+#include "resources/texts.h"
+
 namespace velmora {
+
+// `any`, or `one` where `count` is 1 and the language has a form of its own.
+inline const char* ForCount(const LocalText& any, const LocalText& one, TextColumn language, long long count) {
+  return count == 1 && one[language] ? one[language] : any[language];
+}
 
 // `tmpl` with its one "%s" replaced by `path`, taken as it is: a "%" in the
 // path is no format.

@@ -133,6 +133,12 @@ struct LocalText {
 #define TEXT_FILE_DESCRIPTION TEXTS("スタンダードMIDIファイル圧縮ツール", "Makes Standard MIDI Files smaller")
 
 #ifndef RC_INVOKED
+// The forms for a count of one byte, where a language has one of its own; a
+// column left empty takes the text for any count (ForCount).
+#define TEXT_DONE_ONE_BYTE TEXTS(nullptr, "The conversion is complete.\n %ld/%ld bytes = %ld%%, %ld byte smaller.")
+#define TEXT_SKIPPED_ONE_BYTE_LARGER \
+  TEXTS(nullptr, "\nThe MIDI file %s was left as it was:\nthe result would be %ld byte larger.")
+
 // Texts the Windows program formats at run time.
 #define TEXT_TRACK_CAPTION_FORMAT TEXTS("トラック %3d の設定", "Settings of track %3d")
 #define TEXT_COLUMN_NAME TEXTS("トラック名", "Track name")

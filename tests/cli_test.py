@@ -34,8 +34,9 @@ class CliTest(CliCase):
         after = len(self.read("a.mid"))
         self.assertLess(after, len(SONG))
         before = len(SONG)
-        self.assertEqual(out, "rules: delmulti, delnoteoff\nconverted: %d of %d bytes (%d%%), %d bytes smaller\n"
-                         % (after, before, after * 100 // before, before - after))
+        self.assertEqual(out, "rules: delmulti, delnoteoff\nconverted: %d of %d bytes (%d%%), 1 byte smaller\n"
+                         % (after, before, after * 100 // before))
+        self.assertEqual(before - after, 1)
 
     def test_quiet_prints_nothing_on_success(self):
         src = self.write("a.mid", SONG)
@@ -334,13 +335,13 @@ class CliTest(CliCase):
         lines = out.splitlines()
         self.assertEqual(lines[1], "%s: a folder, not converted" % self.path("folder.mid"))
         self.assertTrue(lines[2].startswith("%s: converted: " % good), "each line names its file")
-        self.assertEqual(lines[3], "%s: left as it was: the result would be 1 bytes larger" % grows)
+        self.assertEqual(lines[3], "%s: left as it was: the result would be 1 byte larger" % grows)
         self.assertEqual(sorted(os.listdir(self.dir)), ["folder.mid", "good.mi_", "good.mid", "grows.mid"])
         rc, out, _ = self.run_cli("-e", "none", "--json", "-n", self.path("g*.mid"))
         self.assertEqual([(f["source"], f["status"], f["code"]) for f in json.loads(out)["files"]],
                          [(good, "skipped", "skipped"), (grows, "skipped", "not-smaller")])
         # Placed all the same with --force, in either language.
-        for lang, text in (("C.UTF-8", "converted: 38 of 37 bytes (102%), 1 bytes larger"),
+        for lang, text in (("C.UTF-8", "converted: 38 of 37 bytes (102%), 1 byte larger"),
                            ("ja_JP.UTF-8", "変換が正常に終了しました。\n 38/37Bytes=102％、1Bytes大きくなりました。")):
             with self.subTest(lang=lang):
                 self.env["LC_ALL"] = lang

@@ -69,6 +69,37 @@ TEST(Savings, RunningStatusAndMergedDeltaHaveLinesOfTheirOwn) {
   EXPECT_EQ(o.savings.Total(), o.sourceSize - o.finalSize);
 }
 
+// A byte a rule writes again that another line wins back, or that only
+// stands where the source had it under running status, is that line's: a
+// rule's line is never negative where the rule made the file no larger.
+TEST(Savings, BytesWrittenAgainGoToTheirOwnLines) {
+  struct Case {
+    const char* name;
+    std::string body;
+    Rule rule;
+    int64_t ruleBytes;     // the rule's line
+    int64_t statusBytes;   // running status
+  } cases[] = {
+      // Volume and pan (under running status) wait for the note; both come
+      // back with their status byte, which pan had not.
+      {"values held back and written again", "00 B0 07 64 00 0A 40 00 90 3C 40 00 80 3C 40 00 FF 2F 00",
+       Rule::kInnoteoff, 0, -1},
+      // A key struck again while the pedal holds its note-off: the press
+      // stays as it is, its events written back over their markers, the
+      // note-off under running status as it came; p saved nothing.
+      {"a held key struck again", "00 B0 40 7F 00 90 3C 40 10 3C 00 10 3C 40 10 B0 40 00 10 90 3C 00 00 FF 2F 00",
+       Rule::kP, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome o = RunBytes(Smf(0, {c.body}), NoRules().With(c.rule, true));
+    EXPECT_EQ(o.savings[SavingOf(c.rule)], c.ruleBytes);
+    EXPECT_EQ(o.savings[Saving::kRunningStatus], c.statusBytes);
+    EXPECT_EQ(o.savings[Saving::kMarker], 0);
+    EXPECT_EQ(o.savings.Total(), o.sourceSize - o.finalSize);
+  }
+}
+
 TEST(Savings, MacBinaryHeaderIsBookedWhicheverPassDropsIt) {
   Bytes input = WithMacBinaryHeader(Smf(0, {"00 90 3C 40 00 80 3C 40 00 FF 2F 00"}));
   for (bool mac : {true, false}) {

@@ -77,6 +77,21 @@ TEST(JobTexts, EnglishTextsStandInTheSamePlaces) {
             "The conversion is complete.\n 905/1000 bytes = 90%, 95 bytes smaller.");
   EXPECT_EQ(MessageOf(notSmf, true, kEnglishColumn).text,
             "\nThe MIDI file /d/100%s.mid is not valid.\nThe conversion failed.");
+  // One byte is singular in English; Japanese has one form.
+  Outcome oneSmaller = converted;
+  oneSmaller.newSize = 999;
+  Outcome oneLarger;
+  oneLarger.status = Status::kSkipped;
+  oneLarger.failure = Failure::kNotSmaller;
+  oneLarger.source = "/d/a.mid";
+  oneLarger.sourceSize = 1000;
+  oneLarger.newSize = 1001;
+  EXPECT_EQ(MessageOf(oneSmaller, true, kEnglishColumn).text,
+            "The conversion is complete.\n 999/1000 bytes = 99%, 1 byte smaller.");
+  EXPECT_EQ(MessageOf(oneSmaller, true).text, "変換が正常に終了しました。\n 999/1000Bytes=99％、1Bytesコンパクトになりました。");
+  EXPECT_EQ(MessageOf(oneLarger, true, kEnglishColumn).text,
+            "\nThe MIDI file /d/a.mid was left as it was:\nthe result would be 1 byte larger.");
+  EXPECT_EQ(MessageOf(oneLarger, true).text, "\nMIDファイル /d/a.mid は元のままにしました。\n変換結果は 1Bytes大きくなります。");
   EXPECT_EQ(OverwriteQuestion("/d/a.mi_", kEnglishColumn), "The file /d/a.mi_ exists. Overwrite it?");
   EXPECT_EQ(PlayerMissingText(kEnglishColumn), "The player cannot be found. Check the settings.");
 }

@@ -19,10 +19,6 @@ import corpus_support
 VELMORA, CORPUS = sys.argv[1], sys.argv[2]
 
 
-# Open: p's note-offs written for a key struck again while the pedal holds
-# it, and innoteoff's value written back when a note sounds, still book to
-# the rule a status byte or delta time that pass 2 wins back.
-KNOWN_NEGATIVE = {("dwm_14000ev.mid", "p"), ("tj_bach846.mid", "innoteoff")}
 RULES = ("delcp", "delkp", "p", "delmulti", "innoteoff", "deltext", "useuex", "delnoteoff", "mac")
 
 
@@ -48,7 +44,7 @@ class StatsTest(unittest.TestCase):
                     out = os.path.join(tmp, "out.mid")
                     stats, size = convert(source, out, rules)
                     for rule in rules:
-                        if stats[rule] < 0 and (name, rule) not in KNOWN_NEGATIVE:
+                        if stats[rule] < 0:
                             _, without = convert(source, out, [r for r in rules if r != rule])
                             self.assertLess(without, size, "%s: %d, yet the file is no smaller without it"
                                             % (rule, stats[rule]))

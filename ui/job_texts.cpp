@@ -17,7 +17,8 @@ constexpr LocalText kErrorTemplates[5] = {
 std::string CompletionText(const Outcome& o, TextColumn language) {
   long long percent = o.sourceSize > 0 ? o.newSize * 100 / o.sourceSize : 0;
   char text[256];
-  std::snprintf(text, sizeof text, TEXT_STR_DONE[language], static_cast<long>(o.newSize),
+  std::snprintf(text, sizeof text, ForCount(TEXT_STR_DONE, TEXT_DONE_ONE_BYTE, language, o.sourceSize - o.newSize),
+                static_cast<long>(o.newSize),
                 static_cast<long>(o.sourceSize), static_cast<long>(percent),
                 static_cast<long>(o.sourceSize - o.newSize));
   return text;
@@ -48,8 +49,12 @@ JobMessage MessageOf(const Outcome& o, bool completion, TextColumn language) {
       return Information(FillIn(TEXT_MUSIC_CHANGED[language], o.source) + o.musicChanged + "\n" +
                          TEXT_STR_PASS1_FAILED[language]);
     case Failure::kNotSmaller:
-      return Information(FillIn(FillNumber(TEXT_SKIPPED_NOT_SMALLER[language], o.newSize - o.sourceSize).c_str(),
-                                o.source));
+    {
+      const long long larger = o.newSize - o.sourceSize;
+      return Information(FillIn(
+          FillNumber(ForCount(TEXT_SKIPPED_NOT_SMALLER, TEXT_SKIPPED_ONE_BYTE_LARGER, language, larger), larger).c_str(),
+          o.source));
+    }
     case Failure::kFilterPass:
     case Failure::kNotesLost:
       return Information(error + TEXT_STR_PASS1_FAILED[language]);

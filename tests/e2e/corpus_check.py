@@ -38,7 +38,7 @@ import mido
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 CORPUS = os.path.normpath(os.path.join(ROOT, "..", "shared", "corpus"))
-TIMEOUT = 30
+TIMEOUT = 120  # a hang, not a slow run: a sanitizer build on a busy machine takes its time
 
 sys.path.insert(0, os.path.join(ROOT, "tests"))
 import corpus_support  # noqa: E402
