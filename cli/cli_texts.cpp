@@ -47,6 +47,11 @@ constexpr Row kTexts[] = {
       ": 結果の音符が変わりますが、--force により置き換えました: "}},
     {Msg::kRefused,
      {": not converted, the result would change the notes: ", ": 結果の音符が変わるため、変換しませんでした: "}},
+    {Msg::kMusicPlacedAnyway,
+     {"%s: placed all the same (--force), though a player hears the result otherwise:",
+      "%s: 結果の音楽が変わりますが、--force により置き換えました:"}},
+    {Msg::kMusicRefused,
+     {"%s: not converted, a player would hear the result otherwise:", "%s: 結果の音楽が変わるため、変換しませんでした:"}},
     {Msg::kRules, {"rules: %s", "ルール: %s"}},
     {Msg::kNoRules, {"none", "なし"}},
     {Msg::kTryHelp, {"Try 'velmora --help'.", "詳しくは 'velmora --help' を見てください。"}},
@@ -72,7 +77,12 @@ constexpr Row kTexts[] = {
      {"Usage: velmora [OPTIONS] FILE|PATTERN...\n"
       "Make Standard MIDI Files smaller without changing the music.\n"
       "Each file is converted in place, its original kept with the last\n"
-      "character of its name changed to '_' (song.mid -> song.mi_).\n"
+      "character of its name changed to '_' (song.mid -> song.mi_); the file's\n"
+      "path holds the original or the whole result at every moment. Before a\n"
+      "result is placed, it is compared with its source as --verify compares\n"
+      "them (sources up to 16 MB; the notes are counted of larger ones): one a\n"
+      "player would hear otherwise is not placed (exit status 1), nor one larger\n"
+      "than its source (left as it was, exit status 0).\n"
       "\n"
       "Options:\n"
       "  -e, --enable LIST   turn these rules on (comma-separated), all others off:\n"
@@ -87,8 +97,11 @@ constexpr Row kTexts[] = {
       "  -n, --no            answer no when asked to overwrite\n"
       "      --ini FILE      take every setting from an INI file of the program\n"
       "      --scan          list the tracks (index, size, name); convert nothing\n"
-      "      --json          print a machine-readable report\n"
-      "      --stats         after each conversion, the bytes each rule saved\n"
+      "      --json          print a machine-readable report: one JSON document for\n"
+      "                      the whole run (failures go to standard error too)\n"
+      "      --stats         after each conversion, the bytes each rule saved, and\n"
+      "                      running status, merged delta times, stray data bytes,\n"
+      "                      controller 79 and repairs; the lines add up\n"
       "      --verify        after each conversion, compare the original and the\n"
       "                      result as a player hears them, all tracks together,\n"
       "                      channel by channel: every note, how long it sounds and\n"
@@ -100,8 +113,8 @@ constexpr Row kTexts[] = {
       "                      convert nothing: compare RESULT with SOURCE as --verify\n"
       "                      does, under the rules of -e or --ini\n"
       "      --force         place a result even when it would lose or add notes (a\n"
-      "                      damaged source), saying what changed; without it such a\n"
-      "                      file is left as it is and counts as failed\n"
+      "                      damaged source), change the music, or be larger than\n"
+      "                      its source, saying what changed\n"
       "  -q, --quiet         print errors only (no report, no --stats or --verify\n"
       "                      report)\n"
       "  -h, --help          show this help\n"
@@ -110,13 +123,18 @@ constexpr Row kTexts[] = {
       "Without -e the rules come from --ini, or else are the safe set, delmulti and\n"
       "delnoteoff: every note, sound and text stays as any General MIDI player\n"
       "plays it. Running status is always applied.\n"
-      "Exit status: 0 when every file converted (and verified), 1 when any failed,\n"
+      "Exit status: 0 when every file converted (and verified) or was left as it\n"
+      "was on purpose (a folder, a result not smaller), 1 when any failed,\n"
       "2 for a usage error, 128 + the signal number when interrupted (130 for\n"
       "Ctrl-C); no file is left half converted.\n",
       "使い方: velmora [オプション] ファイル|パターン...\n"
       "スタンダードMIDIファイルを、音楽を変えずに小さくします。\n"
       "ファイルはその場で変換され、元のファイルは名前の最後の文字を '_' に\n"
-      "変えて残ります (song.mid -> song.mi_)。\n"
+      "変えて残ります (song.mid -> song.mi_)。ファイルのパスには、どの瞬間にも元の\n"
+      "ファイルか完全な結果があります。結果を置く前に --verify と同じように元の\n"
+      "ファイルと比べ (16 MB まで。それより大きいファイルはノートを数える)、演奏が\n"
+      "変わる結果は置きません (終了ステータス 1)。元より大きい結果も置きません\n"
+      "(元のまま、終了ステータス 0)。\n"
       "\n"
       "オプション:\n"
       "  -e, --enable LIST   これらのルールを有効にし (コンマ区切り)、ほかは無効にする:\n"
@@ -131,8 +149,11 @@ constexpr Row kTexts[] = {
       "  -n, --no            上書きの確認に「いいえ」と答える\n"
       "      --ini FILE      すべての設定をプログラムの INI ファイルから読む\n"
       "      --scan          トラック (番号、サイズ、名前) を示すだけで変換しない\n"
-      "      --json          機械で読める報告を出す\n"
-      "      --stats         変換ごとに、各ルールが減らしたバイト数を示す\n"
+      "      --json          機械で読める報告を、実行全体で一つの JSON 文書として出す\n"
+      "                      (失敗は標準エラーにも出る)\n"
+      "      --stats         変換ごとに、各ルールが減らしたバイト数と、ランニング\n"
+      "                      ステータス、デルタタイムの統合、余分なデータバイト、\n"
+      "                      コントローラー 79、修復の行を示す。合計は差に等しい\n"
       "      --verify        変換ごとに、元のファイルと結果をプレイヤーが鳴らす\n"
       "                      とおりに、全トラックを合わせてチャネルごとに比べる。\n"
       "                      どの音符も、その長さと始まりのコントローラーも、\n"
@@ -142,9 +163,8 @@ constexpr Row kTexts[] = {
       "      --verify-only SOURCE RESULT\n"
       "                      変換せず、RESULT を SOURCE と --verify のように比べる\n"
       "                      (ルールは -e か --ini のもの)\n"
-      "      --force         音符が減るか増える結果 (壊れた元ファイル) でも、何が\n"
-      "                      変わるかを示して置き換える。無いときはそのファイルを\n"
-      "                      そのままにし、失敗と数える\n"
+      "      --force         音符が減るか増える結果 (壊れた元ファイル)、演奏が変わる\n"
+      "                      結果、元より大きい結果でも、何が変わるかを示して置き換える\n"
       "  -q, --quiet         エラーだけを出す (報告も --stats、--verify の報告も\n"
       "                      出さない)\n"
       "  -h, --help          この説明を出す\n"
@@ -153,7 +173,8 @@ constexpr Row kTexts[] = {
       "-e が無いとき、ルールは --ini から、それも無ければ安全な組 delmulti と\n"
       "delnoteoff: どの General MIDI プレイヤーでも音符も音もテキストも変わらない。\n"
       "ランニングステータスは常に適用される。\n"
-      "終了ステータス: すべて変換 (と確認) できれば 0、失敗があれば 1、\n"
+      "終了ステータス: すべて変換 (と確認) できたか、わざと元のままにした (フォルダー、\n"
+      "小さくならない結果) なら 0、失敗があれば 1、\n"
       "使い方の誤りは 2、中断されたときは 128 + シグナル番号 (Ctrl-C で 130)。\n"
       "ファイルが変換の途中のまま残ることはありません。\n"}},
 };
@@ -175,6 +196,13 @@ std::string OneBlock(const std::string& text) {
   if (begin == std::string::npos) return std::string();
   std::size_t end = text.find_last_not_of('\n');
   return text.substr(begin, end - begin + 1);
+}
+
+// Lines, each on a line of its own and indented.
+std::string Indented(const std::string& lines) {
+  std::string out = "\n  ";
+  for (char c : lines) out += c == '\n' ? std::string("\n  ") : std::string(1, c);
+  return out;
 }
 
 // What a failed pass names, by its result.
@@ -201,6 +229,7 @@ std::string FailureText(const Outcome& o) {
     case Failure::kSourceMissing: return OneBlock(TextWith(Msg::kSourceMissing, o.source));
     case Failure::kFolder: return TextWith(Msg::kFolder, o.source);
     case Failure::kPathTooLong: return TextWith(Msg::kPathTooLong, o.failedPath);
+    case Failure::kMusicChanged: return TextWith(Msg::kMusicRefused, o.source) + Indented(o.musicChanged);
     case Failure::kNotSmaller: return FillIn(FillNumber(TextOf(Msg::kNotSmaller), o.newSize - o.sourceSize).c_str(), o.source);
     case Failure::kFilterPass:
     case Failure::kNotesLost:
@@ -228,6 +257,7 @@ const char* FailureCode(const Outcome& o) {
              : o.passResult == static_cast<PassResult>(0) ? "bad-name"
                                              : "cannot-write";
     case Failure::kNotesLost: return "notes-changed";
+    case Failure::kMusicChanged: return "music-changed";
     case Failure::kPlace: return "cannot-place";
   }
   return "failed";
@@ -250,6 +280,10 @@ std::string CompletionText(const Outcome& o) {
                 static_cast<long>(o.newSize), static_cast<long>(o.sourceSize), static_cast<long>(percent),
                 static_cast<long>(change));
   return text;
+}
+
+std::string MusicPlacedText(const Outcome& o) {
+  return TextWith(Msg::kMusicPlacedAnyway, o.source) + Indented(o.musicChanged);
 }
 
 std::string NotesLostText(const Outcome& o) {

@@ -38,6 +38,8 @@ enum class Msg {
   kNoMatch,
   kPlacedAnyway,      // source, what changes
   kRefused,           // source, what changes
+  kMusicPlacedAnyway, // source; the differences follow
+  kMusicRefused,      // source; the differences follow
   kRules,             // the rules of the run
   kNoRules,
   kTryHelp,
@@ -75,6 +77,8 @@ std::string CompletionText(const Outcome& outcome);
 // What a pass or the scan that ended with `result` says of `path`.
 std::string PassErrorText(PassResult result, const std::string& path);
 std::string NotesLostText(const Outcome& outcome);
+// A result that changes the music, placed all the same (--force).
+std::string MusicPlacedText(const Outcome& outcome);
 
 }  // namespace velmora
 

@@ -63,6 +63,7 @@ void CliUi::FileDone(const Outcome& outcome) {
   ClearProgress();
   Current().code = FailureCode(outcome);
   if (!outcome.notesLost.empty()) Warn(NotesLostText(outcome));
+  if (!outcome.musicChanged.empty() && outcome.status == Status::kConverted) Warn(MusicPlacedText(outcome));
   if (outcome.status == Status::kFailed) {
     Error(FailureText(outcome));
     return;

@@ -6,6 +6,8 @@
 // first data byte read; it writes the rest: a copy, a marker or a rewrite.
 #include "engine/channel_rules.h"
 
+#include <algorithm>
+
 #include "engine/event_window.h"
 
 namespace velmora {
@@ -19,19 +21,50 @@ void Engine::SetChannelRules() {
   }
 }
 
+// A reset of a lower track acts before this track's events of its tick,
+// one of a higher track after them: a player's order for the events of one
+// tick. This track's own act where they stand (FilterSysEx).
+void Engine::StartTrackClock() {
+  trackTick_ = 0;
+  nextReset_ = 0;
+  resetsAhead_.clear();
+  for (const SystemReset& r : table_.systemResets) {
+    const bool higher = r.track > trackIndex_;
+    if (r.track != trackIndex_) resetsAhead_.push_back({r.tick + higher, r.tick, higher});
+  }
+  std::sort(resetsAhead_.begin(), resetsAhead_.end(), [](const ResetAhead& x, const ResetAhead& y) {
+    return x.from != y.from ? x.from < y.from : x.tick < y.tick;
+  });
+  nextResetTick_ = resetsAhead_.empty() ? ~uint64_t{0} : resetsAhead_[0].from;
+}
+
 // A run of channel events in the middle of both buffers, read and written
 // in place: no bounds checks, the streams' and the pass's state in locals,
 // every decision PlanChannelEvent's. It takes an event only while both
 // buffers hold the most an event reads and writes (EventsThatFit), and
 // stops untouched before what it leaves to the event-by-event path: an
 // event whose plan is kOwn, anything that is no channel event, a bad data
-// byte, a delta time of more than four bytes, and the event that a
-// progress report comes before.
+// byte, a delta time of more than four bytes, the event that a progress
+// report comes before, and one that reaches a system reset of another
+// track. Only while one lies ahead does the run count the track's time:
+// the two runs are functions of their own, for inlined into one they slow
+// each other.
 void Engine::FilterChannelEvents() {
+  if (nextResetTick_ == ~uint64_t{0}) {
+    FilterChannelRun<false>();
+  } else {
+    FilterChannelRun<true>();
+  }
+}
+
+template <bool kTimed>
+__attribute__((noinline)) void Engine::FilterChannelRun() {
   const unsigned char* p = in_.Cursor();
   Octet* q = out_.Cursor();
   unsigned lastStatus = static_cast<unsigned>(lastStatus_);
   bool resend = ResendsStatus();
+  uint64_t tick = trackTick_;
+  const uint64_t resetAt = nextResetTick_;  // an event there is left to ApplySystemResets
   const int most = EventsBeforeProgress();
   int left = most;
   const unsigned char* const p0 = p;
@@ -51,6 +84,11 @@ void Engine::FilterChannelEvents() {
       if (head & 0x80) {
         length = QuantityLength(head);
         if (length == 0) goto stop;
+      }
+      uint64_t at = 0;
+      if (kTimed) {
+        at = tick + QuantityValue(head, length);
+        if (at >= resetAt) goto stop;
       }
       unsigned withStatus;
       unsigned status = EventStatus(p[length], lastStatus, &withStatus);
@@ -77,7 +115,11 @@ void Engine::FilterChannelEvents() {
       Store4(q, head);
       Octet* r = q + length;
       if (plan.act == ChannelAct::kHoldBack) HoldBackAt(static_cast<int>(c), plan.slot, out_.PositionOf(r));
-      bool marker = plan.act == ChannelAct::kMarker || plan.act == ChannelAct::kHoldBack;
+      if (plan.act == ChannelAct::kPressMarker)
+        RecordPressMarker(static_cast<int>(c), out_.PositionOf(r), static_cast<int>(status), static_cast<int>(d1),
+                          static_cast<int>(d2));
+      bool marker = plan.act == ChannelAct::kMarker || plan.act == ChannelAct::kHoldBack ||
+                    plan.act == ChannelAct::kPressMarker;
       bool rewrite = plan.act == ChannelAct::kNoteOnZero;
       unsigned statusOut = FilterWritesStatus(withStatus, resend, status);
       uint32_t copy = (status | d1 << 8 | d2 << 16) >> (8 * (statusOut ^ 1));
@@ -97,6 +139,7 @@ void Engine::FilterChannelEvents() {
       }
       q = end;
       lastStatus = status;
+      tick = at;
       p = next;
       --n;
     }
@@ -120,6 +163,7 @@ void Engine::FilterChannelEvents() {
     lastStatus_ = static_cast<int>(lastStatus);
     resendStatus_ = resend ? 0 : -1;
     afterChannelEvent_ = true;
+    if (kTimed) trackTick_ = tick;
   }
 }
 
@@ -165,6 +209,10 @@ void Engine::CarryOut(ChannelPlan plan, int c, int d1, int d2) {
     case ChannelAct::kHoldBack:
       HoldBack(c, plan.slot);
       break;
+    case ChannelAct::kPressMarker:
+      RecordPressMarker(c, statusWritten_ == 1 ? out_.Tell() - 1 : out_.Tell(), status_, d1, d2);
+      ReplaceByMarker(0xB0 | c, plan.why);
+      break;
     case ChannelAct::kOwn:
       break;
   }
@@ -177,17 +225,19 @@ void Engine::FilterOwnEvent(int c, int d1, int d2) {
   switch (status_ & 0xF0) {
     case 0x90:
       if (d2 != 0) {
-        if (StrikesHeldKey(c, d1)) WriteStruckKeyNoteOffs(c, d1);
+        if (StrikesHeldKey(c, d1)) KeepPress(c);
         if (RestoresHeldBack(c)) RestoreHeldBack(c);
         break;
       }
       [[fallthrough]];
     case 0x80:
-      KeepPedal(c);
+      KeepPress(c);
       break;
     default:
       if (kControllerClass.of[d1] == kPedal) {
         LetPedalGo(c, d2);
+      } else if (kControllerClass.of[d1] == kResetAll) {
+        FilterResetAll(c, d2);
       } else {
         FilterController79(c, d2);
       }
@@ -196,48 +246,135 @@ void Engine::FilterOwnEvent(int c, int d1, int d2) {
   CarryOut(PlanChannelEvent(status_, d1, d2), c, d1, d2);
 }
 
-// The held note-offs fill the table (PedalMustStay): for the rest of this
-// press the pedal stays in the output, pressed right before this event,
-// and note-offs are written where they stand.
-void Engine::KeepPedal(int c) {
-  out_.Back(statusWritten_);
-  for (int b : {0xB0 | c, 64, 0x7F, 0x00, status_}) out_.Put(b);
-  statusWritten_ = 1;
-  pedalKept_[c] = true;
-  eventSaving_ = Saving::kP;
+void Engine::RecordPressMarker(int c, int64_t outPos, int status, int d1, int d2) {
+  pressMarkers_[c].push_back({outPos, static_cast<uint8_t>(status), static_cast<uint8_t>(d1), static_cast<uint8_t>(d2)});
 }
 
-// Struck again while the pedal holds it: every note-off held for the key is
-// written now, one after the other 0 ticks apart under running status (the
-// key may sound more than once), and the key is struck 0 ticks later; none
-// is left to end the new note at the release. The output is left before
-// the note-on's data bytes.
-void Engine::WriteStruckKeyNoteOffs(int c, int kk) {
-  int kept = 0;
-  for (int k = 1; k <= heldCount_[c]; ++k) {
-    if (heldNotes_[c][k] != kk) heldNotes_[c][++kept] = heldNotes_[c][k];
+// A key struck again while the pedal holds a note-off of it, or a note-off
+// the full table cannot hold (PedalMustStay): no message sequence without
+// the pedal sounds as this press does, so it stays as it is. Its pedal
+// events and held note-offs come back over their markers (three bytes each,
+// as they are); from here on to its release its events are copied.
+void Engine::KeepPress(int c) {
+  const int64_t end = out_.Tell();
+  for (const PressMarker& m : pressMarkers_[c]) {
+    out_.Seek(m.pos);
+    const bool noteOff = (m.status & 0xF0) != 0xB0;
+    if (noteOff && channelRules_[c][Rule::kDelnoteoff]) {
+      CopyData({0x90 | c, m.d1, 0x00});
+    } else {
+      CopyData({m.status, m.d1, m.d2});
+    }
+    savings_[Saving::kMarker] += 3;
+    savings_[Saving::kP] -= 3;
   }
-  heldKeys_[c][kk >> 6] &= ~(uint64_t{1} << (kk & 63));
-  if (kept >= heldCount_[c]) return;
-  CopyData({kk, 0x00});
-  for (int k = kept + 1; k < heldCount_[c]; ++k) CopyData({0x00, kk, 0x00});
-  out_.Put(0x00);  // the note-on's delta time
-  eventSaving_ = Saving::kP;
-  heldCount_[c] = static_cast<int8_t>(kept);
+  out_.Seek(end);
+  pressMarkers_[c].clear();
+  heldCount_[c] = 0;
+  heldKeys_[c][0] = heldKeys_[c][1] = 0;
+  pressKept_[c] = true;
 }
 
 // The pedal goes up with more to write than its marker (PedalLetsGo).
 void Engine::LetPedalGo(int c, int vv) {
-  if (pedalKept_[c]) {
-    // The pedal kept in the output goes up, and with it the held notes.
-    CopyData({64, vv});
-    resendStatus_ = 0;
-    pedalKept_[c] = false;
-  } else {
-    ReplaceByMarker(0xB0 | c, Saving::kP);
-  }
+  ReplaceByMarker(0xB0 | c, Saving::kP);
   ReleaseHeldNotes(c);
   lastValue_[c][64] = static_cast<uint8_t>(vv);
+}
+
+// Controller 121 with more to write than itself. A value held back for a
+// note that it sets goes for good; the others come back at their places,
+// as the source has them before it (but for volume and pan, which it keeps:
+// those wait on). It lifts the pedal for a player, so the note-offs the
+// pedal holds follow it at once, as at a release.
+void Engine::FilterResetAll(int c, int vv) {
+  uint64_t* set = deferredSet_[c];
+  for (int word = 0; word < 3; ++word) {
+    for (uint64_t bits = set[word] & kSetByResetAll[word]; bits; bits &= bits - 1)
+      deferredPos_[c][word * 64 + __builtin_ctzll(bits)] = -1;
+    set[word] &= ~kSetByResetAll[word];
+  }
+  const uint64_t waiting = set[0] & kKeptByResetAll;
+  set[0] &= ~kKeptByResetAll;
+  RestoreHeldBack(c);
+  set[0] = waiting;
+  CopyData({kResetAllController, vv});
+  if (PedalLetsGo(c)) {
+    resendStatus_ = 0;
+    ReleaseHeldNotes(c);
+    eventSaving_ = Saving::kP;
+  }
+  ResetAllControllers(c);
+  lastValue_[c][kResetAllController] = static_cast<uint8_t>(vv);
+}
+
+// The track reaches one or more system resets of other tracks with the
+// event whose delta time has just been copied (from eventStart in the
+// output): each resets every channel. Note-offs the pedal holds are written
+// at the reset's tick, for it lifts the pedal: the event's delta time is
+// split around them, and the event carries its status byte.
+void Engine::ApplySystemResets(int64_t eventStart, uint32_t delta) {
+  const int64_t deltaEnd = out_.Tell();
+  uint64_t at = trackTick_ - delta;  // the time the output stands at
+  bool split = false;
+  while (nextResetTick_ <= trackTick_) {
+    if (HasHeldNotes()) {
+      if (!split) out_.Seek(eventStart);
+      split = true;
+      const uint64_t tick = resetsAhead_[nextReset_].tick;
+      WriteResetNoteOffs(tick - at);
+      at = tick;
+    }
+    // A reset of a higher track comes after this track's events of its
+    // tick, a player's order for events of one tick; a value held back at
+    // that tick comes back, so that it stands as in the source, whatever
+    // order a player takes.
+    const bool sameTick = resetsAhead_[nextReset_].fromHigherTrack;
+    for (int c = 0; c < kChannels; ++c) {
+      if (sameTick) RestoreHeldBack(c);
+      ResetChannel(c);
+    }
+    ++nextReset_;
+    nextResetTick_ = nextReset_ < resetsAhead_.size() ? resetsAhead_[nextReset_].from : ~uint64_t{0};
+  }
+  if (!split) return;
+  WriteVarLen(trackTick_ - at);
+  resendStatus_ = 0;
+  savings_[Saving::kP] -= out_.Tell() - deltaEnd;
+}
+
+// A system reset of this track itself, just copied: it resets every
+// channel, and the note-offs the pedal holds follow it.
+void Engine::ApplyOwnSystemReset() {
+  if (HasHeldNotes()) {
+    WriteResetNoteOffs(0);
+    resendStatus_ = 0;
+    eventSaving_ = Saving::kP;
+  }
+  for (int c = 0; c < kChannels; ++c) ResetChannel(c);
+}
+
+// Whether the exclusive event that ends `end` bytes into this track's
+// events is one of the file's system resets (which are in file order).
+bool Engine::IsOwnSystemReset(int64_t end) const {
+  const std::vector<SystemReset>& resets = table_.systemResets;
+  const int track = trackIndex_;
+  auto it = std::lower_bound(resets.begin(), resets.end(), end, [track](const SystemReset& r, int64_t at) {
+    return r.track != track ? r.track < track : r.end < at;
+  });
+  return it != resets.end() && it->track == track && it->end == end;
+}
+
+// Every note-off the pedals hold, as note-ons with velocity 0, the first
+// after `delta`, the others 0 ticks apart.
+void Engine::WriteResetNoteOffs(uint64_t delta) {
+  for (int c = 0; c < kChannels; ++c) {
+    for (int k = 1; k <= heldCount_[c]; ++k) {
+      WriteVarLen(delta);
+      delta = 0;
+      CopyData({0x90 | c, heldNotes_[c][k], 0x00});
+    }
+  }
 }
 
 // The pedal goes up: the held note-offs follow, 0 ticks apart, in the order

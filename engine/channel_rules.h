@@ -6,6 +6,8 @@
 #ifndef VELMORA_ENGINE_CHANNEL_RULES_H
 #define VELMORA_ENGINE_CHANNEL_RULES_H
 
+#include <cstring>
+
 #include "engine/engine.h"
 
 namespace velmora {
@@ -13,6 +15,8 @@ namespace velmora {
 // The plans go into the run over the buffers whole: a call there costs
 // more than the decisions.
 #define VELMORA_PLAN inline __attribute__((always_inline))
+
+constexpr int kResetAllController = 121;
 
 // How the rules treat a controller.
 enum ControllerClass : unsigned char {
@@ -22,13 +26,15 @@ enum ControllerClass : unsigned char {
   kParameterNumber,  // 98 to 101: the next data entry is never a repeat
   kDataEntry,        // 6 and 38: delmulti while a parameter number is set
   kSourceMarker,     // 79, which pass 2 drops as a marker: the value rules, event by event
+  kResetAll,         // 121, Reset All Controllers: copied, the rules' state follows it
 };
 
 struct ControllerTable {
   unsigned char of[kControllers];
   constexpr ControllerTable() : of() {
     for (int nn = 0; nn < kControllers; ++nn) {
-      of[nn] = nn == 0 || nn == 32 || nn == 96 || nn == 97 || nn >= 102 ? kCopied
+      of[nn] = nn == kResetAllController ? kResetAll
+               : nn == 0 || nn == 32 || nn == 96 || nn == 97 || nn >= 102 ? kCopied
                : nn == 64                                               ? kPedal
                : nn >= 98                                               ? kParameterNumber
                : nn == 6 || nn == 38                                    ? kDataEntry
@@ -57,19 +63,18 @@ inline bool Engine::Silent(int c) const {
   return noteBalance_[c] == -1 && !PedalDown(c);
 }
 
-// p: the pedal is down and holds this note-off back, with room in the table.
+// p: the pedal is down and holds this note-off back, with room in the
+// table, in a press that is converted.
 inline bool Engine::PedalHolds(int c) const {
-  return channelRules_[c][Rule::kP] && heldCount_[c] >= 0 && heldCount_[c] < kMaxHeldNotes;
+  return channelRules_[c][Rule::kP] && !pressKept_[c] && heldCount_[c] >= 0 && heldCount_[c] < kMaxHeldNotes;
 }
-// p: the held note-offs fill the table: the pedal goes into the output
-// before this note-off, once a press.
+// p: the held note-offs fill the table: the press stays as it is.
 inline bool Engine::PedalMustStay(int c) const {
-  return channelRules_[c][Rule::kP] && heldCount_[c] >= kMaxHeldNotes && !pedalKept_[c];
+  return channelRules_[c][Rule::kP] && heldCount_[c] >= kMaxHeldNotes;
 }
-// p: the pedal goes up with more to write than its marker: the kept pedal's
-// release, or held note-offs.
+// p: the pedal goes up with more to write than its marker: held note-offs.
 inline bool Engine::PedalLetsGo(int c) const {
-  return pedalKept_[c] || heldCount_[c] > 0;
+  return heldCount_[c] > 0;
 }
 // p: a key struck again while the pedal holds a note-off of it.
 inline bool Engine::StrikesHeldKey(int c, unsigned kk) const {
@@ -121,6 +126,8 @@ inline void Engine::PressPedal(int c) {
 inline void Engine::LiftPedal(int c) {
   heldCount_[c] = -1;
   heldKeys_[c][0] = heldKeys_[c][1] = 0;
+  pressKept_[c] = false;
+  pressMarkers_[c].clear();
 }
 // A new parameter number: the next data entry is never a repeat.
 inline void Engine::NewParameterNumber(int c, unsigned nn, unsigned vv) {
@@ -133,6 +140,60 @@ inline void Engine::NewParameterNumber(int c, unsigned nn, unsigned vv) {
   } else {
     nrpnLsb_[c] = static_cast<uint8_t>(vv);
   }
+}
+
+// A system reset: the values the rules know of the channel are forgotten;
+// a value after it is a repeat only of one set after it. The pedal is up
+// (the caller has written the note-offs it held), no parameter number is
+// selected, and the values held back for a note are not restored: the
+// reset sets every one of them.
+inline void Engine::ResetChannel(int c) {
+  std::memset(lastValue_[c], 0xFF, sizeof lastValue_[c]);
+  lastValue_[c][64] = 0;
+  nrpnMsb_[c] = nrpnLsb_[c] = 0xFF;
+  for (int word = 0; word < 3; ++word) {
+    for (uint64_t bits = deferredSet_[c][word]; bits; bits &= bits - 1)
+      deferredPos_[c][word * 64 + __builtin_ctzll(bits)] = -1;
+    deferredSet_[c][word] = 0;
+  }
+  LiftPedal(c);
+}
+
+// What controller 121 leaves as it was: volume and pan (bank select and
+// program, which it leaves too, the rules copy anyway). Every other value
+// is forgotten, as players reset more or fewer of them.
+constexpr uint64_t kKeptByResetAll = uint64_t{1} << 7 | uint64_t{1} << 10;
+// What it sets on every player: modulation, the pedals 65-67 and pitch
+// bend (expression below). A value held back for one of them is not
+// restored.
+constexpr uint64_t kSetByResetAll[3] = {uint64_t{1} << 1 | uint64_t{1} << 11,
+                                        uint64_t{7} << (65 - 64), uint64_t{1} << (kPitchBendSlot - 128)};
+
+// Controller 121, once the note-offs the pedal held are written and the
+// values held back, but for volume and pan, are restored or dropped
+// (HoldsBackOverReset is false): as a system reset, but volume and pan
+// keep their values and a value held back for them.
+inline void Engine::ResetAllControllers(int c) {
+  const uint8_t volume = lastValue_[c][7], pan = lastValue_[c][10];
+  const uint64_t kept = deferredSet_[c][0] & kKeptByResetAll;
+  const int64_t volumeAt = deferredPos_[c][7], panAt = deferredPos_[c][10];
+  ResetChannel(c);
+  lastValue_[c][7] = volume;
+  lastValue_[c][10] = pan;
+  deferredSet_[c][0] = kept;
+  deferredPos_[c][7] = volumeAt;
+  deferredPos_[c][10] = panAt;
+}
+// innoteoff: values held back that controller 121 neither keeps nor sets.
+inline bool Engine::HoldsBackOverReset(int c) const {
+  return ((deferredSet_[c][0] & ~kKeptByResetAll) | deferredSet_[c][1] | deferredSet_[c][2]) != 0;
+}
+
+// Moves the track's time on by an event's delta time: true when a system
+// reset of the file stands at or before the event.
+inline bool Engine::ReachesSystemReset(uint32_t delta) {
+  trackTick_ += delta;
+  return trackTick_ >= nextResetTick_;
 }
 
 VELMORA_PLAN Engine::ChannelPlan Engine::PlanValue(int c, int slot, bool repeat) {
@@ -148,7 +209,7 @@ VELMORA_PLAN Engine::ChannelPlan Engine::PlanNoteOff(int c, unsigned kk, bool as
                               : ChannelPlan{ChannelAct::kCopy, Saving::kRunningStatus};
   if (PedalHolds(c)) {
     HoldNoteOff(c, kk);
-    plan = {ChannelAct::kMarker, Saving::kP};
+    plan = {ChannelAct::kPressMarker, Saving::kP};
   }
   NoteEnds(c, kk);
   return plan;
@@ -162,13 +223,17 @@ VELMORA_PLAN Engine::ChannelPlan Engine::PlanNoteOn(int c, unsigned kk) {
 
 VELMORA_PLAN Engine::ChannelPlan Engine::PlanPedal(int c, unsigned vv) {
   if (!channelRules_[c][Rule::kP]) return {ChannelAct::kCopy, Saving::kRunningStatus};
+  if (pressKept_[c]) {
+    if (vv < 64) LiftPedal(c);
+    return {ChannelAct::kCopy, Saving::kRunningStatus};
+  }
   if (vv < 64) {
     if (PedalLetsGo(c)) return {ChannelAct::kOwn, Saving::kP};
     LiftPedal(c);
-  } else {
-    PressPedal(c);
+    return {ChannelAct::kMarker, Saving::kP};
   }
-  return {ChannelAct::kMarker, Saving::kP};
+  PressPedal(c);
+  return {ChannelAct::kPressMarker, Saving::kP};
 }
 
 VELMORA_PLAN Engine::ChannelPlan Engine::PlanController(int c, unsigned nn, unsigned vv) {
@@ -189,6 +254,11 @@ VELMORA_PLAN Engine::ChannelPlan Engine::PlanController(int c, unsigned nn, unsi
       break;
     case kSourceMarker:
       return {ChannelAct::kOwn, Saving::kController79};
+    case kResetAll:
+      // It lifts the pedal: what the pedal holds is written with it.
+      if (PedalLetsGo(c) || HoldsBackOverReset(c)) return {ChannelAct::kOwn, Saving::kP};
+      ResetAllControllers(c);
+      break;
     default:
       break;
   }

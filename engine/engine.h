@@ -88,8 +88,9 @@ struct ConvertOptions {
   ScratchFiles* scratch = nullptr;
 };
 
-// One instance lives for the program's run, so that what carries from pass
-// to pass and file to file (resendStatus, nrpnMsb/nrpnLsb) still carries.
+// One instance per file: what carries from pass to pass within the file
+// (resendStatus, nrpnMsb/nrpnLsb) still carries, and nothing carries from one
+// file to the next, since each conversion makes an engine of its own.
 // `rules` are read at each scan and pass: the caller may change them between.
 class Engine {
  public:
@@ -197,6 +198,7 @@ class Engine {
   void CopyFilterStatus();
   bool FilterMeta();  // true when the event ended the track
   void FilterSysEx();
+  void CopySysEx();
   bool HasHeldNotes() const;
   void WriteHeldNoteOffs();
   void EndCutTrack(int64_t eventStart);
@@ -206,6 +208,8 @@ class Engine {
   // them straight from the buffers.
   void FilterChannelMessage();
   void FilterChannelEvents();
+  template <bool kTimed>
+  void FilterChannelRun();
 
   // Pass 1's rule decisions on a channel event, taken by the event-by-event
   // path and the run over the buffers alike (defined in channel_rules.h).
@@ -214,6 +218,7 @@ class Engine {
     kNoteOnZero,  // a note-off written as a note-on with velocity 0
     kMarker,      // a deletion marker in its place
     kHoldBack,    // a marker, over which the value returns when a note sounds
+    kPressMarker,  // a marker of a pedal press, over which the event returns if the press stays
     kOwn,         // writes more than its own bytes: left to the event-by-event path
   };
   struct ChannelPlan {
@@ -244,6 +249,7 @@ class Engine {
   bool RepeatsDataEntry(int c, unsigned nn, unsigned vv) const;
   bool HoldsBack(int c) const;
   bool RestoresHeldBack(int c) const;
+  bool HoldsBackOverReset(int c) const;
   // What an event does to the rules' state, each in one place.
   void NoteStarts(int c, unsigned kk);
   void NoteEnds(int c, unsigned kk);
@@ -252,13 +258,25 @@ class Engine {
   void PressPedal(int c);
   void LiftPedal(int c);
   void NewParameterNumber(int c, unsigned nn, unsigned vv);
+  void ResetAllControllers(int c);
+  void ResetChannel(int c);
+  // The track's time and the system resets of the file (TrackTable::
+  // systemResets) it reaches: each acts on the rules' state of every
+  // channel before the first event at or after its tick.
+  void StartTrackClock();
+  bool ReachesSystemReset(uint32_t delta);
+  void ApplySystemResets(int64_t eventStart, uint32_t delta);
+  bool IsOwnSystemReset(int64_t end) const;
+  void ApplyOwnSystemReset();
+  void WriteResetNoteOffs(uint64_t delta);
 
   // Pass 1 event by event: carrying out a plan, and the events of kOwn.
   void CarryOut(ChannelPlan plan, int c, int d1, int d2);
   void FilterOwnEvent(int c, int d1, int d2);
-  void KeepPedal(int c);
-  void WriteStruckKeyNoteOffs(int c, int kk);
+  void RecordPressMarker(int c, int64_t outPos, int status, int d1, int d2);
+  void KeepPress(int c);
   void LetPedalGo(int c, int vv);
+  void FilterResetAll(int c, int vv);
   void ReleaseHeldNotes(int c);
   void FilterController79(int c, int vv);
   void SourceController79();
@@ -318,6 +336,7 @@ class Engine {
   std::string failedPath_;             // the file a failing pass names
   std::vector<int64_t> outLengthPos_;  // output position of each length field
   std::vector<int32_t> newLength_;     // -1, 0 once opened, then the new length
+  int64_t trackEventsStart_ = 0;       // input position of the current track's first event
   int64_t declaredEnd_ = 0;            // input position where the current chunk says it ends
   bool fenceTracks_ = false;           // pass 1: a track may end at its chunk's end
   int64_t trackCountPos_ = -1;         // output position of the header's track count
@@ -350,12 +369,30 @@ class Engine {
   int32_t noteBalance_[kChannels];        // sounding keys minus one; never below -1
   int32_t soundingKeys_[kChannels][128];  // note-ons not yet ended, per key
   int8_t heldCount_[kChannels];
-  bool pedalKept_[kChannels];  // the held note-offs filled the table: the pedal stays in the output
+  // p: a press in which a held key is struck again, or whose held note-offs
+  // fill the table, stays as it is: its pedal events and note-offs are in
+  // the output, the markers written for them before taken back.
+  bool pressKept_[kChannels];
+  struct PressMarker {
+    int64_t pos;  // in the output
+    uint8_t status, d1, d2;  // the event it stands for
+  };
+  std::vector<PressMarker> pressMarkers_[kChannels];  // of the press going on
   uint8_t heldNotes_[kChannels][kMaxHeldNotes + 1];
   uint64_t heldKeys_[kChannels][2];  // a bit for every key in heldNotes_, maybe more
-  uint8_t nrpnMsb_[kChannels] = {};  // 0 at program start, never reset
+  uint8_t nrpnMsb_[kChannels] = {};  // 0 at program start; FF after a reset
   uint8_t nrpnLsb_[kChannels] = {};
   uint16_t nrpnSet_ = 0;  // a bit for each channel whose parameter number a track set
+  uint64_t trackTick_ = 0;           // of the event being processed, from the track's start
+  // The system resets of the other tracks as this track meets them: the
+  // tick of this track's first event it acts before, and its own tick.
+  struct ResetAhead {
+    uint64_t from, tick;
+    bool fromHigherTrack;
+  };
+  std::vector<ResetAhead> resetsAhead_;
+  std::size_t nextReset_ = 0;   // the first of resetsAhead_ not yet applied
+  uint64_t nextResetTick_ = 0;  // its `from`, or the most a tick can be
 
   // Pass 2 state.
   int previousStatus_ = 0xFF;  // status of the last event kept

@@ -65,7 +65,8 @@ bool Engine::FilterEvent() {
   int b = in_.Get();
   if (b < 0) return CutTrack(eventStart);
   out_.Put(b);
-  CopyVarLen(b);
+  uint32_t delta = CopyVarLen(b);
+  if (ReachesSystemReset(delta)) ApplySystemResets(eventStart, delta);
   if (lastStatus_ == 0xFF) DropStrayBytes();
 
   const int64_t inStart = in_.Tell();
@@ -150,6 +151,11 @@ bool Engine::FilterMeta() {
 }
 
 void Engine::FilterSysEx() {
+  CopySysEx();
+  if (IsOwnSystemReset(in_.Tell() - trackEventsStart_)) ApplyOwnSystemReset();
+}
+
+void Engine::CopySysEx() {
   int64_t lengthPos = out_.Tell();
   out_.Put(data1_);
   uint32_t length = CopyVarLen(data1_);
@@ -185,7 +191,7 @@ bool Engine::HasHeldNotes() const {
 // and is left right after another one.
 void Engine::WriteHeldNoteOffs() {
   for (int c = 0; c < kChannels; ++c) {
-    if (heldCount_[c] > 0 && !pedalKept_[c]) {
+    if (heldCount_[c] > 0) {
       for (int b : {0xB0 | c, 64, 0x7F, 0x00}) out_.Put(b);
     }
     for (int k = 1; k <= heldCount_[c]; ++k) {

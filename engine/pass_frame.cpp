@@ -90,7 +90,8 @@ bool ReadHeaderChunk(InStream& file, HeaderChunk* h) {
 bool Engine::CopyTrackHeader(int index) {
   for (int c = 0; c < kChannels; ++c) {
     heldCount_[c] = -1;
-    pedalKept_[c] = false;
+    pressKept_[c] = false;
+    pressMarkers_[c].clear();
   }
   if (!ReadTag(in_, "MTrk", nullptr)) return false;
   for (const char* p = "MTrk"; *p; ++p) out_.Put(*p);
@@ -102,10 +103,12 @@ bool Engine::CopyTrackHeader(int index) {
   newLength_[index] = 0;
   uint32_t declared = ReadBig32(in_);
   for (int shift = 24; shift >= 0; shift -= 8) out_.Put((declared >> shift) & 0xFF);
+  trackEventsStart_ = in_.Tell();
   declaredEnd_ = in_.Tell() + declared;
   if (fenceTracks_) FenceTrack(in_);
   trackRules_ = table_.RulesOf(index, rules_);
   SetChannelRules();
+  StartTrackClock();
   lastStatus_ = 0xFF;  // the end-of-track event before this track
   afterChannelEvent_ = false;
   trackOpen_ = true;

@@ -8,11 +8,12 @@ namespace {
 
 // Steps over the channel events in the middle of the buffer, where no read
 // can run past its end, and stops before anything else; adds a bit for the
-// channel of each to *channels.
+// channel of each to *channels and their delta times to *tick.
 const unsigned char* SkipChannelEvents(const unsigned char* p, const unsigned char* limit,
-                                       int* previousStatus, unsigned* channels) {
+                                       int* previousStatus, unsigned* channels, uint64_t* tick) {
   unsigned previous = static_cast<unsigned>(*previousStatus);
   unsigned seen = *channels;
+  uint64_t t = *tick;
   while (limit - p >= kEventReach) {
     uint32_t head = Load4(p);
     int length = 1;
@@ -20,11 +21,13 @@ const unsigned char* SkipChannelEvents(const unsigned char* p, const unsigned ch
       length = QuantityLength(head);
       if (length == 0) break;
     }
+    const uint32_t delta = QuantityValue(head, length);
     unsigned withStatus;
     unsigned status = EventStatus(p[length], previous, &withStatus);
     if (status >= 0xF0) break;
     previous = status;
     seen |= 1u << (status & 0x0F);
+    t += delta;
     const unsigned char* d = p + length + withStatus;
     if (!HasTwoDataBytes(status)) {
       KeepBranch();
@@ -35,7 +38,46 @@ const unsigned char* SkipChannelEvents(const unsigned char* p, const unsigned ch
   }
   *previousStatus = static_cast<int>(previous);
   *channels = seen;
+  *tick = t;
   return p;
+}
+
+// The longest system reset: the GS reset's 10 data bytes.
+constexpr uint32_t kLongestSystemReset = 10;
+
+// Whether the data of an exclusive event (the bytes after its length) reset
+// the whole synthesizer, for any device number: GM System On (7E dd 09 01
+// F7) and GM2's (09 03), the GS reset (41 dd 42 12 40 00 7F 00 cs F7), XG
+// System On (43 1n 4C 00 00 7E 00 F7).
+bool IsSystemReset(const unsigned char* d, uint32_t length) {
+  switch (length) {
+    case 5:
+      return d[0] == 0x7E && d[2] == 0x09 && (d[3] == 0x01 || d[3] == 0x03) && d[4] == 0xF7;
+    case 10:
+      return d[0] == 0x41 && d[2] == 0x42 && d[3] == 0x12 && d[4] == 0x40 && d[5] == 0x00 && d[6] == 0x7F &&
+             d[7] == 0x00 && d[9] == 0xF7;
+    case 8:
+      return d[0] == 0x43 && (d[1] & 0xF0) == 0x10 && d[2] == 0x4C && d[3] == 0x00 && d[4] == 0x00 &&
+             d[5] == 0x7E && d[6] == 0x00 && d[7] == 0xF7;
+    default:
+      return false;
+  }
+}
+
+// Steps over the data of an exclusive event of `length` bytes; true when
+// they are a system reset.
+bool SkipExclusive(InStream& file, uint32_t length) {
+  if (length > kLongestSystemReset) {
+    file.Skip(length);
+    return false;
+  }
+  unsigned char data[kLongestSystemReset];
+  for (uint32_t i = 0; i < length; ++i) {
+    int b = file.Get();
+    if (b < 0) return false;
+    data[i] = static_cast<unsigned char>(b);
+  }
+  return IsSystemReset(data, length);
 }
 
 // The text of a track name event of `length` bytes, of which the table
@@ -61,6 +103,7 @@ PassResult Engine::ScanTracks(InStream& file) {
   t.lengthFieldPos.clear();
   t.sharedChannels = 0;
   t.chunksTrusted = false;
+  t.systemResets.clear();
 
   if (!file.IsOpen()) return kCannotOpenInput;
   HeaderChunk header;
@@ -77,6 +120,7 @@ PassResult Engine::ScanTracks(InStream& file) {
   int previousStatus = 0xFF;
   unsigned trackChannels = 0;  // channels of this track's channel messages
   unsigned fileChannels = 0;   // of the tracks before it
+  uint64_t tick = 0;           // of the last event read, from the track's start
   auto endChannels = [&] {
     t.sharedChannels |= static_cast<uint16_t>(trackChannels & fileChannels);
     fileChannels |= trackChannels;
@@ -92,6 +136,7 @@ PassResult Engine::ScanTracks(InStream& file) {
     ++t.trackCount;
     t.trackName.resize(t.trackCount + 1);
     previousStatus = 0xFF;
+    tick = 0;
     endChannels();
     const int64_t declaredEnd = declaredEnd_;
     trusted = trusted && endOfTrack && file.Tell() == declaredEnd;
@@ -100,14 +145,14 @@ PassResult Engine::ScanTracks(InStream& file) {
     walking = walking && SkipTrackHeader(file);
   };
   while (walking) {
-    file.SetCursor(SkipChannelEvents(file.Cursor(), file.Limit(), &previousStatus, &trackChannels));
+    file.SetCursor(SkipChannelEvents(file.Cursor(), file.Limit(), &previousStatus, &trackChannels, &tick));
     int b = file.Get();
     if (b < 0) {
       if (!file.AtFence()) break;
       endTrack(false);
       continue;
     }
-    ReadVarLen(file, b);
+    tick += ReadVarLen(file, b);
     int status = file.Get();
     // Data bytes before the track's first channel status belong to no event.
     if (previousStatus == 0xFF) {
@@ -135,7 +180,10 @@ PassResult Engine::ScanTracks(InStream& file) {
           file.Skip(length);
         }
       }
-    } else if (status == 0xF0 || status == 0xF7) {
+    } else if (status == 0xF0) {
+      if (SkipExclusive(file, ReadVarLen(file, data1)))
+        t.systemResets.push_back({tick, t.trackCount, file.Tell() - (t.lengthFieldPos[t.trackCount] + 4)});
+    } else if (status == 0xF7) {
       file.Skip(ReadVarLen(file, data1));
     } else if (status < 0xF0) {
       trackChannels |= 1u << (status & 0x0F);

@@ -12,6 +12,13 @@ namespace velmora {
 
 constexpr std::size_t kTrackNameMax = 126;  // bytes of a name kept per track
 
+// A system exclusive message that resets the whole synthesizer.
+struct SystemReset {
+  uint64_t tick;  // from its track's start
+  int track;      // index of its track chunk
+  int64_t end;    // position right behind the event, from the start of its track's events
+};
+
 // Per-track arrays grow with the file, so every track chunk of any file has
 // an entry; entries past the scanned tracks read as all track rules on.
 // Every track chunk, listed or not, starts with the Settings' rules.
@@ -29,6 +36,10 @@ struct TrackTable {
   // A bit for each channel whose channel messages stand in more than one
   // track chunk; pass 1 leaves p, delmulti and innoteoff off on those.
   uint16_t sharedChannels = 0;
+  // The system resets (GM and GM2 System On, the GS reset, XG System On)
+  // of every track, in file order: a reset acts on every channel at its
+  // time, whichever track holds it. Read only while the tracks convert.
+  std::vector<SystemReset> systemResets;
 
   RuleSet OptionsOf(int track) const {
     if (track >= 0 && static_cast<std::size_t>(track) < options.size()) return options[track];

@@ -4,6 +4,7 @@
 #include "platform/engine_files.h"
 #include "platform/platform.h"
 #include "verify/note_count.h"
+#include "verify/verify.h"
 
 namespace velmora {
 
@@ -144,9 +145,16 @@ bool ConversionJob::RunPasses(Engine& engine, const std::string& final, Outcome*
 bool ConversionJob::MayPlace(const std::string& final, NoteCheck& check, Outcome* outcome) {
   outcome->notesLost = check.NotesLost(final);
   outcome->newSize = platform::FileSize(final);
+  if (outcome->notesLost.empty() && outcome->sourceSize <= kFullCheckBound) {
+    outcome->musicChanged = MusicChanged(outcome->source, final);
+  }
   if (placeAnyway_) return true;
   if (!outcome->notesLost.empty()) {
     Fail(outcome, Failure::kNotesLost, outcome->source, kNotSmf);
+    return false;
+  }
+  if (!outcome->musicChanged.empty()) {
+    Fail(outcome, Failure::kMusicChanged, outcome->source, kNotSmf);
     return false;
   }
   if (outcome->newSize > outcome->sourceSize) {
@@ -154,6 +162,21 @@ bool ConversionJob::MayPlace(const std::string& final, NoteCheck& check, Outcome
     return false;
   }
   return true;
+}
+
+// The first differences a player would hear between the source and the
+// result, under the rules each track was converted with; empty when none.
+std::string ConversionJob::MusicChanged(const std::string& source, const std::string& final) const {
+  VerifyRules rules{settings_.rules, {}, settings_.rules.TrackRules()};
+  for (int t = 0; t < table_.trackCount; ++t) rules.tracks.push_back(table_.RulesOf(t, settings_.rules));
+  const VerifyResult verify = VerifyConversion(source, final, rules);
+  if (!verify.Failed()) return std::string();
+  if (!verify.error.empty()) return verify.error;
+  std::string lines;
+  for (std::size_t i = 0; i < verify.differences.size() && i < kDifferencesShown; ++i) {
+    lines += (i ? "\n" : "") + VerifyDifferenceLine(verify.differences[i]);
+  }
+  return lines;
 }
 
 void ConversionJob::PlaceInPlace(const std::string& final, Outcome* outcome) {

@@ -18,6 +18,13 @@
 
 namespace velmora {
 
+// Sources up to this size are compared with their result in full, as
+// --verify compares them, before the result is placed; of larger ones the
+// notes are counted.
+constexpr long long kFullCheckBound = 16ll << 20;
+// The differences a refusal shows.
+constexpr std::size_t kDifferencesShown = 3;
+
 struct JobCounts {
   int matched = 0;
   int converted = 0;
@@ -35,9 +42,9 @@ class ConversionJob {
   // The per-track rules of this file survive its next conversion (they were
   // set in the track dialog); any other file gets the Settings' rules.
   void KeepTrackRulesFor(const std::string& listedPath) { listedPath_ = listedPath; }
-  // A result that loses or invents notes, or is larger than its source, is
-  // placed all the same (the command line's --force); by default the source
-  // stays as it is.
+  // A result that loses or invents notes, changes the music, or is larger
+  // than its source, is placed all the same (the command line's --force);
+  // by default the source stays as it is.
   void PlaceAnyway(bool place) { placeAnyway_ = place; }
   // The track chunks of each file are converted on this many workers (by
   // default one per core).
@@ -63,6 +70,7 @@ class ConversionJob {
   void ScanKeepingTrackRules(Engine& engine, const std::string& source);
   bool RunPasses(Engine& engine, const std::string& final, Outcome* outcome);
   bool MayPlace(const std::string& final, NoteCheck& check, Outcome* outcome);
+  std::string MusicChanged(const std::string& source, const std::string& final) const;
   void PlaceInPlace(const std::string& final, Outcome* outcome);
   void PlaceAt(const std::string& target, const std::string& final, Outcome* outcome);
 

@@ -20,6 +20,7 @@ enum class Failure {
   kFilterPass,     // pass 1 ended with passResult; failedPath is the file it names
   kCompactPass,    // pass 2, the same
   kNotesLost,      // the result would lose or invent notes (notesLost); the source is as it was
+  kMusicChanged,   // a player would hear the result otherwise (musicChanged); the source is as it was
   kNotSmaller,     // skipped: the result would be larger than its source, which stays as it is
   kPlace,          // the result could not be put at failedPath
 };
@@ -38,6 +39,10 @@ struct Outcome {
   // What the result loses or invents, when it does: refused (kNotesLost) or,
   // when the job was told to, placed all the same.
   std::string notesLost;
+  // What a player would hear otherwise in the result: the first differences
+  // the full comparison found, one a line; refused (kMusicChanged) or placed
+  // all the same when the job was told to.
+  std::string musicChanged;
 };
 
 }  // namespace velmora

@@ -1,9 +1,10 @@
 // What the job, the work directory and the settings need of the operating
 // system. Each backend splits it the same way: files_*.cpp, processes_*.cpp
 // and profile_*.cpp, *_win32.cpp calling the Win32 functions and *_posix.cpp
-// giving the same contract on Linux. Paths and texts are bytes in the
-// system's narrow encoding (code page 932 on Windows, UTF-8 on Linux); lead
-// bytes and decoding are in code_page.h.
+// giving the same contract on Linux. Paths and texts are UTF-8 on both
+// (the Win32 backend turns them into UTF-16 for the wide functions,
+// utf16_win32.h); the other encodings (code page 932, Windows-1252,
+// UTF-16LE) are in code_page.h.
 #ifndef VELMORA_PLATFORM_PLATFORM_H
 #define VELMORA_PLATFORM_PLATFORM_H
 

@@ -34,7 +34,7 @@
 #define IDM_HELP_CONTENTS 40001
 #define IDM_ABOUT 40002
 
-// Dialog 133, the main panel.
+// IDD_PANEL, the main panel.
 #define IDC_CONVERT 1        // "変換" (the dialog's default button)
 #define IDC_QUIT 2           // "終了"
 #define IDC_BROWSE 1002
@@ -47,7 +47,7 @@
 #define IDC_TRACK_LIST 1036
 #define IDC_PLAY 1044
 
-// Dialog 1045, the engine page.
+// IDD_ENGINE_PAGE, the engine page.
 #define IDC_DELCP 1006
 #define IDC_MAC 1007
 #define IDC_DELKP 1019
@@ -59,7 +59,7 @@
 #define IDC_USEUEX 1032
 #define IDC_DELNOTEOFF 1033
 
-// Dialog 139, the file page.
+// IDD_FILE_PAGE, the file page.
 #define IDC_OUTPUT_BROWSE 1002
 #define IDC_FIXED_OUTPUT 1005
 #define IDC_OUTPUT_FILE 1014
@@ -70,7 +70,7 @@
 #define IDC_OUTPUT_LABEL 1031
 #define IDC_COMP 1043
 
-// Dialog 135, the track settings.
+// IDD_TRACK, the track settings.
 #define IDC_TRACK_DELCP 1037
 #define IDC_TRACK_DELKP 1038
 #define IDC_TRACK_P 1039

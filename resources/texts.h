@@ -7,8 +7,8 @@
 //
 // Source files are UTF-8 and so are these texts in both builds; the Windows
 // program hands them to the system as UTF-16, and the resource compiler
-// reads them for the string table. The Japanese column is the described
-// program's, byte for byte.
+// reads them for the string table. The Japanese column is, byte for byte,
+// what the program has always shown on a Japanese system.
 #ifndef VELMORA_RESOURCES_TEXTS_H
 #define VELMORA_RESOURCES_TEXTS_H
 
@@ -37,6 +37,11 @@ struct LocalText {
 // A target path longer than its field; "%s" is the path.
 #define TEXT_ERR_PATH_TOO_LONG \
   TEXTS("\nパス %s は長すぎます（259 文字まで）。\n", "\nThe path %s is too long (259 characters at most).\n")
+// A result a player would hear otherwise; "%s" is the file, the first
+// differences follow, then the failure's line.
+#define TEXT_MUSIC_CHANGED                                                              \
+  TEXTS("\nMIDファイル %s は元のままにしました。変換結果では音楽が変わります:\n", \
+        "\nThe MIDI file %s was left as it was: the result changes the music:\n")
 // What the job leaves as it is, and why; "%s" is the file.
 #define TEXT_SKIPPED_FOLDER TEXTS("\n%s はフォルダーです。変換しませんでした。", "\n%s is a folder; it was not converted.")
 #define TEXT_SKIPPED_NOT_SMALLER                                                    \

@@ -11,31 +11,26 @@ import glob
 import os
 import signal
 import stat
-import struct
 import subprocess
-import sys
-import tempfile
 import threading
 import unittest
 
-VELMORA = os.environ.get("VELMORA", "build/native/velmora")
+from cli_support import VELMORA, CliCase, smf
 
 
 def big_song():
     """16 tracks of notes, a repeated controller and pressure, a channel each:
     more than a conversion holds in memory between its passes."""
-    out = b"MThd" + struct.pack(">IHHH", 6, 1, 16, 480)
+    bodies = []
     for ch in range(16):
         event = bytes([0x00, 0x90 | ch, 60, 100, 0x00, 0xB0 | ch, 7, 100, 0x00, 0xB0 | ch, 7, 100,
                        0x00, 0xD0 | ch, 40, 0x10, 0x80 | ch, 60, 0])
-        body = event * 80000 + bytes.fromhex("00 FF 2F 00")
-        out += b"MTrk" + struct.pack(">I", len(body)) + body
-    return out
+        bodies.append(event * 80000 + bytes.fromhex("00 FF 2F 00"))
+    return smf(*bodies)
 
 
 BIG = big_song()
-SMALL = b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) + b"MTrk" + struct.pack(">I", 12) \
-    + bytes.fromhex("00 90 3C 40 10 90 3C 00 00 FF 2F 00")
+SMALL = smf(bytes.fromhex("00 90 3C 40 10 90 3C 00 00 FF 2F 00"), fmt=0)
 
 
 class Run:
@@ -107,30 +102,20 @@ class Run:
         return self.proc.returncode, out.decode(), err.decode()
 
 
-class SafetyTest(unittest.TestCase):
+class SafetyTest(CliCase):
+    prefix = "velmora-safety-"
+
     def setUp(self):
-        self._dir = tempfile.TemporaryDirectory(prefix="velmora-safety-")
-        self.dir = self._dir.name
+        super().setUp()
+        # The work dirs in a folder of their own, apart from the sources.
         self.tmp = os.path.join(self.dir, "tmp")
         os.mkdir(self.tmp)
-        self.env = dict(os.environ, TMPDIR=self.tmp, LC_ALL="C.UTF-8")
+        self.env["TMPDIR"] = self.tmp
         self.old_umask = os.umask(0o022)
 
     def tearDown(self):
         os.umask(self.old_umask)
-        self._dir.cleanup()
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-        return self.path(name)
-
-    def read(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read()
+        super().tearDown()
 
     def work_dirs(self):
         return sorted(os.listdir(self.tmp))
@@ -223,7 +208,4 @@ class SafetyTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
-        VELMORA = os.path.abspath(sys.argv.pop(1))
-    VELMORA = os.path.abspath(VELMORA)
     unittest.main()

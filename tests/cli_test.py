@@ -5,60 +5,26 @@ Run as: /usr/bin/python3 tests/cli_test.py PATH/TO/velmora
 """
 import json
 import os
-import struct
 import subprocess
-import sys
-import tempfile
 import unittest
 
-VELMORA = os.environ.get("VELMORA", "build/native/velmora")
-
-
-def smf(fmt, *bodies):
-    """A header chunk and one MTrk chunk per track body (bytes)."""
-    out = b"MThd" + struct.pack(">IHHH", 6, fmt, len(bodies), 480)
-    for body in bodies:
-        out += b"MTrk" + struct.pack(">I", len(body)) + body
-    return out
-
+from cli_support import VELMORA, CliCase, smf
 
 END = bytes.fromhex("00 FF 2F 00")
 # Track 0 names the song; track 1 has a text event, channel pressure and a
 # note-on whose status the conversion can leave out.
-SONG = smf(1,
-           bytes.fromhex("00 FF 03 04") + b"Song" + END,
+SONG = smf(bytes.fromhex("00 FF 03 04") + b"Song" + END,
            bytes.fromhex("00 FF 03 03") + b"Pno" + bytes.fromhex("00 FF 01 05") + b"hello"
            + bytes.fromhex("00 D0 10 00 90 3C 40 10 90 3C 00") + END)
 
 
-class CliTest(unittest.TestCase):
-    def setUp(self):
-        self._dir = tempfile.TemporaryDirectory(prefix="velmora-cli-")
-        self.dir = self._dir.name
-        self.env = dict(os.environ, TMPDIR=self.dir, LC_ALL="C.UTF-8")
+class CliTest(CliCase):
+    prefix = "velmora-cli-"
 
     def tearDown(self):
         leftovers = [n for n in os.listdir(self.dir) if n.startswith("velmtmp")]
-        self._dir.cleanup()
+        super().tearDown()
         self.assertEqual(leftovers, [], "the work dir must be removed at the end")
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-        return self.path(name)
-
-    def read(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read()
-
-    def run_cli(self, *args, stdin=subprocess.DEVNULL, cwd=None):
-        proc = subprocess.run([VELMORA, *args], stdin=stdin, capture_output=True, cwd=cwd or self.dir,
-                              env=self.env, timeout=60)
-        # Every message is UTF-8: decoding fails loudly otherwise.
-        return proc.returncode, proc.stdout.decode("utf-8"), proc.stderr.decode("utf-8")
 
     def test_in_place_keeps_a_backup_and_reports_the_sizes(self):
         src = self.write("a.mid", SONG)
@@ -219,7 +185,7 @@ class CliTest(unittest.TestCase):
             (b"Piano", "Piano"),
         ]:
             named = bytes([0, 0xFF, 3, len(stored)]) + stored + END
-            data = smf(1, named, named)
+            data = smf(named, named)
             src = self.write("t.mid", data)
             rc, out, _ = self.run_cli("--scan", src)
             self.assertEqual(rc, 0)
@@ -260,7 +226,7 @@ class CliTest(unittest.TestCase):
 
     def test_without_rules_given_the_safe_set_runs(self):
         # A repeated volume and a note-off the safe set rewrites.
-        src = self.write("a.mid", smf(0, bytes.fromhex("00 B0 07 64 00 B0 07 64 00 90 3C 40 10 80 3C 40") + END))
+        src = self.write("a.mid", smf(bytes.fromhex("00 B0 07 64 00 B0 07 64 00 90 3C 40 10 80 3C 40") + END, fmt=0))
         outputs = {}
         for args in ([], ["-e", "safe"], ["-e", "delmulti,delnoteoff"], ["-e", "none"]):
             out = self.path("out-%d.mid" % len(outputs))
@@ -271,7 +237,7 @@ class CliTest(unittest.TestCase):
         self.assertNotEqual(outputs[""], outputs["-e none"])
 
     def test_workers_give_what_one_worker_gives(self):
-        sources = {"s%02d.mid" % i: smf(1, END, bytes.fromhex("00 90 3C 40") + bytes([0x10 + i, 0x80, 0x3C, 0x40]) * (i + 1) + END)
+        sources = {"s%02d.mid" % i: smf(END, bytes.fromhex("00 90 3C 40") + bytes([0x10 + i, 0x80, 0x3C, 0x40]) * (i + 1) + END)
                    for i in range(12)}
         sources["bad.mid"] = b"no midi"
         runs = {}
@@ -340,7 +306,7 @@ class CliTest(unittest.TestCase):
 
 
     def test_reports_say_what_happened_to_each_file(self):
-        grows = self.write("grows.mid", smf(0, bytes.fromhex("00 90 3C 40 00 FF 01 00 00 3C 00") + END))
+        grows = self.write("grows.mid", smf(bytes.fromhex("00 90 3C 40 00 FF 01 00 00 3C 00") + END, fmt=0))
         good = self.write("good.mid", SONG)
         os.mkdir(self.path("folder.mid"))
         rc, out, err = self.run_cli("-e", "none", "-y", self.path("*.mid"))
@@ -427,7 +393,4 @@ class CliTest(unittest.TestCase):
             self.assertEqual((st.st_uid, st.st_gid), (65534, 65534), name)
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
-        VELMORA = os.path.abspath(sys.argv.pop(1))
-    VELMORA = os.path.abspath(VELMORA)
     unittest.main()

@@ -176,9 +176,10 @@ RuleSet Only(std::initializer_list<Rule> rules) {
 // again while the pedal holds them, pedals going up over held notes,
 // silences with controllers and pitch bend to hold back and restore,
 // repeated values, pressure, parameter numbers and data entry, controller
-// 79, running status (also after meta events), bad data bytes and delta
-// times of one to five bytes.
-Bytes RandomSourceTrack(uint32_t seed, std::size_t size) {
+// 79, controller 121 and system resets, running status (also after meta
+// events), bad data bytes and delta times of one to five bytes. Channels
+// from `firstChannel` on.
+Bytes RandomSourceTrack(uint32_t seed, std::size_t size, unsigned char firstChannel = 0) {
   XorShift next{seed};
   auto below = [&next](uint32_t n) { return static_cast<unsigned char>(next() % n); };
   Bytes t;
@@ -187,7 +188,7 @@ Bytes RandomSourceTrack(uint32_t seed, std::size_t size) {
     uint32_t roll = below(100);
     uint32_t delta = roll < 70 ? 0 : roll < 95 ? below(200) : roll < 99 ? next() % 100000 : 0x0FFFFFF0;
     AppendDelta(t, delta, roll == 99 && below(2));
-    unsigned char c = below(3);
+    unsigned char c = static_cast<unsigned char>(firstChannel + below(3));
     unsigned char key = static_cast<unsigned char>(60 + below(6));
     uint32_t kind = below(100);
     Bytes event;
@@ -218,7 +219,11 @@ Bytes RandomSourceTrack(uint32_t seed, std::size_t size) {
     } else if (kind < 94) {
       event = {0xFF, 0x01, 0x02, 0x61, 0x62};
     } else if (kind < 95) {
-      event = {0xF0, 0x03, 0x7E, 0x7F, 0xF7};
+      if (below(4)) {
+        event = {0xF0, 0x03, 0x7E, 0x7F, 0xF7};
+      } else {
+        event = {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7};  // GM System On
+      }
     } else if (kind < 96) {
       event = {static_cast<unsigned char>(0x90 | c), 0x85, 0x40};
     } else {
@@ -248,7 +253,8 @@ TEST(FastPath, Pass1RandomTracksByEachRuleSet) {
   };
   for (uint32_t seed : {1u, 2u, 3u}) {
     WriteFile(dir.File("in.mid"),
-              SmfBytes(1, {RandomSourceTrack(seed, 120000), RandomSourceTrack(seed + 10, 70000)}));
+              SmfBytes(1, {RandomSourceTrack(seed, 120000), RandomSourceTrack(seed + 10, 70000),
+                           RandomSourceTrack(seed + 20, 50000, 3)}));
     for (std::size_t i = 0; i < std::size(ruleSets); ++i) {
       SCOPED_TRACE("seed " + std::to_string(seed) + ", rule set " + std::to_string(i));
       ExpectPass1BothWaysAlike(dir.File("in.mid"), ruleSets[i]);
@@ -386,9 +392,9 @@ struct AtOnce {
 // The scan, then both passes at once on `workers`, in memory.
 AtOnce ConvertAtOnce(const Bytes& input, const RuleSet& settings, int workers, std::size_t bound,
                      MemoryScratch* scratch, EngineReport* report = nullptr) {
+  AtOnce run;  // before the engine: a stream the engine still holds writes into run.final as it ends
   TrackTable table;
   Engine engine(settings, table);
-  AtOnce run;
   InStream scan, in;
   scan.OpenMemory(input);
   engine.ScanTracks(scan);

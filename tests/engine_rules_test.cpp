@@ -126,9 +126,21 @@ TEST(ChannelRules, SustainPedal) {
       {"worked example", "p", {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 20 B0 40 00 00 FF 2F 00"},
        {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 20 B0 4F 00 00 90 3C 00 00 FF 2F 00"},
        {"00 90 3C 64 30 3C 00 00 FF 2F 00"}},
-      {"a held key struck again", "p", {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 90 3C 50 20 B0 40 00 00 FF 2F 00"},
-       {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 10 90 3C 00 00 3C 50 20 B0 4F 00 00 FF 2F 00"},
-       {"00 90 3C 64 20 3C 00 00 3C 50 20 FF 2F 00"}},
+      // A key struck again while the pedal holds it sounds as no pedal-free
+      // sequence does: the press stays, its markers taken back.
+      {"a held key struck again: the press stays", "p",
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 90 3C 50 20 B0 40 00 00 FF 2F 00"},
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 90 3C 50 20 B0 40 00 00 FF 2F 00"}, {}},
+      {"a press kept, its note-offs as note-ons with velocity 0", "p,delnoteoff",
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 90 3C 50 20 B0 40 00 00 FF 2F 00"},
+       {"00 B0 40 7F 00 90 3C 64 10 90 3C 00 10 90 3C 50 20 B0 40 00 00 FF 2F 00"},
+       {"00 B0 40 7F 00 90 3C 64 10 3C 00 10 3C 50 20 B0 40 00 00 FF 2F 00"}},
+      {"a press kept, the next one converted", "p",
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 90 3C 50 10 B0 40 00 00 80 3C 40 "
+        "10 B0 40 7F 00 90 3E 64 10 80 3E 40 10 B0 40 00 00 FF 2F 00"},
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 90 3C 50 10 B0 40 00 00 80 3C 40 "
+        "10 B0 4F 00 00 90 3E 64 10 B0 4F 00 10 B0 4F 00 00 90 3E 00 00 FF 2F 00"},
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 90 3C 50 10 B0 40 00 00 80 3C 40 10 90 3E 64 20 3E 00 00 FF 2F 00"}},
       {"released in the order held", "p",
        {"00 B0 40 7F 00 90 3C 64 00 90 3E 64 10 80 3E 40 00 80 3C 40 10 B0 40 00 00 FF 2F 00"},
        {"00 B0 4F 00 00 90 3C 64 00 90 3E 64 10 B0 4F 00 00 B0 4F 00 10 B0 4F 00 00 90 3E 00 00 90 3C 00 "
@@ -149,12 +161,12 @@ TEST(ChannelRules, SustainPedal) {
        {"00 90 3C 64 30 B0 40 7F 00 90 3C 00 00 FF 2F 00", "00 91 3C 64 10 81 3C 40 00 FF 2F 00"}},
       {"a doubled note-off, then the key struck again", "p",
        {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 00 80 3C 40 10 90 3C 50 20 B0 40 00 00 FF 2F 00"},
-       {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 00 B0 4F 00 10 90 3C 00 00 3C 00 00 3C 50 20 B0 4F 00 00 FF 2F 00"},
-       {"00 90 3C 64 20 3C 00 00 3C 00 00 3C 50 20 FF 2F 00"}},
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 00 80 3C 40 10 90 3C 50 20 B0 40 00 00 FF 2F 00"},
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 00 3C 40 10 90 3C 50 20 B0 40 00 00 FF 2F 00"}},
       {"a key that sounds twice, released twice, then struck again", "p",
        {"00 B0 40 7F 00 90 3C 64 10 90 3C 60 10 80 3C 40 00 80 3C 40 10 90 3C 50 00 FF 2F 00"},
-       {"00 B0 4F 00 00 90 3C 64 10 90 3C 60 10 B0 4F 00 00 B0 4F 00 10 90 3C 00 00 3C 00 00 3C 50 00 FF 2F 00"},
-       {"00 90 3C 64 10 3C 60 20 3C 00 00 3C 00 00 3C 50 00 FF 2F 00"}},
+       {"00 B0 40 7F 00 90 3C 64 10 90 3C 60 10 80 3C 40 00 80 3C 40 10 90 3C 50 00 FF 2F 00"},
+       {"00 B0 40 7F 00 90 3C 64 10 3C 60 10 80 3C 40 00 3C 40 10 90 3C 50 00 FF 2F 00"}},
       {"the pedal of another track on the same channel", "p",
        {"00 90 3C 64 10 80 3C 40 00 FF 2F 00", "00 B0 40 7F 30 B0 40 00 00 FF 2F 00"},
        {"00 90 3C 64 10 80 3C 40 00 FF 2F 00", "00 B0 40 7F 30 B0 40 00 00 FF 2F 00"}, {}},
@@ -173,27 +185,20 @@ TEST(ChannelRules, PedalDownWhenTheInputEnds) {
   EXPECT_EQ(Hex(r.final), Hex(Smf(0, {"00 90 3C 64 10 B0 40 7F 00 90 3C 00 00 FF 2F 00"})));
 }
 
-TEST(ChannelRules, MoreThan127HeldNoteOffsKeepThePedal) {
-  // The 128th note-off finds the table full: the pedal is pressed in the
-  // output right before it, the note-offs from there on are written where
-  // they stand, and the pedal's release stays, with the held ones behind it.
-  std::string in = "00 B0 40 7F", intermediate = "00 B0 4F 00";
+TEST(ChannelRules, MoreThan127HeldNoteOffsKeepThePress) {
+  // The 128th note-off finds the table full: the press stays as it is, the
+  // 127 held note-offs and the pedal back over their markers, the rest
+  // copied where they stand; so is a key struck again after that.
+  std::string in = "00 B0 40 7F";
   char e[16];
   for (int i = 0; i < 130; ++i) {
     std::snprintf(e, sizeof e, " 00 80 %02X 40", i % 128);
     in += e;
-    intermediate += i < 127 ? std::string(" 00 B0 4F 00") : std::string(i == 127 ? " 00 B0 40 7F" : "") + e;
   }
-  in += " 10 B0 40 00 00 FF 2F 00";
-  intermediate += " 10 B0 40 00";
-  for (int k = 0; k < 127; ++k) {
-    std::snprintf(e, sizeof e, " 00 90 %02X 00", k);
-    intermediate += e;
-  }
-  intermediate += " 00 FF 2F 00";
+  in += " 00 90 05 40 10 B0 40 00 00 80 05 40 00 FF 2F 00";
   Conversion r = Convert(Smf(0, {in}), Rules("p"));
   ASSERT_EQ(r.pass1, kPassOk);
-  EXPECT_EQ(Hex(r.intermediate), Hex(Smf(0, {intermediate})));
+  EXPECT_EQ(Hex(r.intermediate), Hex(Smf(0, {in})));
 }
 
 TEST(ChannelRules, Innoteoff) {
@@ -245,6 +250,98 @@ TEST(ChannelRules, Innoteoff) {
        {"00 90 3C 64 30 3C 00 05 FF 2F 00"}},
   };
   for (const Case& c : cases) Check(c);
+}
+
+// Controller 121 (Reset All Controllers) and the system resets set what
+// the rules know of a channel as a player's reset does; a system reset
+// acts on every channel at its time, whichever track holds it.
+TEST(ChannelRules, Resets) {
+  const std::string gs = "F0 0A 41 10 42 12 40 00 7F 00 41 F7";
+  const Case cases[] = {
+      {"a repeat after 121 stays; volume, which 121 keeps, repeats", "delmulti",
+       {"00 B0 0B 0D 00 B0 07 64 00 B0 79 00 00 B0 0B 0D 00 B0 07 64 00 FF 2F 00"},
+       {"00 B0 0B 0D 00 B0 07 64 00 B0 79 00 00 B0 0B 0D 00 B0 4F 00 00 FF 2F 00"},
+       {"00 B0 0B 0D 00 B0 07 64 00 B0 79 00 00 B0 0B 0D 00 FF 2F 00"}},
+      {"121 on another channel: a true repeat goes", "delmulti",
+       {"00 B0 0B 0D 00 B1 79 00 00 B0 0B 0D 00 FF 2F 00"}, {"00 B0 0B 0D 00 B1 79 00 00 B0 4F 00 00 FF 2F 00"},
+       {"00 B0 0B 0D 00 B1 79 00 00 FF 2F 00"}},
+      {"after 121 pitch bend is unknown and no parameter number is selected", "delmulti",
+       {"00 E0 00 40 00 B0 63 01 00 B0 62 08 00 B0 06 02 00 B0 79 00 00 E0 00 40 00 B0 06 02 00 FF 2F 00"},
+       {"00 E0 00 40 00 B0 63 01 00 B0 62 08 00 B0 06 02 00 B0 79 00 00 E0 00 40 00 B0 06 02 00 FF 2F 00"},
+       {}},
+      {"p: 121 lifts the pedal, the held note-off follows it", "p",
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 B0 79 00 10 B0 40 00 00 FF 2F 00"},
+       {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 10 B0 79 00 00 90 3C 00 10 B0 4F 00 00 FF 2F 00"},
+       {"00 90 3C 64 20 B0 79 00 00 90 3C 00 10 FF 2F 00"}},
+      {"innoteoff: after 121 the pedal is up and the channel silent", "innoteoff",
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 B0 79 00 10 B0 07 50 00 FF 2F 00"},
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 B0 79 00 10 B0 4F 00 00 FF 2F 00"},
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 B0 79 00 10 FF 2F 00"}},
+      // Modulation is set by 121: it goes; reverb is not: it comes back
+      // before the 121; volume is kept by 121: it waits for the note.
+      {"innoteoff: values held back over 121", "innoteoff",
+       {"00 B0 01 20 00 B0 07 50 00 B0 5B 40 00 B0 79 00 10 90 3C 64 10 80 3C 40 00 FF 2F 00"},
+       {"00 B0 4F 00 00 B0 07 50 00 B0 5B 40 00 B0 79 00 10 90 3C 64 10 80 3C 40 00 FF 2F 00"},
+       {"00 B0 07 50 00 B0 5B 40 00 B0 79 00 10 90 3C 64 10 80 3C 40 00 FF 2F 00"}},
+      {"p: a system reset lifts the pedal, the held note-off follows it", "p",
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 " + gs + " 10 B0 40 00 00 FF 2F 00"},
+       {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 10 " + gs + " 00 90 3C 00 10 B0 4F 00 00 FF 2F 00"},
+       {"00 90 3C 64 20 " + gs + " 00 90 3C 00 10 FF 2F 00"}},
+      {"p: a pedal pressed after a reset of its tick holds", "p",
+       {"00 " + gs + " 00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 B0 40 00 00 FF 2F 00"},
+       {"00 " + gs + " 00 B0 4F 00 00 90 3C 64 10 B0 4F 00 10 B0 4F 00 00 90 3C 00 00 FF 2F 00"},
+       {"00 " + gs + " 00 90 3C 64 20 3C 00 00 FF 2F 00"}},
+      {"innoteoff: a system reset sets every value held back", "innoteoff",
+       {"00 B0 5B 40 00 F0 05 7E 7F 09 01 F7 10 90 3C 64 00 FF 2F 00"},
+       {"00 B0 4F 00 00 F0 05 7E 7F 09 01 F7 10 90 3C 64 00 FF 2F 00"},
+       {"00 F0 05 7E 7F 09 01 F7 10 90 3C 64 00 FF 2F 00"}},
+  };
+  for (const Case& c : cases) Check(c);
+
+  // Each system reset makes even volume unknown; other exclusive messages do not.
+  const struct {
+    const char* name;
+    std::string sysex;
+    bool reset;
+  } messages[] = {
+      {"GM System On", "F0 05 7E 7F 09 01 F7", true},
+      {"GM2 System On", "F0 05 7E 7F 09 03 F7", true},
+      {"GS reset", gs, true},
+      {"GS reset to broadcast", "F0 0A 41 7F 42 12 40 00 7F 00 41 F7", true},
+      {"XG System On", "F0 08 43 10 4C 00 00 7E 00 F7", true},
+      {"GM System Off", "F0 05 7E 7F 09 02 F7", false},
+      {"GS master volume", "F0 0A 41 10 42 12 40 00 04 64 58 F7", false},
+  };
+  for (const auto& m : messages) {
+    const std::string in = "00 B0 07 64 00 " + m.sysex + " 00 B0 07 64 00 FF 2F 00";
+    const std::string gone = "00 B0 07 64 00 " + m.sysex + " 00 B0 4F 00 00 FF 2F 00";
+    Check({m.name, "delmulti", {in}, {m.reset ? in : gone},
+           {m.reset ? in : "00 B0 07 64 00 " + m.sysex + " 00 FF 2F 00"}});
+  }
+
+  // Format 1: the reset stands in track 0, the music in track 1.
+  const Case tracks[] = {
+      {"a repeat after a GS reset in another track stays, one before it goes", "delmulti",
+       {"10 " + gs + " 00 FF 2F 00", "00 B0 0B 0D 08 B0 0B 0D 10 B0 0B 0D 00 FF 2F 00"},
+       {"10 " + gs + " 00 FF 2F 00", "00 B0 0B 0D 08 B0 4F 00 10 B0 0B 0D 00 FF 2F 00"},
+       {"10 " + gs + " 00 FF 2F 00", "00 B0 0B 0D 18 B0 0B 0D 00 FF 2F 00"}},
+      {"a reset acts before the events of its own tick", "delmulti",
+       {"08 " + gs + " 00 FF 2F 00", "00 B0 0B 0D 08 B0 0B 0D 00 FF 2F 00"},
+       {"08 " + gs + " 00 FF 2F 00", "00 B0 0B 0D 08 B0 0B 0D 00 FF 2F 00"}, {}},
+      // The reset at tick 25 lifts the pedal: the held note-off is written
+      // there, between the note-off at 16 and the pedal's release at 48.
+      {"p: a GS reset in another track writes the held note-offs at its tick", "p",
+       {"19 " + gs + " 00 FF 2F 00", "00 B0 40 7F 00 90 3C 64 10 80 3C 40 20 B0 40 00 00 FF 2F 00"},
+       {"19 " + gs + " 00 FF 2F 00", "00 B0 4F 00 00 90 3C 64 10 B0 4F 00 09 90 3C 00 17 B0 4F 00 00 FF 2F 00"},
+       {"19 " + gs + " 00 FF 2F 00", "00 90 3C 64 19 3C 00 17 FF 2F 00"}},
+      // Track 0 holds the music here: its note-off at 16 comes before the
+      // reset of track 1 at 16, which lifts the pedal after it.
+      {"p: a reset in a higher track acts after the events of its tick", "p",
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 20 B0 40 00 00 FF 2F 00", "10 " + gs + " 00 FF 2F 00"},
+       {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 00 90 3C 00 20 B0 4F 00 00 FF 2F 00", "10 " + gs + " 00 FF 2F 00"},
+       {"00 90 3C 64 10 3C 00 20 FF 2F 00", "10 " + gs + " 00 FF 2F 00"}},
+  };
+  for (const Case& c : tracks) Check(c, 1);
 }
 
 TEST(ChannelRules, PressureAndProgramChange) {

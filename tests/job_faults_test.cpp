@@ -141,6 +141,33 @@ TEST_F(JobFaultsTest, AResultThatLosesNotesIsPlacedWhenAskedFor) {
   EXPECT_NE(ReadFile(source), Song());
 }
 
+// The full comparison hears the result otherwise: nothing is placed, and
+// the user is told what would change; told to, the job places it anyway.
+TEST_F(JobFaultsTest, AResultThatChangesTheMusicIsNotPlaced) {
+  const std::string change = "note-on hears controller 11 = 127 instead of 13";
+  for (bool anyway : {false, true}) {
+    SCOPED_TRACE(anyway);
+    faulty::Reset();
+    faulty::Injected().musicChanged = change;
+    ui = ScriptedUi();
+    settings.comp = false;
+    job.PlaceAnyway(anyway);
+    EXPECT_EQ(Convert(), anyway ? Status::kConverted : Status::kFailed);
+    EXPECT_EQ(ui.outcomes.back().musicChanged, change);
+    if (anyway) {
+      EXPECT_EQ(ReadFile(backup), Song());
+      EXPECT_NE(ReadFile(source), Song());
+      continue;
+    }
+    EXPECT_EQ(ui.outcomes.back().failure, Failure::kMusicChanged);
+    EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::kInfoFailure});
+    EXPECT_EQ(LastText(), "\nMIDファイル " + source + " は元のままにしました。変換結果では音楽が変わります:\n" + change +
+                              "\n変換に失敗しました");
+    EXPECT_EQ(ReadFile(source), Song());
+    EXPECT_EQ(ListDir(dir.path()), Names{"A.MID"});
+  }
+}
+
 // A folder that takes no new file (as root, a read-only mode would not stop
 // the tests, so the calls are made to fail): the backup cannot be made.
 TEST_F(JobFaultsTest, AFolderThatTakesNoBackupAsksThenReports) {

@@ -14,20 +14,10 @@ TEST(Settings, IniPathIsTheProgramDirectoryAndTheFileName) {
   EXPECT_EQ(MakeIniPath("/opt/velmora/"), "/opt/velmora/davezid.ini");
 }
 
-// Texts come back whole (the Windows program cut them to 239 bytes at the
-// next start; a stored path must survive a restart unchanged).
-TEST(Settings, ALongTextSurvivesARestart) {
-  ScratchDir dir;
-  Settings s;
-  s.playerfile = "/" + std::string(249, 'p');
-  s.newmiddir = "/" + std::string(258, 'n');
-  SaveSettings(s, dir.File("davezid.ini"));
-  Settings back = Load(dir.File("davezid.ini"));
-  EXPECT_EQ(back.playerfile, s.playerfile);
-  EXPECT_EQ(back.newmiddir, s.newmiddir);
-}
-
-TEST(Settings, OtherLinesAndSectionsOfTheFileAreKept) {
+// The POSIX layer keeps the file's layout too: comments, blank lines and
+// the place of every line (tests/contract/settings_contract_test.cpp
+// checks the entries on both platforms).
+TEST(Settings, TheLayoutOfTheRestOfTheFileIsKept) {
   ScratchDir dir;
   const std::string ini = dir.File("davezid.ini");
   WriteText(ini,
@@ -40,15 +30,11 @@ TEST(Settings, OtherLinesAndSectionsOfTheFileAreKept) {
             "mac=-1\r\n"
             "[last]\r\n"
             "k=v\r\n");
-  Settings s = Load(ini);
-  EXPECT_EQ(s.xpos, 32) << "a key of another section must not be read";
-  EXPECT_TRUE(s.rules[Rule::kMac]);
-  SaveSettings(s, ini);
+  SaveSettings(Load(ini), ini);
   const std::string text = ReadText(ini);
   EXPECT_EQ(text.find("; written by hand\r\n[other]\r\nxpos=5\r\n\r\n[davezid]\r\nextra=keep me\r\nmac=-1\r\n"), 0u)
       << text;
   EXPECT_NE(text.find("\r\ncomp=1\r\n[last]\r\nk=v\r\n"), std::string::npos) << text;
-  EXPECT_EQ(Load(ini).xpos, 32);
 }
 
 TEST(Settings, ANewKeyIsAppendedAtTheEndOfItsSection) {

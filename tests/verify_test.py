@@ -9,47 +9,11 @@ import glob
 import json
 import os
 import shutil
-import struct
-import subprocess
-import sys
-import tempfile
-import unittest
 
 import corpus_support
+from cli_support import TRACK_END as END, CliCase, smf, track
 
-VELMORA = os.environ.get("VELMORA", "build/native/velmora")
 WELLFORMED = os.path.join(corpus_support.CORPUS, "wellformed")
-
-END = 480  # where every generated track ends, past all its events
-
-
-def varlen(value):
-    out = [value & 0x7F]
-    value >>= 7
-    while value:
-        out.insert(0, 0x80 | (value & 0x7F))
-        value >>= 7
-    return bytes(out)
-
-
-def track(events, end=END):
-    """A track body from (absolute time, hex bytes) pairs, taken in time
-    order (events of one time in the order given), ending at `end`."""
-    body, now = b"", 0
-    for time, hexbytes in sorted(events, key=lambda e: e[0]):
-        body += varlen(time - now) + bytes.fromhex(hexbytes)
-        now = time
-    return body + varlen(max(end, now) - now) + bytes.fromhex("FF 2F 00")
-
-
-def smf(*tracks, fmt=1, division=96):
-    """A file of format `fmt` from track bodies; each of `tracks` is a body
-    or a list of events."""
-    bodies = [t if isinstance(t, bytes) else track(t) for t in tracks]
-    out = b"MThd" + struct.pack(">IHHH", 6, fmt, len(bodies), division)
-    for body in bodies:
-        out += b"MTrk" + struct.pack(">I", len(body)) + body
-    return out
 
 
 # Track 0 of a format 1 file is converted with every channel rule on: the
@@ -74,6 +38,10 @@ RESTRIKE = [(0, "B0 40 7F"), (0, "90 3C 64"), (100, "80 3C 40"), (150, "80 3C 40
 BENT = [(0, "80 3C 40"), (100, "90 3C 64"), (150, "E0 00 50"), (200, "80 3C 40")]
 FADE = [(0, "B0 40 7F"), (0, "90 3C 64"), (100, "80 3C 40"), (120, "B0 0B 64"), (140, "B0 0B 50"),
         (160, "B0 0B 3C"), (200, "B0 40 00"), (300, "90 3E 64"), (400, "80 3E 40")]
+GS_RESET = "F0 0A 41 10 42 12 40 00 7F 00 41 F7"
+DRUMS = [(0, "B0 0B 0D"), (10, "B0 79 00"), (20, "B0 0B 0D"), (30, "90 3C 64"), (100, "80 3C 40")]
+SET_UP = [(0, "B0 07 50"), (20, "B0 07 50"), (30, "90 3C 64"), (100, "80 3C 40")]
+HELD = [(0, "B0 40 7F"), (0, "90 3C 64"), (50, "80 3C 40"), (200, "B0 40 00")]
 FAULTS = [
     ("a pedal in another track on the same channel", "p",
      [CONDUCTOR, MELODY, PEDAL_TRACK],
@@ -90,11 +58,20 @@ FAULTS = [
      [CONDUCTOR, [(0, "C0 05")], [(96, "90 3C 64"), (192, "80 3C 40")]],
      [CONDUCTOR, [(0, "C0 05"), (0, "B0 0A 20")], [(96, "90 3C 64"), (192, "80 3C 40")]],
      (96, 1, 60), "stateAtNoteOn"),
+    # A note the pedal holds sounds through a re-strike of its key until the
+    # pedal's release: no pedal-free form sounds so, and the press stays.
     ("a doubled note-off, then the key struck again under the pedal", "p",
      [CONDUCTOR, RESTRIKE],
-     [CONDUCTOR, [(0, "90 3C 64"), (200, "90 3C 00"), (200, "90 3C 64"), (250, "90 3C 00"), (300, "80 3C 40")]],
      [CONDUCTOR, [(0, "90 3C 64"), (200, "90 3C 00"), (200, "90 3C 64"), (300, "80 3C 40")]],
-     (200, 1, 60), "spans"),
+     [CONDUCTOR, RESTRIKE],
+     (0, 1, 60), "spans"),
+    ("a key struck again under the pedal, its note ended at the re-strike", "p",
+     [CONDUCTOR, [(0, "B0 40 7F"), (0, "90 3C 64"), (50, "80 3C 40"), (100, "90 3C 64"), (150, "B0 40 00"),
+                  (200, "80 3C 40")]],
+     [CONDUCTOR, [(0, "90 3C 64"), (100, "90 3C 00"), (100, "90 3C 64"), (200, "80 3C 40")]],
+     [CONDUCTOR, [(0, "B0 40 7F"), (0, "90 3C 64"), (50, "80 3C 40"), (100, "90 3C 64"), (150, "B0 40 00"),
+                  (200, "80 3C 40")]],
+     (0, 1, 60), "spans"),
     ("an unmatched note-off before a bent note", "innoteoff",
      [CONDUCTOR, BENT],
      [CONDUCTOR, without(BENT, (150, "E0 00 50"))],
@@ -114,6 +91,23 @@ FAULTS = [
      [CONDUCTOR, [(0, "B0 63 01"), (0, "B0 62 20"), (0, "B0 06 75"), (0, "B0 26 18"), (10, "B0 62 21"),
                   (10, "B0 06 75"), (10, "B0 26 18"), (20, "90 3C 64"), (100, "80 3C 40")]],
      (20, 1, 60), "stateAtNoteOn"),
+    ("expression taken for a repeat after reset all controllers", "delmulti",
+     [CONDUCTOR, DRUMS], [CONDUCTOR, without(DRUMS, (20, "B0 0B 0D"))], [CONDUCTOR, DRUMS],
+     (30, 1, 60), "stateAtNoteOn"),
+    ("volume taken for a repeat after a GS reset in another track", "delmulti",
+     [CONDUCTOR + [(10, GS_RESET)], SET_UP], [CONDUCTOR + [(10, GS_RESET)], without(SET_UP, (20, "B0 07 50"))],
+     [CONDUCTOR + [(10, GS_RESET)], SET_UP],
+     (30, 1, 60), "stateAtNoteOn"),
+    ("held note-offs waiting for the pedal after reset all controllers lifted it", "p",
+     [CONDUCTOR, HELD + [(100, "B0 79 00")]],
+     [CONDUCTOR, [(0, "90 3C 64"), (100, "B0 79 00"), (200, "90 3C 00")]],
+     [CONDUCTOR, [(0, "90 3C 64"), (100, "B0 79 00"), (100, "90 3C 00")]],
+     (0, 1, 60), "spans"),
+    ("held note-offs waiting for the pedal after a GM System On lifted it", "p",
+     [CONDUCTOR + [(100, "F0 05 7E 7F 09 01 F7")], HELD],
+     [CONDUCTOR + [(100, "F0 05 7E 7F 09 01 F7")], [(0, "90 3C 64"), (200, "90 3C 00")]],
+     [CONDUCTOR + [(100, "F0 05 7E 7F 09 01 F7")], [(0, "90 3C 64"), (100, "90 3C 00")]],
+     (0, 1, 60), "spans"),
 ]
 
 GS_VOLUME = "F0 0A 41 10 42 12 40 00 04 64 58 F7"
@@ -199,6 +193,10 @@ MODEL = [
      [CONDUCTOR, NOTE + [(50, "B0 07 20"), (50, "B0 07 30")]], [CONDUCTOR, NOTE + [(50, "B0 07 30")]], 0, {}),
     ("a tempo equal to the one in effect is no change", "none",
      [CONDUCTOR + [(96, "FF 51 03 07 A1 20")], NOTE], [CONDUCTOR, NOTE], 0, {"other": 0}),
+    ("XG System On unsets what was set before it", "none",
+     [CONDUCTOR, [(0, "B0 5B 40"), (10, "F0 08 43 10 4C 00 00 7E 00 F7"), (30, "90 3C 64"), (100, "80 3C 40")]],
+     [CONDUCTOR, [(10, "F0 08 43 10 4C 00 00 7E 00 F7"), (30, "90 3C 64"), (100, "80 3C 40")]], 0,
+     {"stateAtNoteOn": 0, "controllersGone": 1}),
     ("a tempo change gone", "none",
      [CONDUCTOR + [(96, "FF 51 03 0F 42 40")], NOTE], [CONDUCTOR, NOTE], 1, {"tempo": 1}),
 ]
@@ -221,25 +219,9 @@ DAMAGE = [
 ]
 
 
-class VerifyTest(unittest.TestCase):
-    def setUp(self):
-        self._dir = tempfile.TemporaryDirectory(prefix="velmora-verify-")
-        self.dir = self._dir.name
-        self.env = dict(os.environ, TMPDIR=self.dir, LC_ALL="C.UTF-8")
-
-    def tearDown(self):
-        self._dir.cleanup()
-
-    def write(self, name, data):
-        path = os.path.join(self.dir, name)
-        with open(path, "wb") as f:
-            f.write(data)
-        return path
-
-    def run_cli(self, *args):
-        proc = subprocess.run([VELMORA, *args], stdin=subprocess.DEVNULL, capture_output=True, cwd=self.dir,
-                              env=self.env, timeout=600)
-        return proc.returncode, proc.stdout.decode("utf-8"), proc.stderr.decode("utf-8")
+class VerifyTest(CliCase):
+    prefix = "velmora-verify-"
+    timeout = 600
 
     def verify(self, rules, source_tracks, result_tracks):
         """--verify-only --json of two generated files: (exit status, report)."""
@@ -367,7 +349,4 @@ class VerifyTest(unittest.TestCase):
         self.assertTrue(all(f["after"] <= f["before"] for f in report["files"]))
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
-        VELMORA = os.path.abspath(sys.argv.pop(1))
-    VELMORA = os.path.abspath(VELMORA)
     corpus_support.main()

@@ -21,10 +21,10 @@ namespace velmora {
 struct App {
   HINSTANCE instance = nullptr;
   HWND mainWindow = nullptr;  // owner of every message box and modal dialog
-  HWND panel = nullptr;       // dialog 133
-  HWND trackList = nullptr;   // control 1036 of the panel
-  std::string title;          // string 8; also the window class name
-  std::string caption;        // string 7; caption of every message box
+  HWND panel = nullptr;       // IDD_PANEL
+  HWND trackList = nullptr;   // the panel's IDC_TRACK_LIST
+  std::string title;          // IDS_TITLE; also the window class name
+  std::string caption;        // IDS_CAPTION; caption of every message box
   TextColumn texts = kJapaneseColumn;  // the language of the resources Windows picked
   std::string programDir;     // drive and directory of the exe, with a backslash
   std::string iniPath;

@@ -44,6 +44,9 @@ JobMessage MessageOf(const Outcome& o, bool completion, TextColumn language) {
       return Information(FillIn(TEXT_SKIPPED_FOLDER[language], o.source));
     case Failure::kPathTooLong:
       return Information(FillIn(TEXT_ERR_PATH_TOO_LONG[language], o.failedPath) + TEXT_STR_PASS1_FAILED[language]);
+    case Failure::kMusicChanged:
+      return Information(FillIn(TEXT_MUSIC_CHANGED[language], o.source) + o.musicChanged + "\n" +
+                         TEXT_STR_PASS1_FAILED[language]);
     case Failure::kNotSmaller:
       return Information(FillIn(FillNumber(TEXT_SKIPPED_NOT_SMALLER[language], o.newSize - o.sourceSize).c_str(),
                                 o.source));

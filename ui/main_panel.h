@@ -1,4 +1,4 @@
-// The main panel (dialog 133): file field, title, track list, progress bar,
+// The main panel (IDD_PANEL): file field, title, track list, progress bar,
 // buttons and the MCI preview.
 #ifndef VELMORA_UI_MAIN_PANEL_H
 #define VELMORA_UI_MAIN_PANEL_H

@@ -1,5 +1,5 @@
-// The options property sheet: the engine page (dialog 1045) and the file
-// page (dialog 139), the only editor of the Settings.
+// The options property sheet: the engine page (IDD_ENGINE_PAGE) and the
+// file page (IDD_FILE_PAGE), the only editor of the Settings.
 #ifndef VELMORA_UI_OPTIONS_SHEET_H
 #define VELMORA_UI_OPTIONS_SHEET_H
 

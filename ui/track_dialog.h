@@ -1,4 +1,4 @@
-// The track settings dialog (dialog 135): the six rules of one listed track.
+// The track settings dialog (IDD_TRACK): the six rules of one listed track.
 #ifndef VELMORA_UI_TRACK_DIALOG_H
 #define VELMORA_UI_TRACK_DIALOG_H
 

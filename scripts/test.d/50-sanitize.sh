@@ -11,7 +11,10 @@ cd "$(dirname "$0")/../.."
 corpus_status=0
 corpus_ctest_note 50-sanitize || corpus_status=1
 jobs=$(nproc)
-cmake -S . -B build/sanitize -DVELMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# -O1 and line tables only (-g1): half the compile time of -O2 -g, and a
+# report still names the file and line of every frame.
+cmake -S . -B build/sanitize -DVELMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" >/dev/null
 cmake --build build/sanitize -j "$jobs" >/dev/null
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

@@ -210,6 +210,49 @@ TEST(Settings, SectionAndKeyAreFoundWithoutRegardToCase) {
   EXPECT_FALSE(Load(ini).rules[Rule::kDelcp]);
 }
 
+// Texts come back whole, beyond the 259 bytes of the Windows program's field too
+// (it cut them to 239 at the next start; a stored path must survive a
+// restart unchanged).
+TEST(Settings, ALongTextSurvivesARestart) {
+  ScratchDir dir;
+  const std::size_t root = std::string(kRoot).size();
+  Settings s;
+  s.playerfile = RootPath(std::string(250 - root, 'p'));
+  s.newmiddir = RootPath(std::string(259 - root, 'n'));
+  SaveSettings(s, dir.File("davezid.ini"));
+  Settings back = Load(dir.File("davezid.ini"));
+  EXPECT_EQ(back.playerfile, s.playerfile);
+  EXPECT_EQ(back.newmiddir, s.newmiddir);
+}
+
+// Saving writes the program's keys and leaves every other entry of the file
+// alone. Only the entries are compared, not the layout: Wine rewrites the
+// whole file on each write and drops blank lines.
+TEST(Settings, OtherSectionsAndKeysOfTheFileAreKept) {
+  ScratchDir dir;
+  const std::string ini = dir.File("davezid.ini");
+  WriteText(ini,
+            "[other]\r\n"
+            "xpos=5\r\n"
+            "\r\n"
+            "[davezid]\r\n"
+            "extra=keep me\r\n"
+            "mac=-1\r\n"
+            "[last]\r\n"
+            "k=v\r\n");
+  Settings s = Load(ini);
+  EXPECT_EQ(s.xpos, 32) << "a key of another section must not be read";
+  EXPECT_TRUE(s.rules[Rule::kMac]);
+  SaveSettings(s, ini);
+  EXPECT_EQ(platform::GetProfileString("other", "xpos", "", ini), "5");
+  EXPECT_EQ(platform::GetProfileString("davezid", "extra", "", ini), "keep me");
+  EXPECT_EQ(platform::GetProfileString("last", "k", "", ini), "v");
+  const std::string text = ReadText(ini);
+  EXPECT_LT(text.find("extra=keep me\r\nmac=-1\r\n"), text.find("comp=1\r\n")) << text;
+  EXPECT_LT(text.find("comp=1\r\n"), text.find("[last]")) << "new keys end their own section: " << text;
+  EXPECT_EQ(Load(ini).xpos, 32);
+}
+
 TEST(Settings, AFileThatCannotBeWrittenIsNoError) {
   ScratchDir dir;
   SaveSettings(Settings{}, FileIn(dir, "missing-folder", "davezid.ini"));

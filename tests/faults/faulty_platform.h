@@ -32,6 +32,9 @@ struct Faults {
   // What the check of a converted file finds lost (tests/faults/notes_lost_stub.cpp
   // stands for the real check); empty: nothing.
   std::string notesLost;
+  // The one difference the full comparison finds (notes_lost_stub.cpp too);
+  // empty: none.
+  std::string musicChanged;
 };
 
 // The switches in force; Reset() turns them all off.

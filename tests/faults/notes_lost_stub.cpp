@@ -1,11 +1,25 @@
-// Stands for the job's check of a converted file in the fault tests: it
-// finds what the test says it finds.
+// Stands for the job's checks of a converted file in the fault tests (the
+// note count and the full comparison): they find what the test says.
 #include "tests/faults/faulty_platform.h"
 #include "verify/note_count.h"
+#include "verify/verify.h"
 
 namespace velmora {
 
 std::string NotesLost(const std::string&, const std::string&) { return faulty::Injected().notesLost; }
+
+VerifyResult VerifyConversion(const std::string& source, const std::string& result, const VerifyRules&) {
+  VerifyResult verify;
+  verify.source = source;
+  verify.result = result;
+  if (!faulty::Injected().musicChanged.empty()) {
+    verify.counts.stateAtNoteOn = 1;
+    verify.differences.push_back({10, 1, 60, faulty::Injected().musicChanged});
+  }
+  return verify;
+}
+
+std::string VerifyDifferenceLine(const VerifyDifference& difference) { return difference.text; }
 
 NoteCheck::NoteCheck(const std::string&) {}
 NoteCheck::~NoteCheck() = default;

@@ -100,7 +100,7 @@ void CheckResources(Report& report, const std::string& exe) {
     report.Equal("string " + std::to_string(line.id), line.text, platform::Utf8(text));
   }
   HMENU bar = LoadMenuA(module, MAKEINTRESOURCEA(IDR_MAINMENU));
-  CheckMenuLines(report, "menu 101 (resource)", bar, kMainMenu);
+  CheckMenuLines(report, "IDR_MAINMENU (resource)", bar, kMainMenu);
   HMENU panelMenu = LoadMenuA(module, RES_PANEL_MENU);
   CheckMenuLines(report, "menu ID_POPUP", panelMenu, kPanelMenu);
   HMENU trackMenu = LoadMenuA(module, RES_TRACK_MENU);
@@ -108,7 +108,7 @@ void CheckResources(Report& report, const std::string& exe) {
   for (HMENU menu : {bar, panelMenu, trackMenu}) {
     if (menu) DestroyMenu(menu);
   }
-  report.Check(LoadIconA(module, MAKEINTRESOURCEA(IDI_VELMORA)) != nullptr, "icon 122 exists");
+  report.Check(LoadIconA(module, MAKEINTRESOURCEA(IDI_VELMORA)) != nullptr, "IDI_VELMORA exists");
   FreeLibrary(module);
 }
 
@@ -151,7 +151,7 @@ void CheckMainWindow(Report& report, Session& session, int x, int y) {
   if (bar && GetMenuItemCount(bar) >= 0) {
     CheckMenuLines(report, "menu bar (live)", bar, kMainMenu);
   } else {
-    report.Note("the live menu bar cannot be read from another process here; menu 101 checked from the resource");
+    report.Note("the live menu bar cannot be read from another process here; IDR_MAINMENU checked from the resource");
   }
 }
 
@@ -160,9 +160,9 @@ void CheckPanel(Report& report, Session& session, DialogScale* scale) {
   *scale = ScaleOf(panel, kPanelWidth, kPanelHeight);
   report.Note(Format("panel: %.3f x %.3f pixels per dialog unit", scale->x, scale->y));
   CheckLayout(report, "panel", panel, *scale, kPanelTemplate);
-  report.Check(!IsEnabled(panel, IDC_PAUSE), "panel pause button 1028 disabled");
+  report.Check(!IsEnabled(panel, IDC_PAUSE), "panel's IDC_PAUSE disabled");
   report.Check((GetWindowLongA(GetDlgItem(panel, IDC_TITLE_FIELD), GWL_STYLE) & ES_READONLY) != 0,
-               "title field 1023 is read-only");
+               "IDC_TITLE_FIELD is read-only");
   const LONG listStyle = GetWindowLongA(session.list(), GWL_STYLE);
   report.Check((listStyle & LVS_TYPEMASK) == LVS_REPORT && (listStyle & LVS_SINGLESEL),
                "track list is a single-selection report view", Format("style %08lX", listStyle));
@@ -181,8 +181,8 @@ void CheckPanel(Report& report, Session& session, DialogScale* scale) {
 
 void CheckFields(Report& report, Session& session, const std::string& what,
                  const std::string& fileField, const std::string& title) {
-  report.Equal(what + ": file field 1014", fileField, ItemText(session.panel(), IDC_FILE_FIELD));
-  report.Equal(what + ": title field 1023", title, ItemText(session.panel(), IDC_TITLE_FIELD));
+  report.Equal(what + ": IDC_FILE_FIELD", fileField, ItemText(session.panel(), IDC_FILE_FIELD));
+  report.Equal(what + ": IDC_TITLE_FIELD", title, ItemText(session.panel(), IDC_TITLE_FIELD));
 }
 
 void CheckRows(Report& report, Session& session, const std::string& what,
@@ -293,26 +293,26 @@ void CheckOptionsSheet(Report& report, Session& session, const std::string& what
     // A change that Cancel must throw away.
     const bool was = IsChecked(engine, IDC_DELCP);
     Send(GetDlgItem(engine, IDC_DELCP), BM_CLICK, 0, 0);
-    report.Check(IsChecked(engine, IDC_DELCP) != was, what + ": box 1006 toggles on a click");
+    report.Check(IsChecked(engine, IDC_DELCP) != was, what + ": IDC_DELCP toggles on a click");
   }
 
   Send(sheet, PSM_SETCURSEL, 1, 0);
   HWND file = reinterpret_cast<HWND>(Send(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
   if (report.Check(file != nullptr && file != engine, what + ": file page shown after its tab")) {
     CheckLayout(report, what + ": file page", file, scale, kFilePageTemplate);
-    report.Equal(what + ": box 1005 checked", state.fixedOutput, IsChecked(file, IDC_FIXED_OUTPUT));
+    report.Equal(what + ": IDC_FIXED_OUTPUT checked", state.fixedOutput, IsChecked(file, IDC_FIXED_OUTPUT));
     for (int id : {IDC_OUTPUT_LABEL, IDC_OUTPUT_FILE, IDC_OUTPUT_BROWSE}) {
       report.Equal(what + ": control " + std::to_string(id) + " enabled", state.fixedOutput,
                    IsEnabled(file, id));
     }
-    report.Equal(what + ": box 1022 checked", state.playAfter, IsChecked(file, IDC_PLAY_AFTER));
+    report.Equal(what + ": IDC_PLAY_AFTER checked", state.playAfter, IsChecked(file, IDC_PLAY_AFTER));
     for (int id : {IDC_PLAYER_LABEL, IDC_PLAYER_FILE, IDC_PLAYER_BROWSE}) {
       report.Equal(what + ": control " + std::to_string(id) + " enabled", state.playAfter,
                    IsEnabled(file, id));
     }
-    report.Equal(what + ": box 1043 checked", state.comp, IsChecked(file, IDC_COMP));
-    report.Equal(what + ": output file 1014", state.newmiddir, ItemText(file, IDC_OUTPUT_FILE));
-    report.Equal(what + ": player 1023", state.playerfile, ItemText(file, IDC_PLAYER_FILE));
+    report.Equal(what + ": IDC_COMP checked", state.comp, IsChecked(file, IDC_COMP));
+    report.Equal(what + ": IDC_OUTPUT_FILE", state.newmiddir, ItemText(file, IDC_OUTPUT_FILE));
+    report.Equal(what + ": IDC_PLAYER_FILE", state.playerfile, ItemText(file, IDC_PLAYER_FILE));
     if (shots) session.Shot("options_file", sheet);
   }
 

@@ -57,13 +57,13 @@ struct SheetState {
   std::string newmiddir;
   std::string playerfile;
 };
-// Opens the sheet with command 155, checks both pages, toggles a box and
+// Opens the sheet with IDM_OPTIONS, checks both pages, toggles a box and
 // cancels.
 void CheckOptionsSheet(Report& report, Session& session, const std::string& what,
                        const SheetState& state, const DialogScale& scale, bool shots);
 
-// Opens the track dialog for the focused row `row` (command 156), checks
-// caption and boxes, cancels.
+// Opens the track dialog for the focused row `row` (IDM_TRACK_SETTINGS),
+// checks caption and boxes, cancels.
 void CheckTrackDialog(Report& report, Session& session, const std::string& what, int row,
                       int track, const std::vector<std::pair<int, bool>>& checks,
                       const DialogScale& scale, bool shots);

@@ -63,7 +63,7 @@ void CheckBoxesFit(Report& report, Session& session, const std::string& what, HW
 void CheckMenu(Report& report, const std::string& exe) {
   HMODULE module = LoadLibraryExW(platform::Utf16(exe).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   HMENU bar = module ? LoadMenuW(module, MAKEINTRESOURCEW(IDR_MAINMENU)) : nullptr;
-  if (!report.Check(bar != nullptr, "English: menu 101 readable")) return;
+  if (!report.Check(bar != nullptr, "English: IDR_MAINMENU readable")) return;
   for (const ItemLine& item : kMenuItems) {
     wchar_t text[128] = {};
     GetMenuStringW(bar, item.id, text, 128, MF_BYCOMMAND);
@@ -79,7 +79,7 @@ void CheckEnglishTrackDialog(Report& report, Session& session) {
   HWND dialog = WaitForOwnedDialog(session.main(), [](HWND) { return true; }, kDialogTimeoutMs);
   if (!report.Check(dialog != nullptr, "English: track dialog opens")) return;
   report.Equal("English: track dialog caption", Format(kEnglishTrackCaptionFormat, 1), WindowText(dialog));
-  report.Equal("English: track dialog button 2", "Cancel", ItemText(dialog, IDCANCEL));
+  report.Equal("English: track dialog's IDCANCEL", "Cancel", ItemText(dialog, IDCANCEL));
   CheckBoxesFit(report, session, "English: track dialog", dialog);
   session.Shot("track_dialog_en", dialog);
   PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -148,16 +148,16 @@ void RunEnglish(Report& report, const DriverOptions& options) {
   CheckEnglishAboutBox(report, session);
 
   PostMessageW(session.main(), WM_COMMAND, IDM_SAVE, 0);
-  if (report.Check(WaitForMessageBox(session.main(), 60000) != nullptr, "English: command 153: a message comes")) {
+  if (report.Check(WaitForMessageBox(session.main(), 60000) != nullptr, "English: IDM_SAVE: a message comes")) {
     const long source = static_cast<long>(original.size());
     const long result = static_cast<long>(ReadBytes(song).size());
-    AnswerMessageBox(report, session, "English: command 153",
+    AnswerMessageBox(report, session, "English: IDM_SAVE",
                      Format(kEnglishDoneFormat, result, source, result * 100 / source, source - result), IDOK,
                      "message_box_en");
   }
   session.Shot("after_conversion_en", session.main());
   PostMessageW(session.main(), WM_COMMAND, IDM_EXIT, 0);
-  session.ExpectExit("command 152");
+  session.ExpectExit("IDM_EXIT");
 }
 
 }  // namespace velmora::gui

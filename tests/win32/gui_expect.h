@@ -98,7 +98,7 @@ inline const std::vector<ColumnLine> kColumns = {
     {"縮小率", 1, 48},
 };
 
-constexpr int kPanelWidth = 274;  // dialog 133, dialog units
+constexpr int kPanelWidth = 274;  // IDD_PANEL, dialog units
 constexpr int kPanelHeight = 237;
 
 inline const std::vector<TemplateItem> kPanelTemplate = {

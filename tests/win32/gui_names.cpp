@@ -95,14 +95,14 @@ void RunNames(Report& report, const DriverOptions& options) {
     }
   }
   PostMessageW(session.main(), WM_COMMAND, IDM_EXIT, 0);
-  session.ExpectExit("names: command 152");
+  session.ExpectExit("names: IDM_EXIT");
   report.Check(IniIsUnicode(session.IniPath()), "names: the INI file is kept in Unicode");
   report.Equal("names: INI: smffile", emoji, IniValue(ReadIniSection(session.IniPath(), "davezid"), "smffile"));
 
   if (!session.Launch()) return;
   CheckFields(report, session, "names: after a restart", emoji, kShownNames[0]);
   PostMessageW(session.main(), WM_COMMAND, IDM_EXIT, 0);
-  session.ExpectExit("names: command 152 after the restart");
+  session.ExpectExit("names: IDM_EXIT after the restart");
 }
 
 }  // namespace velmora::gui

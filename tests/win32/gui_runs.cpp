@@ -159,10 +159,10 @@ void CheckWebPages(Report& report, Session& session, const DriverOptions& option
   const std::string base = VELMORA_WEB_BASE;
   PostMessageA(session.main(), WM_COMMAND, IDM_HOME_PAGE, 0);
   bool logged = WaitUntil([&] { return UrlLogged(options.urlLog, base); }, kShellTimeoutMs);
-  report.Check(logged, "command 158 opens " + base, "log: " + Printable(ReadBytes(options.urlLog)));
+  report.Check(logged, "IDM_HOME_PAGE opens " + base, "log: " + Printable(ReadBytes(options.urlLog)));
   PostMessageA(session.main(), WM_COMMAND, IDM_UPDATE_PAGE, 0);
   logged = WaitUntil([&] { return UrlLogged(options.urlLog, base + kUpdatePage); }, kShellTimeoutMs);
-  report.Check(logged, "command 169 opens " + base + kUpdatePage,
+  report.Check(logged, "IDM_UPDATE_PAGE opens " + base + kUpdatePage,
                "log: " + Printable(ReadBytes(options.urlLog)));
   ExpectNoDialog(report, session, "web pages");
 }
@@ -174,21 +174,21 @@ void CheckInPlace(Report& report, Session& session, const std::string& original)
   const std::string backup = session.File("song1.mi_");
 
   PostMessageA(session.main(), WM_COMMAND, IDM_SAVE, 0);
-  if (!report.Check(WaitForMessageBox(session.main(), 60000) != nullptr, "command 153: a message comes")) return;
+  if (!report.Check(WaitForMessageBox(session.main(), 60000) != nullptr, "IDM_SAVE: a message comes")) return;
   const std::string once = ReadBytes(song);
-  report.Check(ReadBytes(backup) == original, "command 153: song1.mi_ holds the source unchanged");
+  report.Check(ReadBytes(backup) == original, "IDM_SAVE: song1.mi_ holds the source unchanged");
   report.Check(once.compare(0, 4, "MThd") == 0 && TrackLengths(once).size() == 3 && once.size() < original.size(),
-               "command 153: song1.mid is a smaller SMF with 3 tracks",
+               "IDM_SAVE: song1.mid is a smaller SMF with 3 tracks",
                Format("%u -> %u bytes", static_cast<unsigned>(original.size()), static_cast<unsigned>(once.size())));
-  AnswerMessageBox(report, session, "command 153", DoneText(original, once), IDOK, "message_box");
-  ExpectNoDialog(report, session, "command 153");
-  CheckRows(report, session, "after command 153", kSongNames, 1, original, once);
-  report.Equal("after command 153: progress bar", 0,
+  AnswerMessageBox(report, session, "IDM_SAVE", DoneText(original, once), IDOK, "message_box");
+  ExpectNoDialog(report, session, "IDM_SAVE");
+  CheckRows(report, session, "after IDM_SAVE", kSongNames, 1, original, once);
+  report.Equal("after IDM_SAVE: progress bar", 0,
                Send(GetDlgItem(session.panel(), IDC_PROGRESS), PBM_GETPOS, 0, 0));
-  CheckWorkDirEmpty(report, session, "after command 153");
+  CheckWorkDirEmpty(report, session, "after IDM_SAVE");
   session.Shot("after_conversion", session.main());
 
-  // F5 does what command 153 does; the backup exists now.
+  // F5 does what IDM_SAVE does; the backup exists now.
   PostMessageA(session.main(), WM_KEYDOWN, VK_F5, 0x003F0001);
   AnswerMessageBox(report, session, "F5 again", Format(kOverwriteFormat, backup.c_str()), IDNO);
   ExpectNoDialog(report, session, "F5 again, answered No");
@@ -197,7 +197,7 @@ void CheckInPlace(Report& report, Session& session, const std::string& original)
   CheckWorkDirEmpty(report, session, "answered No");
 
   PostMessageA(session.main(), WM_COMMAND, IDM_SAVE, 0);
-  AnswerMessageBox(report, session, "command 153 third time", Format(kOverwriteFormat, backup.c_str()), IDYES);
+  AnswerMessageBox(report, session, "IDM_SAVE third time", Format(kOverwriteFormat, backup.c_str()), IDYES);
   if (!WaitForMessageBox(session.main(), 60000)) {
     report.Check(false, "answered Yes: the completion message comes");
     return;
@@ -236,12 +236,12 @@ void CheckSaveAs(Report& report, Session& session) {
 
   PostMessageA(session.main(), WM_COMMAND, IDM_SAVE_AS, 0);
   HWND dialog = WaitForSaveDialog(session);
-  if (report.Check(dialog != nullptr, "command 154: save dialog opens")) {
+  if (report.Check(dialog != nullptr, "IDM_SAVE_AS: save dialog opens")) {
     const std::string name = ItemText(dialog, kFileNameBoxId);
     report.Check(name.size() >= 9 && name.compare(name.size() - 9, 9, "song1.mid") == 0,
-                 "command 154: save dialog starts with the source's name", "\"" + name + "\"");
+                 "IDM_SAVE_AS: save dialog starts with the source's name", "\"" + name + "\"");
     PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-    report.Check(WaitGone(dialog, kDialogTimeoutMs), "command 154: save dialog cancelled");
+    report.Check(WaitGone(dialog, kDialogTimeoutMs), "IDM_SAVE_AS: save dialog cancelled");
     ExpectNoDialog(report, session, "save dialog cancelled");
     report.Check(!Exists(saved), "save dialog cancelled: no file written");
     CheckWorkDirEmpty(report, session, "save dialog cancelled");
@@ -249,7 +249,7 @@ void CheckSaveAs(Report& report, Session& session) {
 
   PostMessageA(session.main(), WM_COMMAND, IDM_SAVE_AS, 0);
   dialog = WaitForSaveDialog(session);
-  if (!report.Check(dialog != nullptr, "command 154 again: save dialog opens")) return;
+  if (!report.Check(dialog != nullptr, "IDM_SAVE_AS again: save dialog opens")) return;
   SetText(GetDlgItem(dialog, kFileNameBoxId), saved);
   PostMessageA(dialog, WM_COMMAND, IDOK, 0);
   if (!report.Check(WaitForMessageBox(session.main(), 60000) != nullptr,
@@ -269,8 +269,8 @@ void CheckNoFocusNoDialog(Report& report, Session& session) {
   report.Equal("no focused row", -1, FocusedListRow(session.list()));
   bool answered = false;
   Send(session.main(), WM_COMMAND, IDM_TRACK_SETTINGS, 0, &answered, 3000);
-  report.Check(answered, "command 156 without a focused row returns at once");
-  ExpectNoDialog(report, session, "command 156 without a focused row");
+  report.Check(answered, "IDM_TRACK_SETTINGS without a focused row returns at once");
+  ExpectNoDialog(report, session, "IDM_TRACK_SETTINGS without a focused row");
 }
 
 }  // namespace
@@ -330,7 +330,7 @@ void RunConversions(Report& report, const DriverOptions& options) {
   SetWindowPos(session.main(), nullptr, 120, 90, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   Settle(session.main());
   PostMessageA(session.main(), WM_COMMAND, IDM_EXIT, 0);
-  session.ExpectExit("command 152");
+  session.ExpectExit("IDM_EXIT");
   // Cancel kept delcp; the position is where the window was at the end.
   Set(ini, "xpos", "120");
   Set(ini, "ypos", "90");
@@ -413,7 +413,7 @@ void RunResetPosition(Report& report, const DriverOptions& options) {
   const std::string pattern = session.dir() + "\\*.mid";
   SetFileField(session, pattern);
   Send(GetDlgItem(session.panel(), IDC_QUIT), BM_CLICK, 0, 0, nullptr, 3000);
-  session.ExpectExit("the panel's button 2");
+  session.ExpectExit("the panel's IDC_QUIT");
   IniLines expected = IniOf(pattern, "0", "0");
   Set(expected, "delkp", "0");
   CheckIni(report, "panel exit: INI", session.IniPath(), expected);

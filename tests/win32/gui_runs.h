@@ -1,5 +1,5 @@
 // The runs of the GUI driver; each starts the program once and ends it in
-// its own way (command 152, SC_CLOSE, the panel's button 2, Alt+F4).
+// its own way (IDM_EXIT, SC_CLOSE, the panel's IDC_QUIT, Alt+F4).
 #ifndef VELMORA_TESTS_WIN32_GUI_RUNS_H
 #define VELMORA_TESTS_WIN32_GUI_RUNS_H
 
@@ -9,7 +9,7 @@
 namespace velmora::gui {
 
 // A format 1 file: list, dialogs, options sheet, About box, conversions,
-// prompts, a file that is no SMF, Save As, web pages; ends with command 152.
+// prompts, a file that is no SMF, Save As, web pages; ends with IDM_EXIT.
 void RunConversions(Report& report, const DriverOptions& options);
 // No INI file: defaults, drops; ends with SC_CLOSE.
 void RunFirstStart(Report& report, const DriverOptions& options);
@@ -18,11 +18,11 @@ void RunResetPosition(Report& report, const DriverOptions& options);
 // Saved position (3000, 100): used as it is; the work dirs other runs left
 // in the temporary folder; ends with Alt+F4.
 void RunKeepPosition(Report& report, const DriverOptions& options);
-// Names code page 932 cannot hold (gui_names.cpp); ends with command 152,
+// Names code page 932 cannot hold (gui_names.cpp); ends with IDM_EXIT,
 // twice.
 void RunNames(Report& report, const DriverOptions& options);
 // On an English display language (gui_english.cpp): English texts and the
-// English screenshots; ends with command 152. Runs only when named.
+// English screenshots; ends with IDM_EXIT. Runs only when named.
 void RunEnglish(Report& report, const DriverOptions& options);
 
 }  // namespace velmora::gui

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "platform/platform.h"
 #include "settings/settings.h"
 #include "tests/contract/settings_expect.h"
 #include "tests/win32/win32_support.h"
@@ -12,19 +11,16 @@
 namespace velmora::test {
 namespace {
 
-// The texts are read with room for the whole 259-byte field.
-TEST(Settings, ALongTextSurvivesARestart) {
+// A text beyond the 259-byte field comes back whole (it is refused where
+// it is used, never cut to another path); the field holds characters, so a
+// Japanese path of 259 of them is kept whole too (both platforms keep a
+// text up to the field: tests/contract/).
+TEST(Settings, ATextBeyondTheFieldComesBackWholeAndTheFieldHoldsCharacters) {
   ScratchDir dir;
   Settings s;
-  s.playerfile = "C:\\" + std::string(247, 'p');
-  s.newmiddir = "C:\\" + std::string(256, 'n');
   s.smffile = "C:\\" + std::string(300, 's');
   SaveSettings(s, dir.File("davezid.ini"));
-  Settings back = Load(dir.File("davezid.ini"));
-  EXPECT_EQ(back.playerfile, s.playerfile);
-  EXPECT_EQ(back.newmiddir, s.newmiddir);
-  EXPECT_EQ(back.smffile, s.smffile.substr(0, 259)) << "a text beyond the field is cut to it";
-  // The field holds characters: a Japanese path of 259 of them is kept whole.
+  EXPECT_EQ(Load(dir.File("davezid.ini")).smffile, s.smffile) << "a text beyond the field comes back whole";
   s.smffile = u8"C:\\" + [] {
     std::string name;
     for (int i = 0; i < 255; ++i) name += u8"曲";
@@ -51,33 +47,6 @@ TEST(Settings, TextsCodePage932HoldsStayCodePage932BytesOnAJapaneseSystem) {
     EXPECT_EQ(text.substr(0, 2), "\xFF\xFE");
   }
   EXPECT_EQ(Load(ini).smffile, s.smffile);
-}
-
-TEST(Settings, OtherSectionsAndKeysOfTheFileAreKept) {
-  // Wine rewrites the whole file on each write and drops blank lines, so
-  // only the entries are compared, not the layout.
-  ScratchDir dir;
-  const std::string ini = dir.File("davezid.ini");
-  WriteText(ini,
-            "[other]\r\n"
-            "xpos=5\r\n"
-            "\r\n"
-            "[davezid]\r\n"
-            "extra=keep me\r\n"
-            "mac=-1\r\n"
-            "[last]\r\n"
-            "k=v\r\n");
-  Settings s = Load(ini);
-  EXPECT_EQ(s.xpos, 32) << "a key of another section must not be read";
-  EXPECT_TRUE(s.rules[Rule::kMac]);
-  SaveSettings(s, ini);
-  EXPECT_EQ(platform::GetProfileString("other", "xpos", "", ini), "5");
-  EXPECT_EQ(platform::GetProfileString("davezid", "extra", "", ini), "keep me");
-  EXPECT_EQ(platform::GetProfileString("last", "k", "", ini), "v");
-  const std::string text = ReadText(ini);
-  EXPECT_LT(text.find("extra=keep me\r\nmac=-1\r\n"), text.find("comp=1\r\n")) << text;
-  EXPECT_LT(text.find("comp=1\r\n"), text.find("[last]")) << "new keys end their own section: " << text;
-  EXPECT_EQ(Load(ini).xpos, 32);
 }
 
 }  // namespace
