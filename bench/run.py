@@ -90,13 +90,14 @@ def side_by_side(runs, baseline, files, out):
         sys.stdout.flush()
 
 
-def batch(runs, baseline, corpus, work):
-    """Every .mid of the corpus copied into `work`, converted in place with
-    the default rules on one worker and on every core (and by the baseline
-    build on every core)."""
-    files = []
+def batch(runs, baseline, corpus, work, count=1005):
+    """`count` copies of the corpus's files (round after round of them) in
+    `work`, converted in place with the default rules on one worker and on
+    every core (and by the baseline build on every core)."""
+    found = []
     for root, _, names in os.walk(corpus):
-        files += [os.path.join(root, n) for n in sorted(names) if n.lower().endswith(".mid")]
+        found += [os.path.join(root, n) for n in sorted(names) if n.lower().endswith(".mid")]
+    files = [found[i % len(found)] for i in range(count)] if found else []
     def prepare():
         shutil.rmtree(work, ignore_errors=True)
         os.makedirs(work)
@@ -186,7 +187,7 @@ def main():
     print("Median of %d runs, the contenders in turn run after run; load before: %s"
           % (args.runs, open("/proc/loadavg").read().split()[0]))
     side_by_side(args.runs, args.baseline, files, out)
-    corpus = os.path.join(ROOT, "..", "shared", "corpus")
+    corpus = os.path.join(ROOT, "..", "shared", "corpus", "wellformed")
     if os.path.isdir(corpus):
         batch(args.runs, args.baseline, corpus, os.path.join(BENCH, "batch"))
     print("load after: %s" % open("/proc/loadavg").read().split()[0])

@@ -19,6 +19,8 @@ void Engine::SetChannelRules() {
     if ((table_.sharedChannels >> c) & 1)
       r = r.With(Rule::kP, false).With(Rule::kDelmulti, false).With(Rule::kInnoteoff, false);
   }
+  timed_ = false;
+  for (int c = 0; c < kChannels; ++c) timed_ = timed_ || channelRules_[c][Rule::kInnoteoff];
 }
 
 // A reset of a lower track acts before this track's events of its tick,
@@ -46,11 +48,12 @@ void Engine::StartTrackClock() {
 // event whose plan is kOwn, anything that is no channel event, a bad data
 // byte, a delta time of more than four bytes, the event that a progress
 // report comes before, and one that reaches a system reset of another
-// track. Only while one lies ahead does the run count the track's time:
+// track. Only while one lies ahead, or innoteoff acts on the track, does
+// the run count the track's time:
 // the two runs are functions of their own, for inlined into one they slow
 // each other.
 void Engine::FilterChannelEvents() {
-  if (nextResetTick_ == ~uint64_t{0}) {
+  if (nextResetTick_ == ~uint64_t{0} && !timed_) {
     FilterChannelRun<false>();
   } else {
     FilterChannelRun<true>();
@@ -89,6 +92,7 @@ __attribute__((noinline)) void Engine::FilterChannelRun() {
       if (kTimed) {
         at = tick + QuantityValue(head, length);
         if (at >= resetAt) goto stop;
+        trackTick_ = at;  // the time the plan sees (innoteoff's release)
       }
       unsigned withStatus;
       unsigned status = EventStatus(p[length], lastStatus, &withStatus);
@@ -115,7 +119,11 @@ __attribute__((noinline)) void Engine::FilterChannelRun() {
       Store4(q, head);
       Octet* r = q + length;
       if (plan.act == ChannelAct::kHoldBack) HoldBackAt(static_cast<int>(c), plan.slot, out_.PositionOf(r), withStatus == 0);
-      bool marker = plan.act == ChannelAct::kMarker || plan.act == ChannelAct::kHoldBack;
+      if (plan.act == ChannelAct::kPressMarker)
+        RecordPressMarker(static_cast<int>(c), out_.PositionOf(r), static_cast<int>(status), static_cast<int>(d1),
+                          static_cast<int>(d2), withStatus == 0);
+      bool marker = plan.act == ChannelAct::kMarker || plan.act == ChannelAct::kHoldBack ||
+                    plan.act == ChannelAct::kPressMarker;
       bool rewrite = plan.act == ChannelAct::kNoteOnZero;
       unsigned statusOut = FilterWritesStatus(withStatus, resend, status);
       uint32_t copy = (status | d1 << 8 | d2 << 16) >> (8 * (statusOut ^ 1));
@@ -153,13 +161,14 @@ __attribute__((noinline)) void Engine::FilterChannelRun() {
   booked[static_cast<int>(Saving::kRunningStatus)] += (p - p0) - (q - q0) - (ruleBytes - 3 * markers);
   for (int line = 0; line < static_cast<int>(Saving::kCount); ++line) savings_.bytes[line] += booked[line];
   CountEvents(most - left);
+  if (kTimed) trackTick_ = tick;  // of the last event taken
   if (p != in_.Cursor()) {
     in_.SetCursor(p);
     out_.SetCursor(q);
     lastStatus_ = static_cast<int>(lastStatus);
     resendStatus_ = resend ? 0 : -1;
     afterChannelEvent_ = true;
-    if (kTimed) trackTick_ = tick;
+
   }
 }
 
@@ -205,6 +214,10 @@ void Engine::CarryOut(ChannelPlan plan, int c, int d1, int d2) {
     case ChannelAct::kHoldBack:
       HoldBack(c, plan.slot);
       break;
+    case ChannelAct::kPressMarker:
+      RecordPressMarker(c, statusWritten_ == 1 ? out_.Tell() - 1 : out_.Tell(), status_, d1, d2, !statusRead_);
+      ReplaceByMarker(0xB0 | c, plan.why);
+      break;
     case ChannelAct::kOwn:
       break;
   }
@@ -217,13 +230,13 @@ void Engine::FilterOwnEvent(int c, int d1, int d2) {
   switch (status_ & 0xF0) {
     case 0x90:
       if (d2 != 0) {
-        if (StrikesHeldKey(c, d1)) WriteStruckKeyNoteOffs(c, d1);
+        if (StrikesHeldKey(c, d1)) KeepPress(c);
         if (RestoresHeldBack(c)) RestoreHeldBack(c);
         break;
       }
       [[fallthrough]];
     case 0x80:
-      KeepPedal(c);
+      KeepPress(c);
       break;
     default:
       if (kControllerClass.of[d1] == kPedal) {
@@ -238,52 +251,43 @@ void Engine::FilterOwnEvent(int c, int d1, int d2) {
   CarryOut(PlanChannelEvent(status_, d1, d2), c, d1, d2);
 }
 
-// The held note-offs fill the table (PedalMustStay): for the rest of this
-// press the pedal stays in the output, pressed right before this event,
-// and note-offs are written where they stand.
-void Engine::KeepPedal(int c) {
-  out_.Back(statusWritten_);
-  for (int b : {0xB0 | c, 64, 0x7F, 0x00, status_}) out_.Put(b);
-  statusWritten_ = 1;
-  pedalKept_[c] = true;
-  eventSaving_ = Saving::kP;
+void Engine::RecordPressMarker(int c, int64_t outPos, int status, int d1, int d2, bool bare) {
+  pressMarkers_[c].push_back(
+      {outPos, static_cast<uint8_t>(status), static_cast<uint8_t>(d1), static_cast<uint8_t>(d2), bare});
 }
 
-// Struck again while the pedal holds it: every note-off held for the key is
-// written now, one after the other 0 ticks apart under running status (the
-// key may sound more than once), and the key is struck 0 ticks later; none
-// is left to end the new note at the release. The output is left before
-// the note-on's data bytes.
-void Engine::WriteStruckKeyNoteOffs(int c, int kk) {
-  int kept = 0;
-  for (int k = 1; k <= heldCount_[c]; ++k) {
-    if (heldNotes_[c][k] != kk) heldNotes_[c][++kept] = heldNotes_[c][k];
+// A key struck again while the pedal holds a note-off of it, or a note-off
+// the full table cannot hold (PedalMustStay): no message sequence without
+// the pedal sounds as this press does, so it stays as it is. Its pedal
+// events and held note-offs come back over their markers (three bytes each,
+// as they are); from here on to its release its events are copied.
+void Engine::KeepPress(int c) {
+  const int64_t end = out_.Tell();
+  for (const PressMarker& m : pressMarkers_[c]) {
+    out_.Seek(m.pos);
+    const bool noteOff = (m.status & 0xF0) != 0xB0;
+    if (noteOff && channelRules_[c][Rule::kDelnoteoff]) {
+      CopyData({0x90 | c, m.d1, 0x00});
+    } else {
+      CopyData({m.status, m.d1, m.d2});
+    }
+    // p gives back what it was booked for the event; a status byte the
+    // event came without is one written again, on the running status line.
+    savings_[Saving::kMarker] += 3;
+    savings_[Saving::kP] -= 3 - m.bare;
+    savings_[Saving::kRunningStatus] -= m.bare;
   }
-  heldKeys_[c][kk >> 6] &= ~(uint64_t{1} << (kk & 63));
-  if (kept >= heldCount_[c]) return;
-  CopyData({kk, 0x00});
-  for (int k = kept + 1; k < heldCount_[c]; ++k) CopyData({0x00, kk, 0x00});
-  out_.Put(0x00);  // the note-on's delta time
-  eventSaving_ = Saving::kP;
-  // One delta time more for each note-off moved here, which pass 2 wins
-  // back where it merges the delta time of the note-off's marker: booked to
-  // that line, so p's line shows what the rule saved.
-  const int written = heldCount_[c] - kept;
-  savings_[Saving::kP] += written;
-  savings_[Saving::kMergedDelta] -= written;
-  heldCount_[c] = static_cast<int8_t>(kept);
+  out_.Seek(end);
+  pressMarkers_[c].clear();
+  heldCount_[c] = 0;
+  heldKeys_[c][0] = heldKeys_[c][1] = 0;
+  pressKept_[c] = true;
 }
 
 // The pedal goes up with more to write than its marker (PedalLetsGo).
 void Engine::LetPedalGo(int c, int vv) {
-  if (pedalKept_[c]) {
-    // The pedal kept in the output goes up, and with it the held notes.
-    CopyData({64, vv});
-    resendStatus_ = 0;
-    pedalKept_[c] = false;
-  } else {
-    ReplaceByMarker(0xB0 | c, Saving::kP);
-  }
+  SoundEnds(c);
+  ReplaceByMarker(0xB0 | c, Saving::kP);
   ReleaseHeldNotes(c);
   lastValue_[c][64] = static_cast<uint8_t>(vv);
 }
@@ -307,7 +311,6 @@ void Engine::FilterResetAll(int c, int vv) {
   CopyData({kResetAllController, vv});
   if (PedalLetsGo(c)) {
     resendStatus_ = 0;
-    pedalKept_[c] = false;
     ReleaseHeldNotes(c);
     eventSaving_ = Saving::kP;
   }
@@ -337,10 +340,9 @@ void Engine::ApplySystemResets(int64_t eventStart, uint32_t delta) {
     // that tick comes back, so that it stands as in the source, whatever
     // order a player takes.
     const bool sameTick = resetsAhead_[nextReset_].fromHigherTrack;
-    for (int c = 0; c < kChannels; ++c) {
-      if (sameTick) RestoreHeldBack(c);
-      ResetChannel(c);
-    }
+    for (int c = 0; c < kChannels; ++c)
+      if (sameTick && ((table_.ChannelsOf(trackIndex_) >> c) & 1)) RestoreHeldBack(c);
+    ResetChannels();
     ++nextReset_;
     nextResetTick_ = nextReset_ < resetsAhead_.size() ? resetsAhead_[nextReset_].from : ~uint64_t{0};
   }
@@ -348,6 +350,13 @@ void Engine::ApplySystemResets(int64_t eventStart, uint32_t delta) {
   WriteVarLen(trackTick_ - at);
   resendStatus_ = 0;
   savings_[Saving::kP] -= out_.Tell() - deltaEnd;
+}
+
+// A system reset on the channels of this track (the others are other
+// tracks' to keep, so that a track's conversion depends on its own).
+void Engine::ResetChannels() {
+  for (int c = 0; c < kChannels; ++c)
+    if ((table_.ChannelsOf(trackIndex_) >> c) & 1) ResetChannel(c);
 }
 
 // A system reset of this track itself, just copied: it resets every
@@ -358,7 +367,7 @@ void Engine::ApplyOwnSystemReset() {
     resendStatus_ = 0;
     eventSaving_ = Saving::kP;
   }
-  for (int c = 0; c < kChannels; ++c) ResetChannel(c);
+  ResetChannels();
 }
 
 // Whether the exclusive event that ends `end` bytes into this track's

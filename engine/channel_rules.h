@@ -63,19 +63,18 @@ inline bool Engine::Silent(int c) const {
   return noteBalance_[c] == -1 && !PedalDown(c);
 }
 
-// p: the pedal is down and holds this note-off back, with room in the table.
+// p: the pedal is down and holds this note-off back, with room in the
+// table, in a press that is converted.
 inline bool Engine::PedalHolds(int c) const {
-  return channelRules_[c][Rule::kP] && heldCount_[c] >= 0 && heldCount_[c] < kMaxHeldNotes;
+  return channelRules_[c][Rule::kP] && !pressKept_[c] && heldCount_[c] >= 0 && heldCount_[c] < kMaxHeldNotes;
 }
-// p: the held note-offs fill the table: the pedal goes into the output
-// before this note-off, once a press.
+// p: the held note-offs fill the table: the press stays as it is.
 inline bool Engine::PedalMustStay(int c) const {
-  return channelRules_[c][Rule::kP] && heldCount_[c] >= kMaxHeldNotes && !pedalKept_[c];
+  return channelRules_[c][Rule::kP] && heldCount_[c] >= kMaxHeldNotes;
 }
-// p: the pedal goes up with more to write than its marker: the kept pedal's
-// release, or held note-offs.
+// p: the pedal goes up with more to write than its marker: held note-offs.
 inline bool Engine::PedalLetsGo(int c) const {
-  return pedalKept_[c] || heldCount_[c] > 0;
+  return heldCount_[c] > 0;
 }
 // p: a key struck again while the pedal holds a note-off of it.
 inline bool Engine::StrikesHeldKey(int c, unsigned kk) const {
@@ -91,9 +90,25 @@ inline bool Engine::RepeatsBend(int c, unsigned ll, unsigned mm) const {
 inline bool Engine::RepeatsDataEntry(int c, unsigned nn, unsigned vv) const {
   return RepeatsValue(c, nn, vv) && nrpnMsb_[c] != 0xFF && nrpnLsb_[c] != 0xFF;
 }
-// innoteoff: a value that comes while the channel is silent waits for a note.
+// innoteoff: the longest release a synthesizer gives a note after its
+// note-off (or the pedal's release): 8000 timecents, the most a SoundFont
+// release may take (2^(8000/1200) s); a change within it is heard in the
+// note's tail.
+constexpr double kReleaseAllowanceUs = 101593667.0;
+
+// innoteoff: no release of a note of the channel can still sound.
+inline bool Engine::ReleaseOver(int c) const {
+  return lastSoundTick_[c] == ~uint64_t{0} ||
+         table_.TimeOf(trackTick_) - table_.TimeOf(lastSoundTick_[c]) >= kReleaseAllowanceUs;
+}
+// innoteoff: a value that comes while the channel is silent, past every
+// release, waits for a note.
 inline bool Engine::HoldsBack(int c) const {
-  return channelRules_[c][Rule::kInnoteoff] && Silent(c);
+  return channelRules_[c][Rule::kInnoteoff] && Silent(c) && ReleaseOver(c);
+}
+// A note ended or the pedal went up: a release begins.
+inline void Engine::SoundEnds(int c) {
+  lastSoundTick_[c] = trackTick_;
 }
 // innoteoff: a note-on ends a silence over which values wait.
 inline bool Engine::RestoresHeldBack(int c) const {
@@ -108,6 +123,7 @@ inline void Engine::NoteStarts(int c, unsigned kk) {
 }
 inline void Engine::NoteEnds(int c, unsigned kk) {
   if (!channelRules_[c][Rule::kInnoteoff] || soundingKeys_[c][kk] <= 0) return;
+  SoundEnds(c);
   --soundingKeys_[c][kk];
   --noteBalance_[c];
 }
@@ -130,6 +146,8 @@ inline void Engine::PressPedal(int c) {
 inline void Engine::LiftPedal(int c) {
   heldCount_[c] = -1;
   heldKeys_[c][0] = heldKeys_[c][1] = 0;
+  pressKept_[c] = false;
+  pressMarkers_[c].clear();
 }
 // A new parameter number: the next data entry is never a repeat.
 inline void Engine::NewParameterNumber(int c, unsigned nn, unsigned vv) {
@@ -150,6 +168,7 @@ inline void Engine::NewParameterNumber(int c, unsigned nn, unsigned vv) {
 // selected, and the values held back for a note are not restored: the
 // reset sets every one of them.
 inline void Engine::ResetChannel(int c) {
+  if (PedalDown(c)) SoundEnds(c);
   std::memset(lastValue_[c], 0xFF, sizeof lastValue_[c]);
   lastValue_[c][64] = 0;
   nrpnMsb_[c] = nrpnLsb_[c] = 0xFF;
@@ -159,7 +178,6 @@ inline void Engine::ResetChannel(int c) {
     deferredSet_[c][word] = 0;
   }
   LiftPedal(c);
-  pedalKept_[c] = false;
 }
 
 // What controller 121 leaves as it was: volume and pan (bank select and
@@ -212,7 +230,7 @@ VELMORA_PLAN Engine::ChannelPlan Engine::PlanNoteOff(int c, unsigned kk, bool as
                               : ChannelPlan{ChannelAct::kCopy, Saving::kRunningStatus};
   if (PedalHolds(c)) {
     HoldNoteOff(c, kk);
-    plan = {ChannelAct::kMarker, Saving::kP};
+    plan = {ChannelAct::kPressMarker, Saving::kP};
   }
   NoteEnds(c, kk);
   return plan;
@@ -226,13 +244,17 @@ VELMORA_PLAN Engine::ChannelPlan Engine::PlanNoteOn(int c, unsigned kk) {
 
 VELMORA_PLAN Engine::ChannelPlan Engine::PlanPedal(int c, unsigned vv) {
   if (!channelRules_[c][Rule::kP]) return {ChannelAct::kCopy, Saving::kRunningStatus};
+  if (pressKept_[c]) {
+    if (vv < 64) LiftPedal(c);
+    return {ChannelAct::kCopy, Saving::kRunningStatus};
+  }
   if (vv < 64) {
     if (PedalLetsGo(c)) return {ChannelAct::kOwn, Saving::kP};
     LiftPedal(c);
-  } else {
-    PressPedal(c);
+    return {ChannelAct::kMarker, Saving::kP};
   }
-  return {ChannelAct::kMarker, Saving::kP};
+  PressPedal(c);
+  return {ChannelAct::kPressMarker, Saving::kP};
 }
 
 VELMORA_PLAN Engine::ChannelPlan Engine::PlanController(int c, unsigned nn, unsigned vv) {
@@ -244,6 +266,7 @@ VELMORA_PLAN Engine::ChannelPlan Engine::PlanController(int c, unsigned nn, unsi
     case kPedal:
       plan = PlanPedal(c, vv);
       if (plan.act == ChannelAct::kOwn) return plan;
+      if (vv < 64 && PedalDown(c)) SoundEnds(c);
       break;
     case kParameterNumber:
       NewParameterNumber(c, nn, vv);

@@ -47,6 +47,7 @@ struct HeaderChunk {
   int64_t start = 0;       // where "MThd" stands
   uint32_t length = 0;     // of its data
   int format = -1;         // low byte of the format; -1 until read
+  int division = 0;        // ticks a quarter note, or the SMPTE form
 };
 // Reads it from the start of `file`, which is left behind its data. False
 // when the file is no SMF we handle.
@@ -82,7 +83,7 @@ constexpr bool HasTwoDataBytes(unsigned status) {
 // them stays in memory up to about `memory` bytes in all, and past that in
 // files of `scratch` (in memory when that is nullptr).
 struct ConvertOptions {
-  static constexpr std::size_t kMemory = std::size_t{20} << 20;
+  static constexpr std::size_t kMemory = std::size_t{8} << 20;
   int workers = 1;
   std::size_t memory = kMemory;
   ScratchFiles* scratch = nullptr;
@@ -218,6 +219,7 @@ class Engine {
     kNoteOnZero,  // a note-off written as a note-on with velocity 0
     kMarker,      // a deletion marker in its place
     kHoldBack,    // a marker, over which the value returns when a note sounds
+    kPressMarker,  // a marker of a pedal press, over which the event returns if the press stays
     kOwn,         // writes more than its own bytes: left to the event-by-event path
   };
   struct ChannelPlan {
@@ -247,6 +249,8 @@ class Engine {
   bool RepeatsBend(int c, unsigned ll, unsigned mm) const;
   bool RepeatsDataEntry(int c, unsigned nn, unsigned vv) const;
   bool HoldsBack(int c) const;
+  bool ReleaseOver(int c) const;
+  void SoundEnds(int c);
   bool RestoresHeldBack(int c) const;
   bool HoldsBackOverReset(int c) const;
   // What an event does to the rules' state, each in one place.
@@ -259,6 +263,7 @@ class Engine {
   void NewParameterNumber(int c, unsigned nn, unsigned vv);
   void ResetAllControllers(int c);
   void ResetChannel(int c);
+  void ResetChannels();
   // The track's time and the system resets of the file (TrackTable::
   // systemResets) it reaches: each acts on the rules' state of every
   // channel before the first event at or after its tick.
@@ -272,8 +277,8 @@ class Engine {
   // Pass 1 event by event: carrying out a plan, and the events of kOwn.
   void CarryOut(ChannelPlan plan, int c, int d1, int d2);
   void FilterOwnEvent(int c, int d1, int d2);
-  void KeepPedal(int c);
-  void WriteStruckKeyNoteOffs(int c, int kk);
+  void RecordPressMarker(int c, int64_t outPos, int status, int d1, int d2, bool bare);
+  void KeepPress(int c);
   void LetPedalGo(int c, int vv);
   void FilterResetAll(int c, int vv);
   void ReleaseHeldNotes(int c);
@@ -370,13 +375,24 @@ class Engine {
   int32_t noteBalance_[kChannels];        // sounding keys minus one; never below -1
   int32_t soundingKeys_[kChannels][128];  // note-ons not yet ended, per key
   int8_t heldCount_[kChannels];
-  bool pedalKept_[kChannels];  // the held note-offs filled the table: the pedal stays in the output
+  // p: a press in which a held key is struck again, or whose held note-offs
+  // fill the table, stays as it is: its pedal events and note-offs are in
+  // the output, the markers written for them before taken back.
+  bool pressKept_[kChannels];
+  struct PressMarker {
+    int64_t pos;  // in the output
+    uint8_t status, d1, d2;  // the event it stands for
+    bool bare;               // which came without its status byte
+  };
+  std::vector<PressMarker> pressMarkers_[kChannels];  // of the press going on
   uint8_t heldNotes_[kChannels][kMaxHeldNotes + 1];
   uint64_t heldKeys_[kChannels][2];  // a bit for every key in heldNotes_, maybe more
   uint8_t nrpnMsb_[kChannels] = {};  // 0 at program start; FF after a reset
   uint8_t nrpnLsb_[kChannels] = {};
   uint16_t nrpnSet_ = 0;  // a bit for each channel whose parameter number a track set
   uint64_t trackTick_ = 0;           // of the event being processed, from the track's start
+  bool timed_ = false;               // the track counts its time throughout (innoteoff)
+  uint64_t lastSoundTick_[kChannels];  // innoteoff: where a note last ended or the pedal went up; ~0: never
   // The system resets of the other tracks as this track meets them: the
   // tick of this track's first event it acts before, and its own tick.
   struct ResetAhead {

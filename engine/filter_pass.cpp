@@ -42,6 +42,7 @@ void Engine::ResetFilterState() {
   std::memset(deferredSet_, 0, sizeof deferredSet_);
   std::memset(deferredBare_, 0, sizeof deferredBare_);
   for (auto& balance : noteBalance_) balance = -1;
+  for (auto& tick : lastSoundTick_) tick = ~uint64_t{0};
   std::memset(soundingKeys_, 0, sizeof soundingKeys_);
   for (auto& held : heldCount_) held = -1;
   std::memset(heldKeys_, 0, sizeof heldKeys_);
@@ -193,7 +194,7 @@ bool Engine::HasHeldNotes() const {
 // and is left right after another one.
 void Engine::WriteHeldNoteOffs() {
   for (int c = 0; c < kChannels; ++c) {
-    if (heldCount_[c] > 0 && !pedalKept_[c]) {
+    if (heldCount_[c] > 0) {
       for (int b : {0xB0 | c, 64, 0x7F, 0x00}) out_.Put(b);
     }
     for (int k = 1; k <= heldCount_[c]; ++k) {

@@ -83,14 +83,18 @@ bool ReadHeaderChunk(InStream& file, HeaderChunk* h) {
   if (file.AtEnd()) return false;
   h->format = low;
   if (h->length < 6) return false;
-  file.Skip(h->length - 2);  // track count, division and any extra header bytes
+  file.Skip(2);  // the track count
+  h->division = (file.Get() & 0xFF) << 8;
+  h->division |= file.Get() & 0xFF;
+  file.Skip(h->length - 6);  // any extra header bytes
   return !file.AtEnd();
 }
 
 bool Engine::CopyTrackHeader(int index) {
   for (int c = 0; c < kChannels; ++c) {
     heldCount_[c] = -1;
-    pedalKept_[c] = false;
+    pressKept_[c] = false;
+    pressMarkers_[c].clear();
   }
   if (!ReadTag(in_, "MTrk", nullptr)) return false;
   for (const char* p = "MTrk"; *p; ++p) out_.Put(*p);

@@ -79,15 +79,23 @@ PassResult Engine::CompactTrack(InStream& in, OutStream& out, int index) {
 }
 
 PassResult Engine::Convert(InStream& in, OutStream& out, const ConvertOptions& options) {
-  if (std::min(options.workers, table_.trackCount) > 1 && table_.chunksTrusted && in.IsOpen() && out.IsOpen())
-    return ConvertTracks(in, out, options);
-  return ConvertInOrder(in, out, options);
+  try {
+    if (std::min(options.workers, table_.trackCount) > 1 && table_.chunksTrusted && in.IsOpen() && out.IsOpen())
+      return ConvertTracks(in, out, options);
+    return ConvertInOrder(in, out, options);
+  } catch (...) {
+    // A report stopped the conversion: the streams close while what they
+    // write into is still there.
+    in_.Close();
+    out_.Close();
+    throw;
+  }
 }
 
 // Pass 1 into a store, pass 2 from it. Where a stream did not open, pass 1
 // is handed `out` to report the failure as it reports its own output's.
 PassResult Engine::ConvertInOrder(InStream& in, OutStream& out, const ConvertOptions& options) {
-  auto intermediate = std::make_shared<TrackStore>(options.memory, options.scratch);
+  auto intermediate = std::make_shared<TrackStore>(std::make_shared<MemoryBudget>(options.memory), options.scratch);
   const std::string scratchName = options.scratch ? options.scratch->name() : "";
   OutStream mid;
   if (in.IsOpen() && out.IsOpen()) mid.Open(SinkInto(intermediate), scratchName);
@@ -174,7 +182,7 @@ PassResult Engine::ConvertTracks(InStream& in, OutStream& out, const ConvertOpti
   // Each worker holds a track in each pass; as many finished tracks may wait
   // for their turn to be written.
   const int window = 2 * workers;
-  const std::size_t bound = options.memory / (3 * static_cast<std::size_t>(workers));
+  const auto budget = std::make_shared<MemoryBudget>(options.memory);
 
   std::vector<TrackWork> work(tracks);
   std::mutex mutex;
@@ -195,14 +203,14 @@ PassResult Engine::ConvertTracks(InStream& in, OutStream& out, const ConvertOpti
     engine.CarryFrom(carried);
     InStream chunk;
     chunk.Open(std::make_shared<RangeSource>(source, start, size), sourceName);
-    auto intermediate = std::make_shared<TrackStore>(bound, options.scratch);
+    auto intermediate = std::make_shared<TrackStore>(budget, options.scratch);
     OutStream mid;
     const std::string scratchName = options.scratch ? options.scratch->name() : "";
     mid.Open(SinkInto(intermediate), scratchName);
     progress.Start(&w.done, 0, 0.5);
     w.outcome = engine.FilterTrack(chunk, mid, t);
     if (w.outcome == kPassOk) {
-      w.result = std::make_shared<TrackStore>(bound, options.scratch);
+      w.result = std::make_shared<TrackStore>(budget, options.scratch);
       InStream back;
       back.Open(intermediate, scratchName);
       OutStream fin;

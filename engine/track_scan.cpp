@@ -1,4 +1,7 @@
 // The track scan: reads a file without changing it and rebuilds the table.
+#include <algorithm>
+#include <tuple>
+
 #include "engine/engine.h"
 #include "engine/event_window.h"
 
@@ -28,10 +31,12 @@ const unsigned char* SkipChannelEvents(const unsigned char* p, const unsigned ch
     previous = status;
     seen |= 1u << (status & 0x0F);
     t += delta;
-    p += length + withStatus + 1;
-    if (HasTwoDataBytes(status)) {
+    const unsigned char* d = p + length + withStatus;
+    if (!HasTwoDataBytes(status)) {
       KeepBranch();
-      ++p;
+      p = d + 1;
+    } else {
+      p = d + 2;
     }
   }
   *previousStatus = static_cast<int>(previous);
@@ -92,6 +97,21 @@ void ReadTrackName(InStream& file, uint32_t length, std::string* name) {
 
 }  // namespace
 
+double TrackTable::TimeOf(uint64_t tick) const {
+  // SMPTE time: frames a second (the high byte, negative) and ticks a frame.
+  if (division & 0x8000) {
+    int frames = -static_cast<int8_t>(division >> 8);
+    int ticks = division & 0xFF;
+    return frames > 0 && ticks > 0 ? tick * 1e6 / (frames * ticks) : 0.0;
+  }
+  if (division == 0) return 0.0;
+  auto after = std::upper_bound(tempoMap.begin(), tempoMap.end(), tick,
+                                [](uint64_t at, const TempoChange& c) { return at < c.tick; });
+  if (after == tempoMap.begin()) return tick * 500000.0 / division;  // 120 quarters a minute
+  const TempoChange& c = *(after - 1);
+  return c.usAt + static_cast<double>(tick - c.tick) * c.usPerQuarter / division;
+}
+
 PassResult Engine::ScanTracks(InStream& file) {
   TrackTable& t = table_;
   t.trackCount = 0;
@@ -101,13 +121,23 @@ PassResult Engine::ScanTracks(InStream& file) {
   t.lengthFieldPos.clear();
   t.sharedChannels = 0;
   t.chunksTrusted = false;
+  t.trackChannels.clear();
   t.systemResets.clear();
+  t.tempoMap.clear();
 
   if (!file.IsOpen()) return kCannotOpenInput;
   HeaderChunk header;
   bool smf = ReadHeaderChunk(file, &header);
   if (header.format >= 0) t.firstTrack = header.format;
+  t.division = header.division;
   if (!smf) return kNotSmf;
+  struct Tempo {
+    uint64_t tick;
+    int track;
+    std::size_t seq;
+    uint32_t usPerQuarter;
+  };
+  std::vector<Tempo> tempi;
 
   int64_t chunkStart = file.Tell();
   if (!SkipTrackHeader(file)) {
@@ -120,6 +150,7 @@ PassResult Engine::ScanTracks(InStream& file) {
   unsigned fileChannels = 0;   // of the tracks before it
   uint64_t tick = 0;           // of the last event read, from the track's start
   auto endChannels = [&] {
+    t.trackChannels.push_back(static_cast<uint16_t>(trackChannels));
     t.sharedChannels |= static_cast<uint16_t>(trackChannels & fileChannels);
     fileChannels |= trackChannels;
     trackChannels = 0;
@@ -174,6 +205,11 @@ PassResult Engine::ScanTracks(InStream& file) {
         uint32_t length = ReadVarLen(file, file.Get());
         if (data1 == 0x03) {
           ReadTrackName(file, length, &t.trackName[t.trackCount]);
+        } else if (data1 == 0x51 && length == 3) {
+          uint32_t tempo = (file.Get() & 0xFF) << 16;
+          tempo |= (file.Get() & 0xFF) << 8;
+          tempo |= file.Get() & 0xFF;
+          tempi.push_back({tick, t.trackCount, tempi.size(), tempo});
         } else {
           file.Skip(length);
         }
@@ -190,6 +226,14 @@ PassResult Engine::ScanTracks(InStream& file) {
   }
   t.chunksTrusted = trusted && !walking && t.trackCount > 0;
   endChannels();
+  // Of tempo changes at one tick, a player takes the lower track's first.
+  std::sort(tempi.begin(), tempi.end(), [](const Tempo& x, const Tempo& y) {
+    return std::tie(x.tick, x.track, x.seq) < std::tie(y.tick, y.track, y.seq);
+  });
+  for (const Tempo& tempo : tempi) {
+    if (!t.tempoMap.empty() && t.tempoMap.back().tick == tempo.tick) t.tempoMap.pop_back();
+    t.tempoMap.push_back({tempo.tick, tempo.usPerQuarter, t.TimeOf(tempo.tick)});
+  }
   t.trackName.resize(t.trackCount + 1);
   // The tracks below the first listed one too: the rules the user chose act
   // on every track chunk.

@@ -5,25 +5,40 @@
 
 namespace velmora {
 
+bool TrackStore::Grow(std::size_t end) {
+  while (pages_.size() * kPage < end) {
+    if (!budget_->Take(kPage)) return !scratch_;
+    pages_.emplace_back(new unsigned char[kPage]);
+  }
+  return true;
+}
+
 bool TrackStore::WriteAt(int64_t pos, const unsigned char* from, std::size_t count) {
   const int64_t end = pos + static_cast<int64_t>(count);
-  if (!file_ && end > static_cast<int64_t>(bound_) && scratch_) {
+  if (!file_ && !Grow(static_cast<std::size_t>(end))) {
     file_ = scratch_->Make();
-    if (!file_ || (written_ > 0 && !file_->WriteAt(0, memory_.data(), static_cast<std::size_t>(written_)))) {
+    bool moved = file_ != nullptr;
+    for (std::size_t page = 0; moved && page * kPage < static_cast<std::size_t>(written_); ++page) {
+      const std::size_t bytes = std::min(kPage, static_cast<std::size_t>(written_) - page * kPage);
+      moved = file_->WriteAt(static_cast<int64_t>(page * kPage), pages_[page].get(), bytes);
+    }
+    if (!moved) {
       file_.reset();
       return false;
     }
-    std::vector<unsigned char>().swap(memory_);
+    budget_->Give(pages_.size() * kPage);
+    pages_.clear();
   }
   written_ = std::max(written_, end);
   if (file_) return file_->WriteAt(pos, from, count);
-  if (memory_.size() < static_cast<std::size_t>(end)) {
-    // Room grows by doubling, never past the bound.
-    if (memory_.capacity() < static_cast<std::size_t>(end))
-      memory_.reserve(std::max<std::size_t>(end, std::min(2 * memory_.capacity(), bound_)));
-    memory_.resize(static_cast<std::size_t>(end));
+  while (count > 0) {
+    const std::size_t page = static_cast<std::size_t>(pos) / kPage, at = static_cast<std::size_t>(pos) % kPage;
+    const std::size_t n = std::min(count, kPage - at);
+    std::memcpy(pages_[page].get() + at, from, n);
+    pos += static_cast<int64_t>(n);
+    from += n;
+    count -= n;
   }
-  std::memcpy(memory_.data() + pos, from, count);
   return true;
 }
 
@@ -32,10 +47,17 @@ std::size_t TrackStore::ReadAt(int64_t pos, unsigned char* to, std::size_t count
   count = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(count), size_ - pos));
   if (file_) return file_->ReadAt(pos, to, count);
   // Bytes past the furthest write (a hole) read as zeros.
-  std::size_t inMemory = static_cast<std::size_t>(std::clamp<int64_t>(written_ - pos, 0, static_cast<int64_t>(count)));
-  std::memcpy(to, memory_.data() + pos, inMemory);
-  std::memset(to + inMemory, 0, count - inMemory);
-  return count;
+  const std::size_t got = count;
+  for (; count > 0 && pos < written_;) {
+    const std::size_t page = static_cast<std::size_t>(pos) / kPage, at = static_cast<std::size_t>(pos) % kPage;
+    const std::size_t n = std::min({count, kPage - at, static_cast<std::size_t>(written_ - pos)});
+    std::memcpy(to, pages_[page].get() + at, n);
+    pos += static_cast<int64_t>(n);
+    to += n;
+    count -= n;
+  }
+  std::memset(to, 0, count);
+  return got;
 }
 
 namespace {

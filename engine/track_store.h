@@ -5,6 +5,7 @@
 #ifndef VELMORA_ENGINE_TRACK_STORE_H
 #define VELMORA_ENGINE_TRACK_STORE_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -34,13 +35,35 @@ class ScratchFiles {
   virtual const std::string& name() const = 0;
 };
 
+// The memory the stores of one conversion may hold together, taken as they
+// grow and given back as they go; called from any thread.
+class MemoryBudget {
+ public:
+  explicit MemoryBudget(std::size_t bytes) : left_(static_cast<int64_t>(bytes)) {}
+  bool Take(std::size_t bytes) {
+    const int64_t n = static_cast<int64_t>(bytes);
+    if (left_.fetch_sub(n, std::memory_order_relaxed) >= n) return true;
+    left_.fetch_add(n, std::memory_order_relaxed);
+    return false;
+  }
+  void Give(std::size_t bytes) { left_.fetch_add(static_cast<int64_t>(bytes), std::memory_order_relaxed); }
+
+ private:
+  std::atomic<int64_t> left_;
+};
+
 // Bytes written at any position, then read: a sink while a pass writes it,
 // a source for the next pass or the final file.
 class TrackStore : public ByteSource {
  public:
-  // Past `bound` bytes the store moves into a file of `scratch` (memory
-  // only when it is nullptr).
-  TrackStore(std::size_t bound, ScratchFiles* scratch) : bound_(bound), scratch_(scratch) {}
+  // The store holds its bytes in memory while `budget` has room for them,
+  // and moves into a file of `scratch` once it has not (memory only when
+  // `scratch` is nullptr).
+  TrackStore(std::shared_ptr<MemoryBudget> budget, ScratchFiles* scratch)
+      : budget_(std::move(budget)), scratch_(scratch) {}
+  ~TrackStore() override { budget_->Give(pages_.size() * kPage); }
+  TrackStore(const TrackStore&) = delete;
+  TrackStore& operator=(const TrackStore&) = delete;
   bool WriteAt(int64_t pos, const unsigned char* from, std::size_t count);
   // The content ends at `end`.
   void SetSize(int64_t end) { size_ = end; }
@@ -49,9 +72,16 @@ class TrackStore : public ByteSource {
   bool spilled() const { return file_ != nullptr; }
 
  private:
-  std::size_t bound_;
+  // Memory comes in pages, which never move and which the allocator hands
+  // on whole to the next store.
+  static constexpr std::size_t kPage = std::size_t{1} << 17;
+  // Makes room for `end` bytes in memory, from the budget; false when it
+  // has none.
+  bool Grow(std::size_t end);
+
+  std::shared_ptr<MemoryBudget> budget_;
   ScratchFiles* scratch_;
-  std::vector<unsigned char> memory_;
+  std::vector<std::unique_ptr<unsigned char[]>> pages_;
   std::unique_ptr<ScratchFile> file_;
   int64_t size_ = 0;
   int64_t written_ = 0;  // furthest byte written

@@ -12,6 +12,14 @@ namespace velmora {
 
 constexpr std::size_t kTrackNameMax = 126;  // bytes of a name kept per track
 
+// From `tick` on (in any track), `usPerQuarter` microseconds a quarter
+// note; `usAt` is the time of `tick` from the start.
+struct TempoChange {
+  uint64_t tick;
+  uint32_t usPerQuarter;
+  double usAt;
+};
+
 // A system exclusive message that resets the whole synthesizer.
 struct SystemReset {
   uint64_t tick;  // from its track's start
@@ -36,10 +44,20 @@ struct TrackTable {
   // A bit for each channel whose channel messages stand in more than one
   // track chunk; pass 1 leaves p, delmulti and innoteoff off on those.
   uint16_t sharedChannels = 0;
+  // Per track: a bit for each channel its channel messages use.
+  std::vector<uint16_t> trackChannels;
+  uint16_t ChannelsOf(int track) const {
+    return track >= 0 && static_cast<std::size_t>(track) < trackChannels.size() ? trackChannels[track] : 0xFFFF;
+  }
   // The system resets (GM and GM2 System On, the GS reset, XG System On)
   // of every track, in file order: a reset acts on every channel at its
   // time, whichever track holds it. Read only while the tracks convert.
   std::vector<SystemReset> systemResets;
+  // The tempo map of all tracks, in time order, and the header's division.
+  std::vector<TempoChange> tempoMap;
+  int division = 0;
+  // Microseconds from the start to `tick`, through the tempo map.
+  double TimeOf(uint64_t tick) const;
 
   RuleSet OptionsOf(int track) const {
     if (track >= 0 && static_cast<std::size_t>(track) < options.size()) return options[track];

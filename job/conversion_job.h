@@ -4,7 +4,9 @@
 #ifndef VELMORA_JOB_CONVERSION_JOB_H
 #define VELMORA_JOB_CONVERSION_JOB_H
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/engine.h"
@@ -44,7 +46,8 @@ class ConversionJob {
   // than its source, is placed all the same (the command line's --force);
   // by default the source stays as it is.
   void PlaceAnyway(bool place) { placeAnyway_ = place; }
-  // The track chunks of each file are converted on this many workers.
+  // The track chunks of each file are converted on this many workers (by
+  // default one per core).
   void TrackWorkers(int workers) { trackWorkers_ = workers; }
 
   // Converts every file that `pattern` (a path, maybe with wildcards in its
@@ -77,7 +80,7 @@ class ConversionJob {
   JobUi& ui_;
   std::string listedPath_;
   bool placeAnyway_ = false;
-  int trackWorkers_ = 1;
+  int trackWorkers_ = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 };
 
 }  // namespace velmora

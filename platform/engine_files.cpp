@@ -127,7 +127,8 @@ class ScratchOnDisk : public ScratchFile {
 std::unique_ptr<ScratchFile> ScratchFilesIn::Make() {
   std::string path = platform::MakeTempFile(dir_, "velm");
   if (path.empty()) return nullptr;
-  std::FILE* file = OpenFile(path, "w+b");
+  // Made empty: not opened with truncation (see FileSink).
+  std::FILE* file = OpenFile(path, "r+b");
   if (!file) {
     platform::DeleteFile(path);
     return nullptr;

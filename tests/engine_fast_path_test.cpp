@@ -392,9 +392,9 @@ struct AtOnce {
 // The scan, then both passes at once on `workers`, in memory.
 AtOnce ConvertAtOnce(const Bytes& input, const RuleSet& settings, int workers, std::size_t bound,
                      MemoryScratch* scratch, EngineReport* report = nullptr) {
+  AtOnce run;  // before the engine: a stream the engine still holds writes into run.final as it ends
   TrackTable table;
   Engine engine(settings, table);
-  AtOnce run;
   InStream scan, in;
   scan.OpenMemory(input);
   engine.ScanTracks(scan);

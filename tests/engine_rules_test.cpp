@@ -126,9 +126,21 @@ TEST(ChannelRules, SustainPedal) {
       {"worked example", "p", {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 20 B0 40 00 00 FF 2F 00"},
        {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 20 B0 4F 00 00 90 3C 00 00 FF 2F 00"},
        {"00 90 3C 64 30 3C 00 00 FF 2F 00"}},
-      {"a held key struck again", "p", {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 90 3C 50 20 B0 40 00 00 FF 2F 00"},
-       {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 10 90 3C 00 00 3C 50 20 B0 4F 00 00 FF 2F 00"},
-       {"00 90 3C 64 20 3C 00 00 3C 50 20 FF 2F 00"}},
+      // A key struck again while the pedal holds it sounds as no pedal-free
+      // sequence does: the press stays, its markers taken back.
+      {"a held key struck again: the press stays", "p",
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 90 3C 50 20 B0 40 00 00 FF 2F 00"},
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 90 3C 50 20 B0 40 00 00 FF 2F 00"}, {}},
+      {"a press kept, its note-offs as note-ons with velocity 0", "p,delnoteoff",
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 90 3C 50 20 B0 40 00 00 FF 2F 00"},
+       {"00 B0 40 7F 00 90 3C 64 10 90 3C 00 10 90 3C 50 20 B0 40 00 00 FF 2F 00"},
+       {"00 B0 40 7F 00 90 3C 64 10 3C 00 10 3C 50 20 B0 40 00 00 FF 2F 00"}},
+      {"a press kept, the next one converted", "p",
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 90 3C 50 10 B0 40 00 00 80 3C 40 "
+        "10 B0 40 7F 00 90 3E 64 10 80 3E 40 10 B0 40 00 00 FF 2F 00"},
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 90 3C 50 10 B0 40 00 00 80 3C 40 "
+        "10 B0 4F 00 00 90 3E 64 10 B0 4F 00 10 B0 4F 00 00 90 3E 00 00 FF 2F 00"},
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 90 3C 50 10 B0 40 00 00 80 3C 40 10 90 3E 64 20 3E 00 00 FF 2F 00"}},
       {"released in the order held", "p",
        {"00 B0 40 7F 00 90 3C 64 00 90 3E 64 10 80 3E 40 00 80 3C 40 10 B0 40 00 00 FF 2F 00"},
        {"00 B0 4F 00 00 90 3C 64 00 90 3E 64 10 B0 4F 00 00 B0 4F 00 10 B0 4F 00 00 90 3E 00 00 90 3C 00 "
@@ -149,12 +161,12 @@ TEST(ChannelRules, SustainPedal) {
        {"00 90 3C 64 30 B0 40 7F 00 90 3C 00 00 FF 2F 00", "00 91 3C 64 10 81 3C 40 00 FF 2F 00"}},
       {"a doubled note-off, then the key struck again", "p",
        {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 00 80 3C 40 10 90 3C 50 20 B0 40 00 00 FF 2F 00"},
-       {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 00 B0 4F 00 10 90 3C 00 00 3C 00 00 3C 50 20 B0 4F 00 00 FF 2F 00"},
-       {"00 90 3C 64 20 3C 00 00 3C 00 00 3C 50 20 FF 2F 00"}},
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 00 80 3C 40 10 90 3C 50 20 B0 40 00 00 FF 2F 00"},
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 00 3C 40 10 90 3C 50 20 B0 40 00 00 FF 2F 00"}},
       {"a key that sounds twice, released twice, then struck again", "p",
        {"00 B0 40 7F 00 90 3C 64 10 90 3C 60 10 80 3C 40 00 80 3C 40 10 90 3C 50 00 FF 2F 00"},
-       {"00 B0 4F 00 00 90 3C 64 10 90 3C 60 10 B0 4F 00 00 B0 4F 00 10 90 3C 00 00 3C 00 00 3C 50 00 FF 2F 00"},
-       {"00 90 3C 64 10 3C 60 20 3C 00 00 3C 00 00 3C 50 00 FF 2F 00"}},
+       {"00 B0 40 7F 00 90 3C 64 10 90 3C 60 10 80 3C 40 00 80 3C 40 10 90 3C 50 00 FF 2F 00"},
+       {"00 B0 40 7F 00 90 3C 64 10 3C 60 10 80 3C 40 00 3C 40 10 90 3C 50 00 FF 2F 00"}},
       {"the pedal of another track on the same channel", "p",
        {"00 90 3C 64 10 80 3C 40 00 FF 2F 00", "00 B0 40 7F 30 B0 40 00 00 FF 2F 00"},
        {"00 90 3C 64 10 80 3C 40 00 FF 2F 00", "00 B0 40 7F 30 B0 40 00 00 FF 2F 00"}, {}},
@@ -173,27 +185,20 @@ TEST(ChannelRules, PedalDownWhenTheInputEnds) {
   EXPECT_EQ(Hex(r.final), Hex(Smf(0, {"00 90 3C 64 10 B0 40 7F 00 90 3C 00 00 FF 2F 00"})));
 }
 
-TEST(ChannelRules, MoreThan127HeldNoteOffsKeepThePedal) {
-  // The 128th note-off finds the table full: the pedal is pressed in the
-  // output right before it, the note-offs from there on are written where
-  // they stand, and the pedal's release stays, with the held ones behind it.
-  std::string in = "00 B0 40 7F", intermediate = "00 B0 4F 00";
+TEST(ChannelRules, MoreThan127HeldNoteOffsKeepThePress) {
+  // The 128th note-off finds the table full: the press stays as it is, the
+  // 127 held note-offs and the pedal back over their markers, the rest
+  // copied where they stand; so is a key struck again after that.
+  std::string in = "00 B0 40 7F";
   char e[16];
   for (int i = 0; i < 130; ++i) {
     std::snprintf(e, sizeof e, " 00 80 %02X 40", i % 128);
     in += e;
-    intermediate += i < 127 ? std::string(" 00 B0 4F 00") : std::string(i == 127 ? " 00 B0 40 7F" : "") + e;
   }
-  in += " 10 B0 40 00 00 FF 2F 00";
-  intermediate += " 10 B0 40 00";
-  for (int k = 0; k < 127; ++k) {
-    std::snprintf(e, sizeof e, " 00 90 %02X 00", k);
-    intermediate += e;
-  }
-  intermediate += " 00 FF 2F 00";
+  in += " 00 90 05 40 10 B0 40 00 00 80 05 40 00 FF 2F 00";
   Conversion r = Convert(Smf(0, {in}), Rules("p"));
   ASSERT_EQ(r.pass1, kPassOk);
-  EXPECT_EQ(Hex(r.intermediate), Hex(Smf(0, {intermediate})));
+  EXPECT_EQ(Hex(r.intermediate), Hex(Smf(0, {in})));
 }
 
 TEST(ChannelRules, Innoteoff) {
@@ -217,10 +222,21 @@ TEST(ChannelRules, Innoteoff) {
       {"a repeat in silence leaves the first change to return", "innoteoff,delmulti",
        {"00 B0 07 10 00 B0 07 10 00 90 3C 64 00 FF 2F 00"}, {"00 B0 07 10 00 B0 4F 00 00 90 3C 64 00 FF 2F 00"},
        {"00 B0 07 10 00 90 3C 64 00 FF 2F 00"}},
+      // 100000 ticks (86 8D 20) at 480 a quarter and 120 quarters a minute
+      // are 104 s, past every release.
       {"a note-off for a key that does not sound counts for nothing", "innoteoff",
-       {"00 80 3C 40 00 90 3E 64 10 E0 00 50 10 80 3E 40 00 B0 0A 20 00 FF 2F 00"},
-       {"00 80 3C 40 00 90 3E 64 10 E0 00 50 10 80 3E 40 00 B0 4F 00 00 FF 2F 00"},
-       {"00 80 3C 40 00 90 3E 64 10 E0 00 50 10 80 3E 40 00 FF 2F 00"}},
+       {"00 80 3C 40 00 90 3E 64 10 E0 00 50 10 80 3E 40 86 8D 20 B0 0A 20 00 FF 2F 00"},
+       {"00 80 3C 40 00 90 3E 64 10 E0 00 50 10 80 3E 40 86 8D 20 B0 4F 00 00 FF 2F 00"},
+       {"00 80 3C 40 00 90 3E 64 10 E0 00 50 10 80 3E 40 86 8D 20 FF 2F 00"}},
+      {"a change in a note's release is heard; one past every release waits", "innoteoff",
+       {"00 90 3C 64 10 80 3C 40 10 B0 07 50 86 8D 20 B0 07 40 00 FF 2F 00"},
+       {"00 90 3C 64 10 80 3C 40 10 B0 07 50 86 8D 20 B0 4F 00 00 FF 2F 00"},
+       {"00 90 3C 64 10 80 3C 40 10 B0 07 50 86 8D 20 FF 2F 00"}},
+      // At 5 s a quarter, 10000 ticks (CE 10) are 104 s.
+      {"the release is timed through the tempo map", "innoteoff",
+       {"00 FF 51 03 4C 4B 40 00 90 3C 64 10 80 3C 40 CE 10 B0 07 40 00 FF 2F 00"},
+       {"00 FF 51 03 4C 4B 40 00 90 3C 64 10 80 3C 40 CE 10 B0 4F 00 00 FF 2F 00"},
+       {"00 FF 51 03 4C 4B 40 00 90 3C 64 10 80 3C 40 CE 10 FF 2F 00"}},
       {"a doubled note-off leaves the other key sounding", "innoteoff",
        {"00 90 3C 64 00 90 3E 64 10 80 3C 40 00 80 3C 40 10 B0 0B 50 10 80 3E 40 00 FF 2F 00"},
        {"00 90 3C 64 00 90 3E 64 10 80 3C 40 00 80 3C 40 10 B0 0B 50 10 80 3E 40 00 FF 2F 00"},
@@ -239,10 +255,10 @@ TEST(ChannelRules, Innoteoff) {
        {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 05 B0 07 50 20 B0 40 00 00 FF 2F 00"},
        {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 05 B0 07 50 20 B0 4F 00 00 90 3C 00 00 FF 2F 00"},
        {"00 90 3C 64 15 B0 07 50 20 90 3C 00 00 FF 2F 00"}},
-      {"once the pedal is up the silence holds changes back", "p,innoteoff",
-       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 20 B0 40 00 05 B0 07 50 00 FF 2F 00"},
-       {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 20 B0 4F 00 00 90 3C 00 05 B0 4F 00 00 FF 2F 00"},
-       {"00 90 3C 64 30 3C 00 05 FF 2F 00"}},
+      {"the release of the pedal's notes begins when it goes up", "p,innoteoff",
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 20 B0 40 00 05 B0 07 50 86 8D 20 B0 07 40 00 FF 2F 00"},
+       {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 20 B0 4F 00 00 90 3C 00 05 B0 07 50 86 8D 20 B0 4F 00 00 FF 2F 00"},
+       {"00 90 3C 64 30 3C 00 05 B0 07 50 86 8D 20 FF 2F 00"}},
   };
   for (const Case& c : cases) Check(c);
 }
@@ -269,9 +285,9 @@ TEST(ChannelRules, Resets) {
        {"00 B0 4F 00 00 90 3C 64 10 B0 4F 00 10 B0 79 00 00 90 3C 00 10 B0 4F 00 00 FF 2F 00"},
        {"00 90 3C 64 20 B0 79 00 00 90 3C 00 10 FF 2F 00"}},
       {"innoteoff: after 121 the pedal is up and the channel silent", "innoteoff",
-       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 B0 79 00 10 B0 07 50 00 FF 2F 00"},
-       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 B0 79 00 10 B0 4F 00 00 FF 2F 00"},
-       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 B0 79 00 10 FF 2F 00"}},
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 B0 79 00 86 8D 20 B0 07 50 00 FF 2F 00"},
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 B0 79 00 86 8D 20 B0 4F 00 00 FF 2F 00"},
+       {"00 B0 40 7F 00 90 3C 64 10 80 3C 40 10 B0 79 00 86 8D 20 FF 2F 00"}},
       // Modulation is set by 121: it goes; reverb is not: it comes back
       // before the 121; volume is kept by 121: it waits for the note.
       {"innoteoff: values held back over 121", "innoteoff",

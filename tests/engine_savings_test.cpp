@@ -84,11 +84,11 @@ TEST(Savings, BytesWrittenAgainGoToTheirOwnLines) {
       // back with their status byte, which pan had not.
       {"values held back and written again", "00 B0 07 64 00 0A 40 00 90 3C 40 00 80 3C 40 00 FF 2F 00",
        Rule::kInnoteoff, 0, -1},
-      // The note-off held by the pedal is written when the key is struck
-      // again, with a delta time of its own that merging its marker's wins
-      // back.
+      // A key struck again while the pedal holds its note-off: the press
+      // stays as it is, the note-off (under running status) back with its
+      // status byte, which pass 2 leaves out again.
       {"a held key struck again", "00 B0 40 7F 00 90 3C 40 10 3C 00 10 3C 40 10 B0 40 00 10 90 3C 00 00 FF 2F 00",
-       Rule::kP, 5, 2},
+       Rule::kP, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <tuple>
 
 #include "tests/test_support.h"
 
@@ -169,6 +171,62 @@ TEST(SmfReader, ReadsBytesInMemoryAsItReadsTheFile) {
   for (const Bytes& file : files) {
     SCOPED_TRACE(file.size() < 100 ? Hex(file) : std::to_string(file.size()) + " bytes");
     EXPECT_EQ(InMemory(file), OnFile(file));
+  }
+}
+
+// The merged walk gives a file's events as the whole walk does, in time
+// order, of equal times the lower track's first, each track in file order:
+// damaged files, cut at every length, and data longer than a cursor's window.
+TEST(SmfReader, MergedWalkTakesTheEventsInTimeOrder) {
+  using Seen = std::tuple<uint64_t, uint32_t, int, int, int, int, std::string>;
+  class Keeper : public SmfSink {
+   public:
+    void Event(const SmfEvent& e, std::string_view data) override {
+      events.emplace_back(e.time, e.track, e.status, e.type, e.d1, e.d2, std::string(data));
+    }
+    void TrackEnd(SmfEnding ending, uint64_t endTime) override {
+      ends.push_back({ending == SmfEnding::kEndOfTrack, endTime});
+    }
+    std::vector<Seen> events;
+    std::vector<SmfTrack> ends;
+  };
+  Bytes longExclusive = FromHex("10 F0 A0 00");  // 4096 bytes
+  for (int i = 0; i < 4096; ++i) longExclusive.push_back(static_cast<uint8_t>(i % 127));
+  for (uint8_t b : FromHex("00 90 3C 40 10 80 3C 40 00 FF 2F 00")) longExclusive.push_back(b);
+  std::vector<Bytes> files = {
+      Smf(1, {"00 FF 51 03 07 A1 20 10 F0 03 7E 7F F7 00 FF 2F 00", "00 90 3C 40 10 80 3C 40 00 B0 07 64 00 FF 2F 00",
+              "10 C0 05 00 90 40 40 05 80 40 40 00 FF 2F 00"}),
+      SmfBytes(1, {FromHex("00 B0 07 64 20 FF 2F 00"), longExclusive, FromHex("10 B1 0A 40 00 FF 2F 00")}),
+  };
+  const Bytes two = HeaderAnd(
+      "4D54726B 0000000C 00FF0301 41 00903C40 00FF2F00 41424344 00000002 0000"
+      "4D54726B 00000008 00C005 00FF2F00");
+  for (std::size_t n = 0; n <= two.size(); ++n) files.emplace_back(two.begin(), two.begin() + n);
+  ScratchDir dir;
+  for (const Bytes& file : files) {
+    SCOPED_TRACE(Hex(Bytes(file.begin(), file.begin() + std::min<std::size_t>(file.size(), 80))));
+    WriteFile(dir.File("f.mid"), file);
+    Keeper whole;
+    SmfHeader header;
+    std::string fault, error;
+    bool read = WalkSmf(dir.File("f.mid"), true, &whole, &header, &fault, &error);
+    std::stable_sort(whole.events.begin(), whole.events.end(), [](const Seen& x, const Seen& y) {
+      return std::tie(std::get<0>(x), std::get<1>(x)) < std::tie(std::get<0>(y), std::get<1>(y));
+    });
+    SmfMergedWalk merged;
+    ASSERT_EQ(merged.Open(dir.File("f.mid"), &error), read);
+    if (!read) continue;
+    std::vector<Seen> events;
+    SmfEvent e;
+    std::string_view data;
+    while (merged.Next(&e, &data))
+      events.emplace_back(e.time, e.track, e.status, e.type, e.d1, e.d2, std::string(data));
+    EXPECT_TRUE(events == whole.events) << events.size() << " events merged, " << whole.events.size() << " walked";
+    ASSERT_EQ(merged.tracks().size(), whole.ends.size());
+    for (std::size_t t = 0; t < whole.ends.size(); ++t) {
+      EXPECT_EQ(merged.tracks()[t].hasEnd, whole.ends[t].hasEnd) << "track " << t;
+      EXPECT_EQ(merged.tracks()[t].endTime, whole.ends[t].endTime) << "track " << t;
+    }
   }
 }
 

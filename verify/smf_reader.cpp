@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "platform/open_file.h"
 
@@ -16,7 +17,7 @@ namespace {
 class Reader {
  public:
   ~Reader() {
-    if (file_) std::fclose(file_);
+    if (file_ && !shared_) std::fclose(file_);
   }
   bool Open(const std::string& path) {
     file_ = OpenFile(path, "rb");
@@ -26,6 +27,15 @@ class Reader {
     buffer_.resize(1 << 16);
     bytes_ = buffer_.data();
     return size_ >= 0 && std::fseek(file_, 0, SEEK_SET) == 0;
+  }
+  // A window of `buffer` bytes on a file that other readers share: each
+  // refill moves the file to where this reader stands.
+  void OpenShared(std::FILE* file, int64_t size, std::size_t buffer) {
+    file_ = file;
+    shared_ = true;
+    size_ = end_ = size;
+    buffer_.resize(buffer);
+    bytes_ = buffer_.data();
   }
   void OpenMemory(std::string_view bytes) {
     memory_ = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -45,10 +55,10 @@ class Reader {
     } else {
       base_ = pos;
       next_ = filled_ = 0;
-      if (file_) {
-        std::fseek(file_, static_cast<long>(pos), SEEK_SET);
-      } else {
+      if (!file_) {
         Window();
+      } else if (!shared_) {
+        std::fseek(file_, static_cast<long>(pos), SEEK_SET);
       }
     }
     Limit();
@@ -58,6 +68,7 @@ class Reader {
     if (Tell() >= end_ || !file_) return -1;
     base_ += filled_;
     next_ = 0;
+    if (shared_) std::fseek(file_, static_cast<long>(base_), SEEK_SET);
     filled_ = static_cast<int64_t>(std::fread(buffer_.data(), 1, buffer_.size(), file_));
     Limit();
     return next_ < limit_ ? bytes_[next_++] : -1;
@@ -128,6 +139,7 @@ class Reader {
   }
 
   std::FILE* file_ = nullptr;
+  bool shared_ = false;                    // file_ is another's: seek before each read
   const unsigned char* memory_ = nullptr;  // the bytes read in memory
   std::vector<unsigned char> buffer_;      // the window on a file
   const unsigned char* bytes_ = nullptr;   // the window: buffer_, or into memory_
@@ -148,31 +160,11 @@ class Walk {
     for (;;) {
       ChannelRun(index, &time, &running);
       endTime = time;
-      int length;
-      int64_t delta = in_.VarLen(&length);
-      if (delta < 0) break;
-      if (length > 4) Fault("a delta time of more than four bytes");
-      SmfEvent e{time + static_cast<uint64_t>(delta), index, 0, 0, 0, 0, 0, 0};
-      int status = in_.Get();
-      int first = -1;
-      if (status >= 0 && status < 0x80) {
-        if (running) {
-          first = status;
-          status = running;
-        } else {
-          Fault("data bytes with no status");
-          while (status >= 0 && status < 0x80) status = in_.Get();
-        }
-      }
-      if (status < 0) break;
-      e.status = static_cast<uint8_t>(status);
-      bool whole = status < 0xF0                      ? Channel(&e, first, &running)
-                   : status == 0xFF                   ? Meta(&e)
-                   : status == 0xF0 || status == 0xF7 ? Exclusive(&e)
-                                                      : Stray(&e);
-      if (!whole) break;
-      time = endTime = e.time;
-      if (status == 0xFF && e.type == 0x2F) {
+      SmfEvent e;
+      Step step = NextEvent(index, &time, &running, &e);
+      if (step == Step::kStop) break;
+      endTime = time;
+      if (step == Step::kEndOfTrack) {
         sink_->TrackEnd(SmfEnding::kEndOfTrack, time);
         return true;
       }
@@ -181,6 +173,41 @@ class Walk {
     sink_->TrackEnd(in_.Tell() < in_.Size() ? SmfEnding::kChunkEnd : SmfEnding::kFileEnd, endTime);
     return false;
   }
+
+  enum class Step : uint8_t { kEvent, kEndOfTrack, kStop };
+  // The next event of track `index` from the reader's position, *time and
+  // *running (0 before the track's first channel status) as they stand
+  // before it; kStop where the track's bytes end first. Its data, if any,
+  // is data() until the next call.
+  Step NextEvent(uint32_t index, uint64_t* time, int* running, SmfEvent* e) {
+    data_ = std::string_view();
+    int length;
+    int64_t delta = in_.VarLen(&length);
+    if (delta < 0) return Step::kStop;
+    if (length > 4) Fault("a delta time of more than four bytes");
+    *e = SmfEvent{*time + static_cast<uint64_t>(delta), index, 0, 0, 0, 0, 0, 0};
+    int status = in_.Get();
+    int first = -1;
+    if (status >= 0 && status < 0x80) {
+      if (*running) {
+        first = status;
+        status = *running;
+      } else {
+        Fault("data bytes with no status");
+        while (status >= 0 && status < 0x80) status = in_.Get();
+      }
+    }
+    if (status < 0) return Step::kStop;
+    e->status = static_cast<uint8_t>(status);
+    bool whole = status < 0xF0                      ? Channel(e, first, running)
+                 : status == 0xFF                   ? Meta(e)
+                 : status == 0xF0 || status == 0xF7 ? Exclusive(e)
+                                                    : Stray(e);
+    if (!whole) return Step::kStop;
+    *time = e->time;
+    return status == 0xFF && e->type == 0x2F ? Step::kEndOfTrack : Step::kEvent;
+  }
+  std::string_view data() const { return data_; }
 
   void Fault(const char* what) {
     if (fault_->empty()) *fault_ = what;
@@ -284,6 +311,7 @@ bool WalkReader(Reader& in, bool withData, Sink* sink, SmfHeader* header, std::s
   header->division = static_cast<int>(in.Big(2));
   header->start = static_cast<uint32_t>(pos);
   header->length = headerLength;
+  header->spans.clear();
   if (tag != 0x4D546864 || headerLength < 6 || pos + 14 > in.Size()) {  // "MThd"
     *error = "not a Standard MIDI File";
     return false;
@@ -304,6 +332,7 @@ bool WalkReader(Reader& in, bool withData, Sink* sink, SmfHeader* header, std::s
     }
     bool chunkEnds = declaredEnd == in.Size() || (declaredEnd > pos + 8 && in.ChunkAt(declaredEnd, true));
     in.StopAt(chunkEnds ? declaredEnd : in.Size());
+    header->spans.push_back({in.Tell(), chunkEnds ? declaredEnd : in.Size()});
     bool ended = walk.Track(tracks++);
     in.StopAt(in.Size());
     if (!ended || in.Tell() != declaredEnd)
@@ -318,6 +347,7 @@ bool WalkReader(Reader& in, bool withData, Sink* sink, SmfHeader* header, std::s
   if (pos + 8 > in.Size() && in.ChunkAt(pos, false)) {
     // A track chunk whose length the file's end cuts off: a track with no events.
     in.Seek(in.Size());
+    header->spans.push_back({in.Size(), in.Size()});
     walk.Track(tracks++);
     walk.Fault("a track that does not end with its end-of-track event");
     pos = in.Size();
@@ -358,28 +388,17 @@ class Counter {
   NoteCounts track_{};
 };
 
-// Keeps every event, and the data of the meta and exclusive ones.
-class Keeper : public SmfSink {
+// Takes down how each track ends.
+class TrackEnds : public SmfSink {
  public:
-  explicit Keeper(SmfFile* file) : file_(file) {}
-  void Event(const SmfEvent& e, std::string_view data) override {
-    file_->events.push_back(e);
-    if (e.status == 0xFF || e.status == 0xF0 || e.status == 0xF7) {
-      file_->events.back().data = static_cast<uint32_t>(file_->bytes.size());
-      file_->bytes.append(data);
-    }
-  }
+  explicit TrackEnds(std::vector<SmfTrack>* tracks) : tracks_(tracks) {}
+  void Event(const SmfEvent&, std::string_view) override {}
   void TrackEnd(SmfEnding ending, uint64_t endTime) override {
-    SmfTrack track;
-    track.begin = file_->tracks.empty() ? 0 : file_->tracks.back().end;
-    track.end = static_cast<uint32_t>(file_->events.size());
-    track.hasEnd = ending == SmfEnding::kEndOfTrack;
-    track.endTime = endTime;
-    file_->tracks.push_back(track);
+    tracks_->push_back({ending == SmfEnding::kEndOfTrack, endTime});
   }
 
  private:
-  SmfFile* file_;
+  std::vector<SmfTrack>* tracks_;
 };
 
 }  // namespace
@@ -403,14 +422,84 @@ bool CountNotes(const std::string& path, std::vector<NoteCounts>* tracks, std::s
   return WalkFile(path, false, &counter, &header, fault, error);
 }
 
-bool ReadSmf(const std::string& path, SmfFile* file, std::string* error) {
-  *file = SmfFile();
-  Keeper keeper(file);
-  SmfHeader header;
+// One track read on its own: a small window on the shared file.
+struct SmfMergedWalk::Cursor {
+  Cursor(std::FILE* file, int64_t size, const SmfSpan& span, uint32_t index)
+      : walk(in, true, nullptr, &fault), index(index) {
+    in.OpenShared(file, size, kCursorBuffer);
+    in.Seek(span.begin);
+    in.StopAt(span.end);
+  }
+  static constexpr std::size_t kCursorBuffer = 4096;
+  // Moves to the track's next event; false once there is none.
+  bool Advance() {
+    live = live && walk.NextEvent(index, &time, &running, &event) == Walk<SmfSink>::Step::kEvent;
+    return live;
+  }
+
+  Reader in;
+  std::string fault;  // the first walk told it already
+  Walk<SmfSink> walk;
+  uint32_t index;
+  uint64_t time = 0;
+  int running = 0;
+  bool live = true;
+  SmfEvent event{};
+};
+
+SmfMergedWalk::SmfMergedWalk() = default;
+
+SmfMergedWalk::~SmfMergedWalk() {
+  cursors_.clear();
+  if (file_) std::fclose(file_);
+}
+
+bool SmfMergedWalk::Open(const std::string& path, std::string* error) {
   std::string fault;
-  if (!WalkSmf(path, true, &keeper, &header, &fault, error)) return false;
-  file->format = header.format;
-  file->division = header.division;
+  TrackEnds ends(&tracks_);
+  if (!WalkFile(path, false, &ends, &header_, &fault, error)) return false;
+  file_ = OpenFile(path, "rb");
+  int64_t size = -1;
+  if (file_ && std::fseek(file_, 0, SEEK_END) == 0) size = std::ftell(file_);
+  if (size < 0) {
+    *error = "cannot be read";
+    return false;
+  }
+  for (uint32_t t = 0; t < header_.spans.size(); ++t) {
+    cursors_.push_back(std::make_unique<Cursor>(file_, size, header_.spans[t], t));
+    if (cursors_.back()->Advance()) Push(t);
+  }
+  return true;
+}
+
+// The heap holds the tracks that have an event left, the earliest event on
+// top, of equal times the lowest track's.
+bool SmfMergedWalk::Later(uint32_t a, uint32_t b) const {
+  uint64_t x = cursors_[a]->event.time, y = cursors_[b]->event.time;
+  return x != y ? x > y : a > b;
+}
+
+void SmfMergedWalk::Push(uint32_t track) {
+  heap_.push_back(track);
+  std::push_heap(heap_.begin(), heap_.end(), [this](uint32_t a, uint32_t b) { return Later(a, b); });
+}
+
+bool SmfMergedWalk::Next(SmfEvent* e, std::string_view* data) {
+  // The track of the last event goes on while its next one comes first.
+  bool stays = current_ >= 0 && cursors_[current_]->Advance();
+  if (stays && !heap_.empty() && Later(static_cast<uint32_t>(current_), heap_.front())) {
+    Push(static_cast<uint32_t>(current_));
+    stays = false;
+  }
+  if (!stays) {
+    if (heap_.empty()) return false;
+    std::pop_heap(heap_.begin(), heap_.end(), [this](uint32_t a, uint32_t b) { return Later(a, b); });
+    current_ = static_cast<int>(heap_.back());
+    heap_.pop_back();
+  }
+  const Cursor& c = *cursors_[current_];
+  *e = c.event;
+  *data = c.walk.data();
   return true;
 }
 

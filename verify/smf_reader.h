@@ -13,6 +13,8 @@
 #define VELMORA_VERIFY_SMF_READER_H
 
 #include <array>
+#include <cstdio>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,11 +25,16 @@ namespace velmora {
 struct SmfEvent {
   uint64_t time;    // absolute ticks from the start of its track
   uint32_t track;   // index of its track chunk
-  uint32_t data;    // meta and exclusive: where its data stands (SmfFile::bytes)
+  uint32_t data;    // meta and exclusive: free for a sink that keeps events, to say where it keeps their data
   uint32_t length;  // meta and exclusive: number of data bytes
   uint8_t status;   // 80-EF channel message, F0/F7 exclusive, FF meta, any other a stray status
   uint8_t type;     // meta: its type
   uint8_t d1, d2;   // channel: the data bytes (d2 is 0 for a one-byte message); stray: the byte read with it
+};
+
+// Where a track chunk's events stand: from `begin`, reads stopping at `end`.
+struct SmfSpan {
+  int64_t begin, end;
 };
 
 struct SmfHeader {
@@ -36,6 +43,7 @@ struct SmfHeader {
   int division = 0;
   uint32_t start = 0;   // where "MThd" stands: 0, or 128 behind a MacBinary header
   uint32_t length = 0;  // the header chunk's declared data length
+  std::vector<SmfSpan> spans;  // of each track, in file order
 };
 
 // Where a track's events stop.
@@ -74,25 +82,42 @@ bool CountNotes(const std::string& path, std::vector<NoteCounts>* tracks, std::s
                 std::string* error);
 
 struct SmfTrack {
-  uint32_t begin = 0, end = 0;  // its events in SmfFile::events, without the end-of-track event
-  bool hasEnd = false;          // the chunk holds an end-of-track event
-  uint64_t endTime = 0;         // time of the end-of-track event, or of the last event
+  bool hasEnd = false;   // the chunk holds an end-of-track event
+  uint64_t endTime = 0;  // time of the end-of-track event, or of the last event
 };
 
-struct SmfFile {
-  int format = 0;
-  int division = 0;
-  std::string bytes;             // the data of the meta and exclusive events
-  std::vector<SmfEvent> events;  // track after track, each in file order
-  std::vector<SmfTrack> tracks;  // the MTrk chunks in file order
+// A file's events in time order across all tracks (of equal times, those
+// of a lower track first, and each track's in file order), with the data of
+// the meta and exclusive ones. Each track is read by a cursor of its own
+// through a small window: what the walk holds grows with the number of
+// tracks, not with the events.
+class SmfMergedWalk {
+ public:
+  SmfMergedWalk();
+  ~SmfMergedWalk();
+  SmfMergedWalk(const SmfMergedWalk&) = delete;
+  SmfMergedWalk& operator=(const SmfMergedWalk&) = delete;
 
-  std::string_view DataOf(const SmfEvent& e) const {
-    return std::string_view(bytes).substr(e.data, e.length);
-  }
+  // Reads the header and how each track ends; false with `error` set when
+  // the file cannot be read or holds no header chunk.
+  bool Open(const std::string& path, std::string* error);
+  // The next event; `data` lives until the next call. False at the end.
+  bool Next(SmfEvent* e, std::string_view* data);
+  const SmfHeader& header() const { return header_; }
+  const std::vector<SmfTrack>& tracks() const { return tracks_; }
+
+ private:
+  struct Cursor;
+  bool Later(uint32_t a, uint32_t b) const;
+  void Push(uint32_t track);
+
+  std::FILE* file_ = nullptr;
+  SmfHeader header_;
+  std::vector<SmfTrack> tracks_;
+  std::vector<std::unique_ptr<Cursor>> cursors_;
+  std::vector<uint32_t> heap_;  // tracks with an event left
+  int current_ = -1;            // the track whose event Next gave last
 };
-
-// The whole file in memory, every event with its absolute time.
-bool ReadSmf(const std::string& path, SmfFile* file, std::string* error);
 
 }  // namespace velmora
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <string_view>
 #include <tuple>
@@ -22,7 +23,9 @@ constexpr uint32_t kPlain = kKeyPressure + 128;
 constexpr uint32_t kParameter = 0x10000, kNrpn = 0x4000;
 constexpr int kUnset = -1;
 constexpr int kDefaultTempo = 500000;
-constexpr uint64_t kOpen = ~uint64_t{0};  // the end of a note still sounding
+// The longest release a synthesizer gives a note after its end: 8000
+// timecents, the most a SoundFont release may take (2^(8000/1200) s).
+constexpr double kReleaseAllowanceUs = 101593667.0;
 
 uint64_t Mix(uint64_t x) {
   x += 0x9E3779B97F4A7C15ull;
@@ -86,19 +89,31 @@ struct TrackRules {
   bool delcp, delkp, p;
 };
 
-struct Note {
-  uint64_t start, end;
-  uint64_t state;  // the hash of its channel's state at its note-on
+// A note-on heard at the tick being compared.
+struct NoteStart {
+  uint32_t id;     // the note's number in its file
   uint32_t order;  // its note-on's place in the merged stream
+  uint64_t state;  // the hash of its channel's state at its note-on
   uint8_t channel, key, velocity;
+};
+
+// A note's id while its note-on's tick is compared; then the comparison
+// tags it (below kNewNote), and its end is told with the tag.
+constexpr uint32_t kNewNote = 0x80000000u;
+constexpr uint32_t kUnpaired = kNewNote - 1;  // the tag of a note whose end does not matter
+
+// A note that ends at the tick being compared.
+struct NoteEnd {
+  uint32_t id;
+  uint64_t tick;
 };
 
 // A parameter taking a new value (the tempo map uses param 0 of channel 0).
 struct Change {
-  uint64_t tick;
   uint32_t order;
   uint32_t param;
   int value;
+  int old;  // the value before
   uint8_t channel;
   bool sounding;  // a note of the channel sounds before its tick and after it
 };
@@ -108,18 +123,9 @@ struct Change {
 struct Other {
   uint64_t tick;
   uint32_t head;
-  std::string_view data;
+  std::string data;
   bool mayGo;  // a rule that was on may have removed it (in the source) or added it (in the result)
   int volume;  // a GS/XG master volume under useuex: its volume, else -1
-};
-
-// A file as it sounds.
-struct Heard {
-  std::vector<Note> notes;
-  std::vector<Change> changes;  // every change of a channel's state, in merged order
-  std::vector<Change> tempo;
-  std::vector<Other> others;
-  long controllers = 0, channelPressures = 0, keyPressures = 0, noteOnZero = 0;  // events seen
 };
 
 bool IsSustain(uint32_t head) {
@@ -161,99 +167,23 @@ int UniversalVolume(std::string_view d) {
   return -1;
 }
 
-// The indices of the events in time order across all tracks, and at equal
-// times in track order, then file order: the tracks' own runs merged pairwise.
-std::vector<uint32_t> Merged(const SmfFile& file) {
-  std::vector<uint32_t> runs(file.events.size()), next(runs.size());
-  for (uint32_t i = 0; i < runs.size(); ++i) runs[i] = i;
-  std::vector<uint32_t> bounds;
-  for (const SmfTrack& t : file.tracks) bounds.push_back(t.begin);
-  bounds.push_back(static_cast<uint32_t>(runs.size()));
-  auto earlier = [&](uint32_t a, uint32_t b) { return file.events[a].time < file.events[b].time; };
-  while (bounds.size() > 2) {
-    std::vector<uint32_t> merged{0};
-    for (std::size_t k = 0; k + 1 < bounds.size(); k += 2) {
-      uint32_t mid = bounds[k + 1], end = k + 2 < bounds.size() ? bounds[k + 2] : mid;
-      std::merge(runs.begin() + bounds[k], runs.begin() + mid, runs.begin() + mid, runs.begin() + end,
-                 next.begin() + bounds[k], earlier);  // of equal times, the earlier run's first
-      merged.push_back(end);
-    }
-    runs.swap(next);
-    bounds.swap(merged);
-  }
-  return runs;
-}
-
-// The indices 0..n-1 ordered by their bucket (below `buckets`), in their
-// own order within a bucket: a counting sort.
-template <typename Bucket>
-std::vector<uint32_t> ByBucket(std::size_t n, uint32_t buckets, Bucket bucket) {
-  std::vector<uint32_t> next(buckets + 1);
-  for (uint32_t i = 0; i < n; ++i) ++next[bucket(i) + 1];
-  for (uint32_t b = 0; b < buckets; ++b) next[b + 1] += next[b];
-  std::vector<uint32_t> out(n);
-  for (uint32_t i = 0; i < n; ++i) out[next[bucket(i)]++] = i;
-  return out;
-}
-
-// Sorts each run of `order` that `same` holds together by `before`.
-template <typename Same, typename Before>
-void SortRuns(std::vector<uint32_t>* order, Same same, Before before) {
-  for (std::size_t i = 0; i < order->size();) {
-    std::size_t j = i + 1;
-    while (j < order->size() && same((*order)[i], (*order)[j])) ++j;
-    if (j - i > 1) std::stable_sort(order->begin() + i, order->begin() + j, before);
-    i = j;
-  }
-}
-
-// Plays a file's merged stream into a Heard model.
+// Plays a file's merged stream into what is heard, tick by tick: the
+// caller sets the tick, hands over its events, ends it, and takes what the
+// tick brought (note-ons, note ends, changes, tempo and other events).
 class Listener {
  public:
-  Listener(const SmfFile& file, std::vector<TrackRules> rules, RuleSet global, bool source)
-      : file_(file), rules_(std::move(rules)), global_(global), source_(source) {}
-
-  Heard Run() {
-    const std::vector<uint32_t> merged = Merged(file_);
-    // Room for the most there can be: pages never written cost nothing, and
-    // the vectors never move as they grow.
-    heard_.notes.reserve(merged.size() / 2);
-    heard_.changes.reserve(merged.size());
-    std::size_t tickChanges = 0;  // the first change made at tick_
-    for (uint32_t i = 0; i < merged.size(); ++i) {
-      const SmfEvent& e = file_.events[merged[i]];
-      if (e.time != tick_) {
-        MarkSounding(tickChanges);
-        tickChanges = heard_.changes.size();
-        for (int c = 0; c < 16; ++c) soundedBefore_[c] = Sounding(c);
-      }
-      tick_ = e.time;
-      order_ = i;
-      Event(e);
-    }
-    MarkSounding(tickChanges);
-    uint64_t end = 0;
-    for (const SmfTrack& t : file_.tracks) end = std::max(end, t.endTime);
-    for (Note& note : heard_.notes)
-      if (note.end == kOpen) note.end = end;
-    return std::move(heard_);
+  Listener(std::vector<TrackRules> rules, RuleSet global, bool source, int division)
+      : rules_(std::move(rules)), global_(global), source_(source), division_(division) {
+    SetTempo(kDefaultTempo);
   }
 
- private:
-  const TrackRules& RulesOf(const SmfEvent& e) const { return rules_[e.track]; }
-
-  // A change is made while a note sounds when its channel sounds before its
-  // tick and once all the events of the tick are done: a note that ends at
-  // that tick does not hear it, and one that starts there hears it as the
-  // state it starts with.
-  void MarkSounding(std::size_t first) {
-    for (std::size_t k = first; k < heard_.changes.size(); ++k) {
-      int c = heard_.changes[k].channel;
-      heard_.changes[k].sounding = soundedBefore_[c] && Sounding(c);
-    }
+  void StartTick(uint64_t tick) {
+    now_ += static_cast<double>(tick - tick_) * usPerTick_;
+    tick_ = tick;
   }
 
-  void Event(const SmfEvent& e) {
+  void Event(const SmfEvent& e, std::string_view data) {
+    ++order_;
     if (e.status < 0xF0) {
       bool oneByte = (e.status & 0xF0) == 0xC0 || (e.status & 0xF0) == 0xD0;
       if (e.d1 >= 0x80 || (!oneByte && e.d2 >= 0x80)) {
@@ -265,11 +195,11 @@ class Listener {
         ChannelEvent(e);
       }
     } else if (e.status == 0xFF) {
-      std::string_view data = file_.DataOf(e);
       if (e.type == 0x51 && data.size() == 3) {
         int tempo = static_cast<uint8_t>(data[0]) << 16 | static_cast<uint8_t>(data[1]) << 8 |
                     static_cast<uint8_t>(data[2]);
-        heard_.tempo.push_back({tick_, order_, 0, tempo, 0, false});
+        tempo_.push_back({order_, 0, tempo, kUnset, 0, false});
+        SetTempo(tempo);
         return;
       }
       bool text = e.type >= 0x01 && e.type <= 0x0E && !(e.type == 0x03 && e.track == 0);
@@ -278,7 +208,6 @@ class Listener {
       bool allowed = source_ ? global_[Rule::kDeltext] && text : e.type == 0x01 && data.empty();
       AddOther(Head(0xFF, e.type, 0), data, allowed, -1);
     } else if (e.status == 0xF0 || e.status == 0xF7) {
-      std::string_view data = file_.DataOf(e);
       AddOther(Head(e.status, 0, 0), data, false, source_ && global_[Rule::kUseuex] ? MasterVolume(data) : -1);
       if (e.status == 0xF0 && IsSystemReset(data))
         for (int c = 0; c < 16; ++c) ResetChannel(c);
@@ -286,12 +215,89 @@ class Listener {
     // Any other status has no place in a track and is not heard.
   }
 
+  // A change is made while a note sounds when its channel sounds before its
+  // tick and once all the events of the tick are done: a note that ends at
+  // that tick does not hear it, and one that starts there hears it as the
+  // state it starts with.
+  void EndTick() {
+    for (Change& ch : changes_)
+      ch.sounding = (soundedBefore_[ch.channel] && Sounding(ch.channel)) || InRelease(ch.channel);
+    for (int c = 0; c < 16; ++c) soundedBefore_[c] = Sounding(c);
+  }
+
+  // The notes of one channel and key still sounding end with the file, at `end`.
+  void EndFile(uint64_t end, int pitch) {
+    tick_ = end;
+    KeyNotes& k = keys_[pitch];
+    for (std::size_t i = k.first; i < k.down.size(); ++i) End(pitch / 128, k.down[i]);
+    for (uint32_t note : k.held) End(pitch / 128, note);
+    k = KeyNotes();
+  }
+
+  // What the tick brought; the caller clears them.
+  std::vector<NoteStart> noteOns_;
+  std::vector<NoteEnd> noteEnds_;
+  std::vector<Change> changes_;  // every change of a channel's state, in merged order
+  std::vector<Change> tempo_;
+  std::vector<Other> others_;
+  void ClearTick() {
+    noteOns_.clear();
+    noteEnds_.clear();
+    changes_.clear();
+    tempo_.clear();
+    others_.clear();
+  }
+
+  // Gives the note `id` of this tick, on channel and key `pitch`, the tag
+  // its end is told with from now on.
+  void Retag(int pitch, uint32_t id, uint32_t tag) {
+    KeyNotes& k = keys_[pitch];
+    for (std::vector<uint32_t>* notes : {&k.down, &k.held}) {
+      for (auto n = notes->rbegin(); n != notes->rend(); ++n) {
+        if (*n == id) {
+          *n = tag;
+          return;
+        }
+      }
+    }
+    for (NoteEnd& end : noteEnds_) {
+      if (end.id == id) {
+        end.id = tag;
+        return;
+      }
+    }
+  }
+
+  // The state of a channel at the note-on whose place is `order`, in the
+  // tick just ended: its state now, less the changes of the tick after it.
+  std::map<uint32_t, int> StateAt(int c, uint32_t order) const {
+    std::map<uint32_t, int> state;
+    for (uint32_t param : state_[c].SetParams()) state[param] = state_[c].Get(param);
+    for (auto ch = changes_.rbegin(); ch != changes_.rend() && ch->order > order; ++ch) {
+      if (ch->channel != c) continue;
+      if (ch->old == kUnset) {
+        state.erase(ch->param);
+      } else {
+        state[ch->param] = ch->old;
+      }
+    }
+    return state;
+  }
+
+  long notes = 0, controllers = 0, channelPressures = 0, keyPressures = 0, noteOnZero = 0;  // events seen
+
+ private:
+  const TrackRules& RulesOf(const SmfEvent& e) const {
+    static const TrackRules kNone{};
+    return e.track < rules_.size() ? rules_[e.track] : kNone;
+  }
+
   static uint32_t Head(int status, int a, int b) {
     return uint32_t(status) << 16 | uint32_t(a) << 8 | uint32_t(b);
   }
 
   void AddOther(uint32_t head, std::string_view data, bool mayGo, int volume) {
-    heard_.others.push_back({tick_, head, data, mayGo, volume});
+    others_.push_back({tick_, head, std::string(data), mayGo, volume});
   }
 
   void ChannelEvent(const SmfEvent& e) {
@@ -302,14 +308,14 @@ class Listener {
         break;
       case 0x90:
         if (e.d2 == 0) {
-          ++heard_.noteOnZero;
+          ++noteOnZero;
           NoteOff(c, e.d1);
         } else {
           NoteOn(c, e.d1, e.d2);
         }
         break;
       case 0xA0:
-        ++heard_.keyPressures;
+        ++keyPressures;
         if (!RulesOf(e).delkp) Set(c, kKeyPressure + e.d1, e.d2);
         break;
       case 0xB0:
@@ -319,11 +325,11 @@ class Listener {
         Set(c, kProgram, e.d1);
         break;
       case 0xD0:
-        ++heard_.channelPressures;
+        ++channelPressures;
         if (!RulesOf(e).delcp) Set(c, kChannelPressure, e.d1);
         break;
       default:
-        ++heard_.controllers;
+        ++controllers;
         Set(c, kBend, e.d1 | e.d2 << 7);
         break;
     }
@@ -337,7 +343,7 @@ class Listener {
       Pedal(c, v >= 64);
       return;
     }
-    ++heard_.controllers;
+    ++controllers;
     if (n == 79 && v == 0) return;  // the converter's own deletion marker may be gone
     switch (n) {
       case 96:
@@ -361,8 +367,8 @@ class Listener {
   }
 
   void Set(int c, uint32_t param, int value) {
-    if (state_[c].Set(param, value))
-      heard_.changes.push_back({tick_, order_, param, value, static_cast<uint8_t>(c), false});
+    int old = state_[c].Get(param);
+    if (state_[c].Set(param, value)) changes_.push_back({order_, param, value, old, static_cast<uint8_t>(c), false});
   }
 
   // The data entry parameter that CC 101/100 (RPN) or 99/98 (NRPN) chose
@@ -429,21 +435,41 @@ class Listener {
     std::vector<uint32_t> held;
   };
 
-  void End(uint32_t note) { heard_.notes[note].end = tick_; }
+  void End(int c, uint32_t note) {
+    noteEnds_.push_back({note, tick_});
+    releaseFrom_[c] = now_;
+  }
+
+  // A note of the channel has ended so lately that its release may still
+  // sound: a change is heard in it.
+  bool InRelease(int c) const { return releaseFrom_[c] >= 0 && now_ - releaseFrom_[c] < kReleaseAllowanceUs; }
+
+  // Microseconds a tick: through the tempo, or SMPTE frames and ticks a frame.
+  void SetTempo(int usPerQuarter) {
+    if (division_ & 0x8000) {
+      int frames = -static_cast<int8_t>(division_ >> 8), ticks = division_ & 0xFF;
+      usPerTick_ = frames > 0 && ticks > 0 ? 1e6 / (frames * ticks) : 0.0;
+    } else {
+      usPerTick_ = division_ > 0 ? static_cast<double>(usPerQuarter) / division_ : 0.0;
+    }
+  }
 
   void EndHeld(int c, KeyNotes& k) {
-    for (uint32_t note : k.held) End(note);
+    for (uint32_t note : k.held) End(c, note);
     held_[c] -= static_cast<long>(k.held.size());
     k.held.clear();
   }
 
   void NoteOn(int c, int key, int velocity) {
+    // A note the pedal holds goes on sounding beside the new one, until the
+    // pedal's release: a synthesizer keeps its voice.
     KeyNotes& k = keys_[c * 128 + key];
-    EndHeld(c, k);
-    k.down.push_back(static_cast<uint32_t>(heard_.notes.size()));
+    const uint32_t id = kNewNote | (nextNote_++ & ~kNewNote);
+    k.down.push_back(id);
     ++down_[c];
-    heard_.notes.push_back({tick_, kOpen, state_[c].hash, order_, static_cast<uint8_t>(c),
-                            static_cast<uint8_t>(key), static_cast<uint8_t>(velocity)});
+    ++notes;
+    noteOns_.push_back({id, order_, state_[c].hash, static_cast<uint8_t>(c), static_cast<uint8_t>(key),
+                        static_cast<uint8_t>(velocity)});
   }
 
   void NoteOff(int c, int key) {
@@ -453,13 +479,17 @@ class Listener {
     if (k.first == k.down.size()) {
       k.down.clear();
       k.first = 0;
+    } else if (k.first >= 64 && 2 * k.first >= k.down.size()) {
+      // A key that always sounds: the notes ended go, so that it holds only those sounding.
+      k.down.erase(k.down.begin(), k.down.begin() + static_cast<std::ptrdiff_t>(k.first));
+      k.first = 0;
     }
     --down_[c];
     if (pedal_[c]) {
       k.held.push_back(note);
       ++held_[c];
     } else {
-      End(note);
+      End(c, note);
     }
   }
 
@@ -482,7 +512,7 @@ class Listener {
   void EndAll(int c) {
     for (int key = 0; key < 128; ++key) {
       KeyNotes& k = keys_[c * 128 + key];
-      for (std::size_t i = k.first; i < k.down.size(); ++i) End(k.down[i]);
+      for (std::size_t i = k.first; i < k.down.size(); ++i) End(c, k.down[i]);
       k.down.clear();
       k.first = 0;
       EndHeld(c, k);
@@ -490,20 +520,23 @@ class Listener {
     down_[c] = 0;
   }
 
-  const SmfFile& file_;
   const std::vector<TrackRules> rules_;  // by track
   const RuleSet global_;
   const bool source_;  // allowances are marked on the source's events
   uint64_t tick_ = 0;
-  uint32_t order_ = 0;
+  uint32_t order_ = 0;     // events so far
+  uint32_t nextNote_ = 0;  // notes so far: each new note's id is kNewNote | nextNote_
   ChannelState state_[16];
   enum class Chosen : uint8_t { kNone, kRpn, kNrpn };
   Chosen chosen_[16] = {};  // the kind of parameter data entry applies to
   bool pedal_[16] = {};
   long down_[16] = {}, held_[16] = {};
   bool soundedBefore_[16] = {};  // the channel sounded before tick_
+  const int division_;
+  double usPerTick_ = 0;
+  double now_ = 0;  // microseconds from the start to tick_
+  double releaseFrom_[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};  // a note's last end
   std::vector<KeyNotes> keys_ = std::vector<KeyNotes>(16 * 128);
-  Heard heard_;
 };
 
 // ---- Naming what differs
@@ -553,350 +586,462 @@ std::string OtherText(const Other& o) {
 
 // ---- The comparison
 
-constexpr uint32_t kNone = ~0u;
+constexpr uint64_t kOpen = ~uint64_t{0};  // the end of a note still sounding
 
-// Where a difference is, and what differs: indices into the lists of the
-// source (a) and of the result (b), kNone where a side has nothing.
-struct Spot {
-  uint64_t tick;
-  int channel;  // 1-16, 0 for none
-  int key;      // -1 for none
-  uint32_t a, b;
+// The kinds of difference, in the order the report takes those of one place.
+enum Category { kLost, kAdded, kMoved, kSpans, kStates, kChanges, kTempo, kOthers, kFiles };
+
+// The first differences in time order (tick, channel, key): only so many
+// are kept, and a difference is worded only when it is kept.
+class FirstDifferences {
+ public:
+  template <typename Fill>
+  void Add(uint64_t tick, int channel, int key, Category category, Fill fill) {
+    Entry e{tick, channel, key, category, seq_++, {}};
+    if (kept_.size() == kShown && !Before(e, kept_.back())) return;
+    e.d.tick = tick;
+    e.d.channel = channel;
+    e.d.key = key;
+    fill(&e.d);
+    kept_.insert(std::upper_bound(kept_.begin(), kept_.end(), e, Before), std::move(e));
+    if (kept_.size() > kShown) kept_.pop_back();
+  }
+  std::vector<VerifyDifference> Take() {
+    std::vector<VerifyDifference> out;
+    for (Entry& e : kept_) out.push_back(std::move(e.d));
+    return out;
+  }
+
+ private:
+  struct Entry {
+    uint64_t tick;
+    int channel, key;
+    Category category;
+    uint64_t seq;
+    VerifyDifference d;
+  };
+  static bool Before(const Entry& x, const Entry& y) {
+    return std::tie(x.tick, x.channel, x.key, x.category, x.seq) <
+           std::tie(y.tick, y.channel, y.key, y.category, y.seq);
+  }
+  std::vector<Entry> kept_;
+  uint64_t seq_ = 0;
 };
 
-using Differences = std::vector<VerifyDifference>;
-
-bool Before(const Spot& x, const Spot& y) {
-  return std::tie(x.tick, x.channel, x.key) < std::tie(y.tick, y.channel, y.key);
+VerifyParam ParamOf(uint32_t param) {
+  if (param < 128) return {VerifyParam::kController, static_cast<int>(param)};
+  if (param == kBend) return {VerifyParam::kPitchBend, 0};
+  if (param == kProgram) return {VerifyParam::kProgram, 0};
+  if (param == kChannelPressure) return {VerifyParam::kChannelPressure, 0};
+  if (param < kPlain) return {VerifyParam::kKeyPressure, static_cast<int>(param - kKeyPressure)};
+  return {param & kNrpn ? VerifyParam::kNrpn : VerifyParam::kRpn, static_cast<int>(param & 0x3FFF)};
 }
 
-// Counts `spots`, then keeps only the first ones in time order: no more can
-// be among the differences shown.
-void KeepFirst(std::vector<Spot>* spots, long* count) {
-  *count += static_cast<long>(spots->size());
-  std::size_t n = std::min(spots->size(), kShown);
-  std::partial_sort(spots->begin(), spots->begin() + static_cast<std::ptrdiff_t>(n), spots->end(), Before);
-  spots->resize(n);
-}
-
-void Say(const Spot& s, std::string text, Differences* out) {
-  out->push_back({s.tick, s.channel, s.key, std::move(text)});
-}
-
-using State = std::map<uint32_t, int>;
-
-// The state of each given note's channel at its note-on, replayed from the
-// file's changes.
-std::vector<State> StatesAt(const Heard& h, const std::vector<uint32_t>& notes) {
-  std::vector<std::size_t> byOrder(notes.size());
-  for (std::size_t k = 0; k < byOrder.size(); ++k) byOrder[k] = k;
-  std::sort(byOrder.begin(), byOrder.end(),
-            [&](std::size_t x, std::size_t y) { return h.notes[notes[x]].order < h.notes[notes[y]].order; });
-  State channels[16];
-  std::vector<State> out(notes.size());
-  std::size_t next = 0;
-  for (std::size_t k : byOrder) {
-    const Note& note = h.notes[notes[k]];
-    for (; next < h.changes.size() && h.changes[next].order < note.order; ++next)
-      channels[h.changes[next].channel][h.changes[next].param] = h.changes[next].value;
-    out[k] = channels[note.channel];
+// The bytes of an event that is not sound.
+std::string EventBytes(const Other& o) {
+  const unsigned status = o.head >> 16;
+  std::string out(1, static_cast<char>(status));
+  if (status == 0xFF) {
+    out += static_cast<char>(o.head >> 8 & 0xFF);
+  } else if (status < 0xF0) {
+    out += static_cast<char>(o.head >> 8 & 0xFF);
+    if ((status & 0xE0) != 0xC0) out += static_cast<char>(o.head & 0xFF);
   }
-  return out;
+  return out + o.data;
 }
 
-int ValueIn(const State& state, uint32_t param) {
-  auto found = state.find(param);
-  return found == state.end() ? kUnset : found->second;
-}
-
-std::string StateText(const State& src, const State& res) {
-  std::vector<uint32_t> params;
-  for (const State* state : {&src, &res})
-    for (const auto& entry : *state) params.push_back(entry.first);
-  std::sort(params.begin(), params.end());
-  params.erase(std::unique(params.begin(), params.end()), params.end());
-  std::string first;
-  long more = 0;
-  for (uint32_t p : params) {
-    int s = ValueIn(src, p), r = ValueIn(res, p);
-    if (s == r) continue;
-    if (first.empty()) {
-      first = "note-on hears " + ParamName(p) + " = " + ValueText(p, r) + " instead of " + ValueText(p, s);
-    } else {
-      ++more;
-    }
+// The values in effect of one file's parameters, per channel.
+class Effects {
+ public:
+  explicit Effects(int initial) : initial_(initial), plain_(16 * kPlain, initial) {}
+  int& Of(int channel, uint32_t param) {
+    if (param < kPlain) return plain_[channel * kPlain + param];
+    return params_.try_emplace({channel, param}, initial_).first->second;
   }
-  if (first.empty()) return "note-on hears another controller state";
-  return more ? first + " (and " + std::to_string(more) + " more)" : first;
-}
 
-// Note indices in (channel, key, start, velocity, order) order. The notes
-// stand in the order of their note-ons, and so of their starts.
-std::vector<uint32_t> ByKey(const std::vector<Note>& notes) {
-  std::vector<uint32_t> out =
-      ByBucket(notes.size(), 16 * 128, [&](uint32_t i) { return notes[i].channel * 128u + notes[i].key; });
-  SortRuns(
-      &out,
-      [&](uint32_t x, uint32_t y) {
-        return notes[x].channel == notes[y].channel && notes[x].key == notes[y].key &&
-               notes[x].start == notes[y].start;
-      },
-      [&](uint32_t x, uint32_t y) { return notes[x].velocity < notes[y].velocity; });
-  return out;
-}
+ private:
+  int initial_;
+  std::vector<int> plain_;
+  std::map<std::pair<int, uint32_t>, int> params_;
+};
 
-Spot NoteSpot(const Note& n, uint32_t a, uint32_t b) {
-  return {n.start, n.channel + 1, n.key, a, b};
-}
-
-// Notes are paired by channel, key, start and velocity, in order; of the
-// rest, a lost note and an added one of the same key make a moved note.
-void CompareNotes(const Heard& src, const Heard& res, VerifyCounts* c, Differences* out) {
-  const std::vector<uint32_t> s = ByKey(src.notes), r = ByKey(res.notes);
-  c->notes = static_cast<long>(s.size());
-  std::vector<Spot> lost, added, moved, spans, states;
-  std::vector<uint32_t> keyLost, keyAdded;  // unmatched, of one (channel, key)
-  auto settle = [&] {
-    std::size_t pairs = std::min(keyLost.size(), keyAdded.size());
-    for (std::size_t k = 0; k < keyLost.size(); ++k) {
-      uint32_t b = k < pairs ? keyAdded[k] : kNone;
-      (k < pairs ? moved : lost).push_back(NoteSpot(src.notes[keyLost[k]], keyLost[k], b));
-    }
-    for (std::size_t k = pairs; k < keyAdded.size(); ++k)
-      added.push_back(NoteSpot(res.notes[keyAdded[k]], kNone, keyAdded[k]));
-    keyLost.clear();
-    keyAdded.clear();
-  };
-  auto pitch = [](const Note& n) { return n.channel * 128 + n.key; };
-  auto key = [](const Note& n) { return std::make_tuple(n.channel, n.key, n.start, n.velocity); };
-  int current = -1;
-  for (std::size_t i = 0, j = 0; i < s.size() || j < r.size();) {
-    const Note* x = i < s.size() ? &src.notes[s[i]] : nullptr;
-    const Note* y = j < r.size() ? &res.notes[r[j]] : nullptr;
-    int next = std::min(x ? pitch(*x) : 1 << 30, y ? pitch(*y) : 1 << 30);
-    if (next != current) settle();
-    current = next;
-    if (x && (!y || key(*x) < key(*y))) {
-      keyLost.push_back(s[i++]);
-    } else if (!x || key(*y) < key(*x)) {
-      keyAdded.push_back(r[j++]);
-    } else {
-      if (x->end != y->end) spans.push_back(NoteSpot(*x, s[i], r[j]));
-      if (x->state != y->state) states.push_back(NoteSpot(*x, s[i], r[j]));
-      ++i;
-      ++j;
-    }
-  }
-  settle();
-
-  KeepFirst(&lost, &c->notesLost);
-  for (const Spot& p : lost)
-    Say(p, "note-on (velocity " + std::to_string(src.notes[p.a].velocity) + ") is missing from the result",
-        out);
-  KeepFirst(&added, &c->notesAdded);
-  for (const Spot& p : added)
-    Say(p, "note-on (velocity " + std::to_string(res.notes[p.b].velocity) + ") is not in the source", out);
-  KeepFirst(&moved, &c->notesMoved);
-  for (const Spot& p : moved) {
-    const Note& n = res.notes[p.b];
-    Say(p,
-        "note-on (velocity " + std::to_string(src.notes[p.a].velocity) + ") comes at tick " +
-            std::to_string(n.start) + " with velocity " + std::to_string(n.velocity),
-        out);
-  }
-  KeepFirst(&spans, &c->spans);
-  for (const Spot& p : spans)
-    Say(p,
-        "sounds until tick " + std::to_string(res.notes[p.b].end) + " instead of " +
-            std::to_string(src.notes[p.a].end),
-        out);
-  KeepFirst(&states, &c->stateAtNoteOn);
-  std::vector<uint32_t> srcNotes, resNotes;
-  for (const Spot& p : states) {
-    srcNotes.push_back(p.a);
-    resNotes.push_back(p.b);
-  }
-  std::vector<State> before = StatesAt(src, srcNotes), after = StatesAt(res, resNotes);
-  for (std::size_t k = 0; k < states.size(); ++k) Say(states[k], StateText(before[k], after[k]), out);
-}
-
-// The changes that count, in (channel, param, tick) order: at one tick only
-// the last value, and none to the value already in effect. With
-// `soundingOnly`, only those made while the channel sounds.
-std::vector<Change> Normalised(const std::vector<Change>& changes, int initial, bool soundingOnly) {
-  // The changes stand in merged order: sort them by channel and parameter,
-  // data entry parameters sharing one bucket until their runs are sorted.
-  std::vector<uint32_t> order = ByBucket(changes.size(), 16 * (kPlain + 1), [&](uint32_t i) {
-    return changes[i].channel * (kPlain + 1) + std::min(changes[i].param, kPlain);
-  });
+// The changes of one tick that count, in (channel, param) order: of each
+// parameter only the last value, and none to the value already in effect.
+// With `soundingOnly`, only those made while the channel sounds.
+std::vector<Change> Normalised(const std::vector<Change>& changes, Effects* effects, bool soundingOnly) {
+  std::vector<uint32_t> order(changes.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   auto group = [&](uint32_t i) { return std::make_pair(changes[i].channel, changes[i].param); };
-  SortRuns(
-      &order,
-      [&](uint32_t x, uint32_t y) {
-        return changes[x].channel == changes[y].channel && changes[x].param >= kPlain &&
-               changes[y].param >= kPlain;
-      },
-      [&](uint32_t x, uint32_t y) { return changes[x].param < changes[y].param; });
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) { return group(x) < group(y); });
   std::vector<Change> out;
-  int effect = initial;
   for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k + 1 < order.size() && group(order[k + 1]) == group(order[k])) continue;
     const Change& ch = changes[order[k]];
-    if (k == 0 || group(order[k - 1]) != group(order[k])) effect = initial;
-    bool lastAtTick = k + 1 == order.size() || group(order[k + 1]) != group(order[k]) ||
-                      changes[order[k + 1]].tick != ch.tick;
-    if (!lastAtTick || ch.value == effect) continue;
+    int& effect = effects->Of(ch.channel, ch.param);
+    if (ch.value == effect) continue;
     effect = ch.value;
     if (ch.sounding || !soundingOnly) out.push_back(ch);
   }
   return out;
 }
 
-// Two normalised change lists, change by change.
-void CompareChangeLists(const std::vector<Change>& s, const std::vector<Change>& r, bool tempo, long* count,
-                        Differences* out) {
-  auto key = [](const Change& x) { return std::make_tuple(x.channel, x.param, x.tick); };
-  auto spot = [&](const Change& x, uint32_t a, uint32_t b) {
-    bool keyed = !tempo && x.param >= kKeyPressure && x.param < kPlain;
-    return Spot{x.tick, tempo ? 0 : x.channel + 1, keyed ? static_cast<int>(x.param - kKeyPressure) : -1, a,
-                b};
-  };
-  std::vector<Spot> spots;
-  for (uint32_t i = 0, j = 0; i < s.size() || j < r.size();) {
-    if (j == r.size() || (i < s.size() && key(s[i]) < key(r[j]))) {
-      spots.push_back(spot(s[i], i, kNone));
-      ++i;
-    } else if (i == s.size() || key(r[j]) < key(s[i])) {
-      spots.push_back(spot(r[j], kNone, j));
-      ++j;
-    } else {
-      if (s[i].value != r[j].value) spots.push_back(spot(s[i], i, j));
-      ++i;
-      ++j;
-    }
-  }
-  KeepFirst(&spots, count);
-  for (const Spot& p : spots) {
-    const Change& x = p.a != kNone ? s[p.a] : r[p.b];
-    std::string what = tempo ? "tempo" : ParamName(x.param);
-    std::string when = tempo ? "" : " while the channel sounds";
-    if (p.b == kNone) {
-      Say(p, what + " change to " + ValueText(x.param, x.value) + when + " is missing", out);
-    } else if (p.a == kNone) {
-      Say(p, what + " changes to " + ValueText(x.param, x.value) + when + ", which the source does not", out);
-    } else {
-      Say(p,
-          what + " changes to " + ValueText(x.param, r[p.b].value) + " instead of " +
-              ValueText(x.param, x.value) + when,
-          out);
-    }
-  }
-}
-
 bool OtherBefore(const Other& x, const Other& y) {
-  return std::tie(x.tick, x.head, x.data) < std::tie(y.tick, y.head, y.data);
+  return std::tie(x.head, x.data) < std::tie(y.head, y.data);
 }
 
-Spot OtherSpot(const Other& o, uint32_t a, uint32_t b) {
+int OtherChannel(const Other& o) {
   unsigned status = o.head >> 16;
-  return {o.tick, status < 0xF0 ? static_cast<int>(status & 0x0F) + 1 : 0, -1, a, b};
+  return status < 0xF0 ? static_cast<int>(status & 0x0F) + 1 : 0;
 }
 
-// Exclusive, meta and sustain events as multisets of the whole file. Of
-// equal events of the source, those that may go are taken as gone first.
-void CompareOthers(const Heard& src, const Heard& res, VerifyCounts* c, Differences* out) {
-  std::vector<Other> s = src.others, r = res.others;
-  std::sort(s.begin(), s.end(), OtherBefore);
-  std::sort(r.begin(), r.end(), OtherBefore);
-  std::vector<Spot> spots;
-  std::vector<uint32_t> gone, added;  // master volume messages that may have been rewritten, and candidates
-  for (std::size_t i = 0, j = 0; i < s.size() || j < r.size();) {
-    const Other& first = (j == r.size() || (i < s.size() && !OtherBefore(r[j], s[i]))) ? s[i] : r[j];
-    std::size_t i0 = i, j0 = j;
-    long mayGo = 0, mayAdd = 0;
-    for (; i < s.size() && !OtherBefore(first, s[i]); ++i) mayGo += s[i].mayGo;
-    for (; j < r.size() && !OtherBefore(first, r[j]); ++j) mayAdd += r[j].mayGo;
-    long lacking = static_cast<long>(i - i0) - static_cast<long>(j - j0);
-    long allowed = std::clamp(lacking, 0L, mayGo);
-    long allowedAdded = std::clamp(-lacking, 0L, mayAdd);
-    bool meta = first.head >> 16 == 0xFF;
-    (IsSustain(first.head) ? c->sustainGone : meta ? c->textsGone : c->controllersGone) += allowed;
-    (IsSustain(first.head) ? c->sustainAdded : c->timeCarriers) += allowedAdded;
-    for (uint32_t k = static_cast<uint32_t>(i0 + allowed); k < i0 + std::max(lacking, 0L); ++k) {
-      if (first.volume >= 0) {
-        gone.push_back(k);
-      } else {
-        spots.push_back(OtherSpot(first, k, kNone));
-      }
-    }
-    for (uint32_t k = static_cast<uint32_t>(j0 + allowedAdded); k < j0 + std::max(-lacking, 0L); ++k) {
-      if (UniversalVolume(first.data) >= 0) {
-        added.push_back(k);
-      } else {
-        spots.push_back(OtherSpot(first, kNone, k));
-      }
-    }
-  }
-  // A master volume of the source against a Universal one at the same tick
-  // with the same status and volume.
-  auto rewriteKey = [](const Other& o, int volume) { return std::make_tuple(o.tick, o.head, volume); };
-  std::sort(gone.begin(), gone.end(), [&](uint32_t x, uint32_t y) {
-    return rewriteKey(s[x], s[x].volume) < rewriteKey(s[y], s[y].volume);
-  });
-  std::sort(added.begin(), added.end(), [&](uint32_t x, uint32_t y) {
-    return rewriteKey(r[x], UniversalVolume(r[x].data)) < rewriteKey(r[y], UniversalVolume(r[y].data));
-  });
-  for (std::size_t i = 0, j = 0; i < gone.size() || j < added.size();) {
-    const Other* x = i < gone.size() ? &s[gone[i]] : nullptr;
-    const Other* y = j < added.size() ? &r[added[j]] : nullptr;
-    if (x && (!y || rewriteKey(*x, x->volume) < rewriteKey(*y, UniversalVolume(y->data)))) {
-      spots.push_back(OtherSpot(*x, gone[i++], kNone));
-    } else if (!x || rewriteKey(*y, UniversalVolume(y->data)) < rewriteKey(*x, x->volume)) {
-      spots.push_back(OtherSpot(*y, kNone, added[j++]));
-    } else {
-      ++c->sysexRewritten;
-      ++i;
-      ++j;
-    }
-  }
-  KeepFirst(&spots, &c->other);
-  for (const Spot& p : spots)
-    Say(p,
-        p.b == kNone ? OtherText(s[p.a]) + " is missing from the result"
-                     : OtherText(r[p.b]) + " is not in the source",
-        out);
-}
+// Two files heard at once, compared tick by tick.
+class Comparison {
+ public:
+  Comparison(VerifyCounts* counts) : c_(counts) {}
 
-// The header, and each track's end.
-void CompareFiles(const SmfFile& s, const SmfFile& r, VerifyCounts* c, Differences* out) {
-  auto say = [&](uint64_t tick, const std::string& text, long* count) {
-    ++*count;
-    out->push_back({tick, 0, -1, text});
-  };
-  auto changed = [&](const char* what, int before, int after, long* count) {
-    if (before != after)
-      say(0,
-          std::string("the header's ") + what + " is " + std::to_string(after) + " instead of " +
-              std::to_string(before),
-          count);
-  };
-  changed("format", s.format, r.format, &c->tempo);
-  changed("division", s.division, r.division, &c->tempo);
-  for (std::size_t t = 0; t < std::max(s.tracks.size(), r.tracks.size()); ++t) {
-    std::string track = "track " + std::to_string(t);
-    if (t >= r.tracks.size()) {
-      say(0, track + " is missing from the result", &c->other);
-    } else if (t >= s.tracks.size()) {
-      say(0, track + " is not in the source", &c->other);
-    } else if (!r.tracks[t].hasEnd) {
-      say(r.tracks[t].endTime, track + " has no end-of-track event", &c->other);
-    } else if (r.tracks[t].endTime != s.tracks[t].endTime) {
-      say(s.tracks[t].endTime,
-          track + " ends at tick " + std::to_string(r.tracks[t].endTime) + " instead of " +
-              std::to_string(s.tracks[t].endTime),
-          &c->other);
+  // Both files have heard the events of `tick`.
+  void Tick(uint64_t tick, Listener& src, Listener& res) {
+    if (!src.noteOns_.empty() || !res.noteOns_.empty()) CompareNoteOns(tick, src, res);
+    for (const NoteEnd& end : src.noteEnds_) Ended(end, true);
+    for (const NoteEnd& end : res.noteEnds_) Ended(end, false);
+    if (!src.changes_.empty() || !res.changes_.empty())
+      CompareChanges(tick, Normalised(src.changes_, &srcEffects_, true),
+                     Normalised(res.changes_, &resEffects_, true), false, &c_->changes);
+    if (!src.tempo_.empty() || !res.tempo_.empty())
+      CompareChanges(tick, Normalised(src.tempo_, &srcTempo_, false), Normalised(res.tempo_, &resTempo_, false),
+                     true, &c_->tempo);
+    if (!src.others_.empty() || !res.others_.empty()) CompareOthers(src.others_, res.others_);
+    src.ClearTick();
+    res.ClearTick();
+  }
+
+  // Both files have ended: the notes never paired are lost or added.
+  void Finish() {
+    for (std::size_t pitch = 0; pitch < pools_.size(); ++pitch) {
+      const Pool& pool = pools_[pitch];
+      const int channel = static_cast<int>(pitch / 128) + 1, key = static_cast<int>(pitch % 128);
+      c_->notesLost += static_cast<long>(pool.lost.size()) + pool.lostMore;
+      c_->notesAdded += static_cast<long>(pool.added.size()) + pool.addedMore;
+      for (const Unpaired& n : pool.lost)
+        first_.Add(n.tick, channel, key, kLost, [&](VerifyDifference* d) {
+          d->kind = VerifyDifferenceKind::kNoteLost;
+          d->velocity = n.velocity;
+          d->text = "note-on (velocity " + std::to_string(n.velocity) + ") is missing from the result";
+        });
+      for (const Unpaired& n : pool.added)
+        first_.Add(n.tick, channel, key, kAdded, [&](VerifyDifference* d) {
+          d->kind = VerifyDifferenceKind::kNoteAdded;
+          d->velocity = n.velocity;
+          d->text = "note-on (velocity " + std::to_string(n.velocity) + ") is not in the source";
+        });
     }
   }
-}
+
+  // The header, and each track's end.
+  void CompareFiles(const SmfMergedWalk& s, const SmfMergedWalk& r) {
+    auto say = [&](uint64_t tick, Category category, long* count, auto fill) {
+      ++*count;
+      first_.Add(tick, 0, -1, category, fill);
+    };
+    auto header = [&](VerifyDifferenceKind kind, const char* what, int before, int after) {
+      if (before == after) return;
+      say(0, kFiles, &c_->tempo, [&](VerifyDifference* d) {
+        d->kind = kind;
+        d->sourceValue = before;
+        d->resultValue = after;
+        d->text = std::string("the header's ") + what + " is " + std::to_string(after) + " instead of " +
+                  std::to_string(before);
+      });
+    };
+    header(VerifyDifferenceKind::kHeaderFormat, "format", s.header().format, r.header().format);
+    header(VerifyDifferenceKind::kHeaderDivision, "division", s.header().division, r.header().division);
+    const std::vector<SmfTrack>&a = s.tracks(), &b = r.tracks();
+    for (std::size_t t = 0; t < std::max(a.size(), b.size()); ++t) {
+      const std::string track = "track " + std::to_string(t);
+      auto trackSays = [&](uint64_t tick, VerifyDifferenceKind kind, std::string text) {
+        say(tick, kFiles, &c_->other, [&](VerifyDifference* d) {
+          d->kind = kind;
+          d->track = static_cast<int>(t);
+          if (kind == VerifyDifferenceKind::kTrackEnd) {
+            d->sourceTick = a[t].endTime;
+            d->resultTick = b[t].endTime;
+          }
+          d->text = track + text;
+        });
+      };
+      if (t >= b.size()) {
+        trackSays(0, VerifyDifferenceKind::kTrackMissing, " is missing from the result");
+      } else if (t >= a.size()) {
+        trackSays(0, VerifyDifferenceKind::kTrackAdded, " is not in the source");
+      } else if (!b[t].hasEnd) {
+        trackSays(b[t].endTime, VerifyDifferenceKind::kTrackWithoutEnd, " has no end-of-track event");
+      } else if (b[t].endTime != a[t].endTime) {
+        trackSays(a[t].endTime, VerifyDifferenceKind::kTrackEnd,
+                  " ends at tick " + std::to_string(b[t].endTime) + " instead of " + std::to_string(a[t].endTime));
+      }
+    }
+  }
+
+  std::vector<VerifyDifference> Differences() { return first_.Take(); }
+
+ private:
+  // A note of one file with no partner at its start, waiting for one of the
+  // other file on its key: a lost and an added note of one key make a
+  // moved note. Each key keeps the first few in full and counts the rest,
+  // which come later than those and so are never among the first shown.
+  struct Unpaired {
+    uint64_t tick;
+    uint8_t velocity;
+  };
+  struct Pool {
+    std::deque<Unpaired> lost, added;
+    long lostMore = 0, addedMore = 0;
+  };
+  // A note of the source and its partner in the result, until both end;
+  // both are tagged with its slot.
+  struct Pair {
+    uint64_t start;
+    uint8_t channel, key;
+    uint64_t srcEnd = kOpen, resEnd = kOpen;
+  };
+
+  // Notes are paired by channel, key and velocity at their tick, in order.
+  void CompareNoteOns(uint64_t tick, Listener& src, Listener& res) {
+    const std::vector<NoteStart>&s = src.noteOns_, &r = res.noteOns_;
+    auto key = [](const NoteStart& n) { return std::make_tuple(n.channel, n.key, n.velocity); };
+    auto byKey = [&](const std::vector<NoteStart>& notes) {
+      std::vector<uint32_t> order(notes.size());
+      for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::stable_sort(order.begin(), order.end(),
+                       [&](uint32_t x, uint32_t y) { return key(notes[x]) < key(notes[y]); });
+      return order;
+    };
+    const std::vector<uint32_t> so = byKey(s), ro = byKey(r);
+    for (std::size_t i = 0, j = 0; i < so.size() || j < ro.size();) {
+      const NoteStart* x = i < so.size() ? &s[so[i]] : nullptr;
+      const NoteStart* y = j < ro.size() ? &r[ro[j]] : nullptr;
+      if (x && (!y || key(*x) < key(*y))) {
+        src.Retag(x->channel * 128 + x->key, x->id, kUnpaired);
+        Unpair(tick, *x, true);
+        ++i;
+      } else if (!x || key(*y) < key(*x)) {
+        res.Retag(y->channel * 128 + y->key, y->id, kUnpaired);
+        Unpair(tick, *y, false);
+        ++j;
+      } else {
+        if (x->state != y->state) StateDiffers(tick, *x, *y, src, res);
+        uint32_t slot;
+        if (free_.empty()) {
+          slot = static_cast<uint32_t>(pairs_.size());
+          pairs_.emplace_back();
+        } else {
+          slot = free_.back();
+          free_.pop_back();
+        }
+        pairs_[slot] = {tick, x->channel, x->key};
+        src.Retag(x->channel * 128 + x->key, x->id, slot);
+        res.Retag(y->channel * 128 + y->key, y->id, slot);
+        ++i;
+        ++j;
+      }
+    }
+  }
+
+  void Unpair(uint64_t tick, const NoteStart& n, bool lost) {
+    Pool& pool = pools_[n.channel * 128 + n.key];
+    std::deque<Unpaired>& partners = lost ? pool.added : pool.lost;
+    long& partnersMore = lost ? pool.addedMore : pool.lostMore;
+    if (partners.empty() && partnersMore == 0) {
+      std::deque<Unpaired>& mine = lost ? pool.lost : pool.added;
+      long& mineMore = lost ? pool.lostMore : pool.addedMore;
+      if (mine.size() < kShown && mineMore == 0) {
+        mine.push_back({tick, n.velocity});
+      } else {
+        ++mineMore;
+      }
+      return;
+    }
+    ++c_->notesMoved;
+    if (partners.empty()) {
+      --partnersMore;
+      return;
+    }
+    const Unpaired other = partners.front();
+    partners.pop_front();
+    const Unpaired a = lost ? Unpaired{tick, n.velocity} : other, b = lost ? other : Unpaired{tick, n.velocity};
+    first_.Add(a.tick, n.channel + 1, n.key, kMoved, [&](VerifyDifference* d) {
+      d->kind = VerifyDifferenceKind::kNoteMoved;
+      d->velocity = a.velocity;
+      d->otherVelocity = b.velocity;
+      d->resultTick = b.tick;
+      d->text = "note-on (velocity " + std::to_string(a.velocity) + ") comes at tick " + std::to_string(b.tick) +
+                " with velocity " + std::to_string(b.velocity);
+    });
+  }
+
+  void StateDiffers(uint64_t tick, const NoteStart& x, const NoteStart& y, const Listener& src, const Listener& res) {
+    ++c_->stateAtNoteOn;
+    first_.Add(tick, x.channel + 1, x.key, kStates, [&](VerifyDifference* d) {
+      const std::map<uint32_t, int> before = src.StateAt(x.channel, x.order), after = res.StateAt(y.channel, y.order);
+      std::vector<uint32_t> params;
+      for (const auto* state : {&before, &after})
+        for (const auto& entry : *state) params.push_back(entry.first);
+      std::sort(params.begin(), params.end());
+      params.erase(std::unique(params.begin(), params.end()), params.end());
+      auto value = [](const std::map<uint32_t, int>& state, uint32_t p) {
+        auto found = state.find(p);
+        return found == state.end() ? kUnset : found->second;
+      };
+      d->kind = VerifyDifferenceKind::kStateAtNoteOn;
+      bool found = false;
+      for (uint32_t p : params) {
+        int a = value(before, p), b = value(after, p);
+        if (a == b) continue;
+        if (found) {
+          ++d->more;
+          continue;
+        }
+        found = true;
+        d->param = ParamOf(p);
+        d->sourceValue = a;
+        d->resultValue = b;
+        d->text = "note-on hears " + ParamName(p) + " = " + ValueText(p, b) + " instead of " + ValueText(p, a);
+      }
+      if (!found) d->text = "note-on hears another controller state";
+      if (d->more) d->text += " (and " + std::to_string(d->more) + " more)";
+    });
+  }
+
+  void Ended(const NoteEnd& end, bool source) {
+    if (end.id >= kUnpaired) return;
+    Pair& p = pairs_[end.id];
+    (source ? p.srcEnd : p.resEnd) = end.tick;
+    if (p.srcEnd == kOpen || p.resEnd == kOpen) return;
+    if (p.srcEnd != p.resEnd) {
+      ++c_->spans;
+      first_.Add(p.start, p.channel + 1, p.key, kSpans, [&](VerifyDifference* d) {
+        d->kind = VerifyDifferenceKind::kSpan;
+        d->sourceTick = p.srcEnd;
+        d->resultTick = p.resEnd;
+        d->text = "sounds until tick " + std::to_string(p.resEnd) + " instead of " + std::to_string(p.srcEnd);
+      });
+    }
+    free_.push_back(end.id);
+  }
+
+  // Two normalised change lists of one tick, change by change.
+  void CompareChanges(uint64_t tick, const std::vector<Change>& s, const std::vector<Change>& r, bool tempo,
+                      long* count) {
+    auto key = [](const Change& x) { return std::make_pair(x.channel, x.param); };
+    auto say = [&](const Change& x, VerifyDifferenceKind kind, int before, int after) {
+      ++*count;
+      bool keyed = !tempo && x.param >= kKeyPressure && x.param < kPlain;
+      first_.Add(tick, tempo ? 0 : x.channel + 1, keyed ? static_cast<int>(x.param - kKeyPressure) : -1,
+                 tempo ? kTempo : kChanges, [&](VerifyDifference* d) {
+                   d->kind = kind;
+                   d->param = tempo ? VerifyParam{VerifyParam::kTempo, 0} : ParamOf(x.param);
+                   d->sourceValue = before;
+                   d->resultValue = after;
+                   std::string what = tempo ? "tempo" : ParamName(x.param);
+                   std::string when = tempo ? "" : " while the channel sounds";
+                   if (kind == VerifyDifferenceKind::kChangeMissing) {
+                     d->text = what + " change to " + ValueText(x.param, before) + when + " is missing";
+                   } else if (kind == VerifyDifferenceKind::kChangeAdded) {
+                     d->text = what + " changes to " + ValueText(x.param, after) + when + ", which the source does not";
+                   } else {
+                     d->text = what + " changes to " + ValueText(x.param, after) + " instead of " +
+                               ValueText(x.param, before) + when;
+                   }
+                 });
+    };
+    for (std::size_t i = 0, j = 0; i < s.size() || j < r.size();) {
+      if (j == r.size() || (i < s.size() && key(s[i]) < key(r[j]))) {
+        say(s[i], VerifyDifferenceKind::kChangeMissing, s[i].value, kUnset);
+        ++i;
+      } else if (i == s.size() || key(r[j]) < key(s[i])) {
+        say(r[j], VerifyDifferenceKind::kChangeAdded, kUnset, r[j].value);
+        ++j;
+      } else {
+        if (s[i].value != r[j].value) say(s[i], VerifyDifferenceKind::kChangeValue, s[i].value, r[j].value);
+        ++i;
+        ++j;
+      }
+    }
+  }
+
+  void SayOther(const Other& o, bool missing) {
+    ++c_->other;
+    first_.Add(o.tick, OtherChannel(o), -1, kOthers, [&](VerifyDifference* d) {
+      d->kind = missing ? VerifyDifferenceKind::kEventMissing : VerifyDifferenceKind::kEventAdded;
+      d->event = EventBytes(o);
+      d->text = OtherText(o) + (missing ? " is missing from the result" : " is not in the source");
+    });
+  }
+
+  // The exclusive, meta and sustain events of one tick as multisets. Of
+  // equal events of the source, those that may go are taken as gone first.
+  void CompareOthers(std::vector<Other>& s, std::vector<Other>& r) {
+    std::sort(s.begin(), s.end(), OtherBefore);
+    std::sort(r.begin(), r.end(), OtherBefore);
+    std::vector<uint32_t> gone, added;  // master volume messages that may have been rewritten, and candidates
+    for (std::size_t i = 0, j = 0; i < s.size() || j < r.size();) {
+      const Other& first = (j == r.size() || (i < s.size() && !OtherBefore(r[j], s[i]))) ? s[i] : r[j];
+      std::size_t i0 = i, j0 = j;
+      long mayGo = 0, mayAdd = 0;
+      for (; i < s.size() && !OtherBefore(first, s[i]); ++i) mayGo += s[i].mayGo;
+      for (; j < r.size() && !OtherBefore(first, r[j]); ++j) mayAdd += r[j].mayGo;
+      long lacking = static_cast<long>(i - i0) - static_cast<long>(j - j0);
+      long allowed = std::clamp(lacking, 0L, mayGo);
+      long allowedAdded = std::clamp(-lacking, 0L, mayAdd);
+      bool meta = first.head >> 16 == 0xFF;
+      (IsSustain(first.head) ? c_->sustainGone : meta ? c_->textsGone : c_->controllersGone) += allowed;
+      (IsSustain(first.head) ? c_->sustainAdded : c_->timeCarriers) += allowedAdded;
+      for (uint32_t k = static_cast<uint32_t>(i0 + allowed); k < i0 + std::max(lacking, 0L); ++k) {
+        if (first.volume >= 0) {
+          gone.push_back(k);
+        } else {
+          SayOther(s[k], true);
+        }
+      }
+      for (uint32_t k = static_cast<uint32_t>(j0 + allowedAdded); k < j0 + std::max(-lacking, 0L); ++k) {
+        if (UniversalVolume(first.data) >= 0) {
+          added.push_back(k);
+        } else {
+          SayOther(r[k], false);
+        }
+      }
+    }
+    // A master volume of the source against a Universal one with the same
+    // status and volume.
+    auto rewriteKey = [](const Other& o, int volume) { return std::make_tuple(o.head, volume); };
+    std::sort(gone.begin(), gone.end(), [&](uint32_t x, uint32_t y) {
+      return rewriteKey(s[x], s[x].volume) < rewriteKey(s[y], s[y].volume);
+    });
+    std::sort(added.begin(), added.end(), [&](uint32_t x, uint32_t y) {
+      return rewriteKey(r[x], UniversalVolume(r[x].data)) < rewriteKey(r[y], UniversalVolume(r[y].data));
+    });
+    for (std::size_t i = 0, j = 0; i < gone.size() || j < added.size();) {
+      const Other* x = i < gone.size() ? &s[gone[i]] : nullptr;
+      const Other* y = j < added.size() ? &r[added[j]] : nullptr;
+      if (x && (!y || rewriteKey(*x, x->volume) < rewriteKey(*y, UniversalVolume(y->data)))) {
+        SayOther(s[gone[i++]], true);
+      } else if (!x || rewriteKey(*y, UniversalVolume(y->data)) < rewriteKey(*x, x->volume)) {
+        SayOther(r[added[j++]], false);
+      } else {
+        ++c_->sysexRewritten;
+        ++i;
+        ++j;
+      }
+    }
+  }
+
+  VerifyCounts* c_;
+  FirstDifferences first_;
+  std::vector<Pool> pools_ = std::vector<Pool>(16 * 128);  // by channel * 128 + key
+  std::vector<Pair> pairs_;                                // by slot
+  std::vector<uint32_t> free_;                             // slots of pairs_ free again
+  Effects srcEffects_{kUnset}, resEffects_{kUnset}, srcTempo_{kDefaultTempo}, resTempo_{kDefaultTempo};
+};
 
 // The rules each track was converted with.
 std::vector<TrackRules> RulesByTrack(const VerifyRules& rules, std::size_t tracks) {
@@ -912,6 +1057,12 @@ long Fewer(long before, long after) {
   return std::max(0L, before - after);
 }
 
+uint64_t EndOf(const SmfMergedWalk& walk) {
+  uint64_t end = 0;
+  for (const SmfTrack& t : walk.tracks()) end = std::max(end, t.endTime);
+  return end;
+}
+
 }  // namespace
 
 VerifyResult VerifyConversion(const std::string& source, const std::string& result,
@@ -919,39 +1070,48 @@ VerifyResult VerifyConversion(const std::string& source, const std::string& resu
   VerifyResult out;
   out.source = source;
   out.result = result;
-  SmfFile before, after;
+  SmfMergedWalk before, after;
   std::string error;
-  if (!ReadSmf(source, &before, &error)) {
+  if (!before.Open(source, &error)) {
     out.error = source + ": " + error;
     return out;
   }
-  const Heard src =
-      Listener(before, RulesByTrack(rules, before.tracks.size()), rules.file, true).Run();
-  std::vector<SmfEvent>().swap(before.events);  // heard: only the bytes and the tracks are needed now
-  if (!ReadSmf(result, &after, &error)) {
+  if (!after.Open(result, &error)) {
     out.error = result + ": " + error;
     return out;
   }
-  const Heard res =
-      Listener(after, RulesByTrack(rules, after.tracks.size()), rules.file, false).Run();
-  std::vector<SmfEvent>().swap(after.events);
+  Listener src(RulesByTrack(rules, before.tracks().size()), rules.file, true, before.header().division);
+  Listener res(RulesByTrack(rules, after.tracks().size()), rules.file, false, after.header().division);
+  Comparison comparison(&out.counts);
+  SmfEvent a, b;
+  std::string_view aData, bData;
+  bool aLeft = before.Next(&a, &aData), bLeft = after.Next(&b, &bData);
+  // Tick by tick: each file hears its events of the tick, then the two are compared.
+  while (aLeft || bLeft) {
+    const uint64_t tick = std::min(aLeft ? a.time : kOpen, bLeft ? b.time : kOpen);
+    src.StartTick(tick);
+    for (; aLeft && a.time == tick; aLeft = before.Next(&a, &aData)) src.Event(a, aData);
+    src.EndTick();
+    res.StartTick(tick);
+    for (; bLeft && b.time == tick; bLeft = after.Next(&b, &bData)) res.Event(b, bData);
+    res.EndTick();
+    comparison.Tick(tick, src, res);
+  }
+  // The notes still sounding end with their file, key by key.
+  for (int pitch = 0; pitch < 16 * 128; ++pitch) {
+    src.EndFile(EndOf(before), pitch);
+    res.EndFile(EndOf(after), pitch);
+    comparison.Tick(0, src, res);
+  }
+  comparison.Finish();
+  comparison.CompareFiles(before, after);
   VerifyCounts& c = out.counts;
-  Differences& d = out.differences;
-  CompareNotes(src, res, &c, &d);
-  CompareChangeLists(Normalised(src.changes, kUnset, true), Normalised(res.changes, kUnset, true), false,
-                     &c.changes, &d);
-  CompareChangeLists(Normalised(src.tempo, kDefaultTempo, false), Normalised(res.tempo, kDefaultTempo, false),
-                     true, &c.tempo, &d);
-  CompareOthers(src, res, &c, &d);
-  CompareFiles(before, after, &c, &d);
+  c.notes = src.notes;
   c.controllersGone = Fewer(src.controllers, res.controllers);
   c.channelPressureGone = Fewer(src.channelPressures, res.channelPressures);
   c.keyPressureGone = Fewer(src.keyPressures, res.keyPressures);
   c.noteOffsAsNoteOn = Fewer(res.noteOnZero, src.noteOnZero);
-  std::stable_sort(d.begin(), d.end(), [](const VerifyDifference& x, const VerifyDifference& y) {
-    return std::tie(x.tick, x.channel, x.key) < std::tie(y.tick, y.channel, y.key);
-  });
-  if (d.size() > kShown) d.resize(kShown);
+  out.differences = comparison.Differences();
   return out;
 }
 

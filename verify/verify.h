@@ -66,12 +66,49 @@ struct VerifyCountField {
 extern const VerifyCountField kVerifyCountFields[];
 extern const std::size_t kVerifyCountFieldCount;
 
-// One difference: where it is heard, and what it is.
+// What a difference is; the fields of VerifyDifference each kind fills.
+enum class VerifyDifferenceKind : uint8_t {
+  kNoteLost,         // a note-on of the source (velocity) is missing from the result
+  kNoteAdded,        // a note-on of the result (velocity) is not in the source
+  kNoteMoved,        // a note-on of the source (velocity) comes at resultTick with otherVelocity
+  kSpan,             // a note sounds until resultTick instead of sourceTick
+  kStateAtNoteOn,    // a note-on hears param = resultValue instead of sourceValue, and `more` others differ
+  kChangeMissing,    // a change of param to sourceValue (while the channel sounds, but for tempo) is missing
+  kChangeAdded,      // the result changes param to resultValue, the source does not
+  kChangeValue,      // param changes to resultValue instead of sourceValue
+  kEventMissing,     // an event (`event`) of the source is missing from the result
+  kEventAdded,       // an event (`event`) of the result is not in the source
+  kHeaderFormat,     // the header's format is resultValue instead of sourceValue
+  kHeaderDivision,   // the header's division is resultValue instead of sourceValue
+  kTrackMissing,     // track `track` is missing from the result
+  kTrackAdded,       // track `track` is not in the source
+  kTrackWithoutEnd,  // track `track` of the result has no end-of-track event
+  kTrackEnd,         // track `track` ends at resultTick instead of sourceTick
+};
+
+// What a state or a change is of.
+struct VerifyParam {
+  enum Kind : uint8_t { kController, kPitchBend, kProgram, kChannelPressure, kKeyPressure, kRpn, kNrpn, kTempo };
+  Kind kind = kController;
+  int number = 0;  // the controller, the key, or the parameter number (msb * 128 + lsb)
+};
+
+// One difference: where it is heard, what it is (kind and its fields, for
+// a front end to word), and in English as --verify shows it.
 struct VerifyDifference {
   uint64_t tick;
   int channel;  // 1-16, or 0 where it has none
   int key;      // 0-127, or -1 where it has none
   std::string text;
+  VerifyDifferenceKind kind = VerifyDifferenceKind::kNoteLost;
+  int velocity = -1, otherVelocity = -1;
+  uint64_t sourceTick = 0, resultTick = 0;
+  VerifyParam param;
+  // -1: unset; of an RPN or NRPN, msb * 256 + lsb, 0xFF for a part never set.
+  int sourceValue = -1, resultValue = -1;
+  long more = 0;
+  int track = -1;
+  std::string event;  // the event's bytes: status, then data bytes, or the meta type and its data
 };
 
 struct VerifyResult {
@@ -83,6 +120,11 @@ struct VerifyResult {
   bool Failed() const { return !error.empty() || counts.Differences() > 0; }
 };
 
+// The full comparison of a source with its conversion: both files are
+// walked at once, tick by tick, each track through a cursor of its own;
+// what it holds grows with the tracks, the notes sounding at once and the
+// differences shown, not with the length of the files. The job calls it
+// before placing a result: the music is the same when !Failed().
 VerifyResult VerifyConversion(const std::string& source, const std::string& result, const VerifyRules& rules);
 
 // One difference as a line: "tick 1200, channel 1, key 60: ...".

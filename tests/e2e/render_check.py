@@ -63,6 +63,13 @@ CASES = [
     ("wellformed/tj_tchaik_gsvol.mid", "none", IDENTICAL),
     ("wellformed/hp_itis_27trk.mid", "none", IDENTICAL),
     ("wellformed/ml_sandstorm.mid", "none", IDENTICAL),
+    # The default rules over resets: controller 121 in many tracks and GS
+    # resets (thealbum), 121 in one track, GS reset, XG and GM System On.
+    ("wellformed/dwm_thealbum_gs.mid", "delmulti,delnoteoff", IDENTICAL),
+    ("wellformed/tj_beeth7_1trk.mid", "delmulti,delnoteoff", IDENTICAL),
+    ("wellformed/dmp_test_gsreset.mid", "delmulti,delnoteoff", IDENTICAL),
+    ("wellformed/jz_all_xg.mid", "delmulti,delnoteoff", IDENTICAL),
+    ("wellformed/jz_gm_on.mid", "delmulti,delnoteoff", IDENTICAL),
     # Approximations: reported, never failed on.
     ("wellformed/gm_chopin_op10_perf.mid", "p", APPROX),  # keys re-struck under the pedal
     ("wellformed/dmp_standchen.mid", "innoteoff", APPROX),
