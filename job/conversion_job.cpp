@@ -10,13 +10,6 @@ namespace velmora {
 
 namespace {
 
-// Paths are UTF-8, where a 5C byte is always a backslash (a folder named
-// 表 or ソ ends in no 5C byte).
-std::string WithSeparator(std::string dir) {
-  if (dir.empty() || dir.back() != platform::kSeparator) dir += platform::kSeparator;
-  return dir;
-}
-
 void Fail(Outcome* outcome, Failure failure, const std::string& path, PassResult result = kCannotCreateOutput) {
   outcome->status = Status::kFailed;
   outcome->failure = failure;
@@ -42,9 +35,9 @@ std::vector<std::string> ConversionJob::MatchingFiles(const std::string& pattern
     if (!platform::SetCurrentDir(dir)) return {};
     name = pattern.substr(dir.size());
   }
-  const std::string searchDir = WithSeparator(platform::GetCurrentDir());
+  const std::string searchDir = platform::GetCurrentDir();
   std::vector<std::string> files = platform::FindFiles(name);
-  for (std::string& file : files) file = searchDir + file;
+  for (std::string& file : files) file = platform::JoinPath(searchDir, file);
   return files;
 }
 
