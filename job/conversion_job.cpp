@@ -176,7 +176,7 @@ void ConversionJob::PlaceInPlace(const std::string& final, Outcome* outcome) {
   const std::string& source = outcome->source;
   // The last character becomes "_", however many bytes it takes in UTF-8.
   std::size_t last = source.size() - 1;
-  while (last > 0 && (static_cast<unsigned char>(source[last]) & 0xC0) == 0x80) --last;
+  while (last > 0 && IsUtf8Continuation(static_cast<unsigned char>(source[last]))) --last;
   const std::string backup = source.substr(0, last) + '_';
   outcome->backup = backup;
   // A name ending in "_" is its own backup name: deleting "the old backup"
