@@ -11,6 +11,11 @@
 
 namespace velmora {
 
+Interrupted InterruptOf(int signal, bool converting, const std::string& source) {
+  const Msg what = converting ? Msg::kInterruptedWhile : Msg::kInterruptedAfter;
+  return {signal, TextWith(what, source) + " (" + InterruptName(signal) + ")"};
+}
+
 CliUi::CliUi(Answer answer, bool quiet, bool json, bool completion, const TrackTable* table, std::ostream& out,
              std::ostream& err)
     : table_(table),
@@ -37,8 +42,7 @@ void CliUi::StopIfInterrupted() {
   const int signal = PendingInterrupt();
   if (signal == 0) return;
   ClearProgress();
-  const Msg what = converting_ ? Msg::kInterruptedWhile : Msg::kInterruptedAfter;
-  throw Interrupted{signal, TextWith(what, Current().source) + " (" + InterruptName(signal) + ")"};
+  throw InterruptOf(signal, converting_, Current().source);
 }
 
 // With --json too, unless -q: the report is for programs, standard error

@@ -75,7 +75,12 @@ std::string ScanListJson(const std::vector<std::string>& scans) {
   return out + "]}";
 }
 
-std::string ConvertJson(const std::vector<std::string>& rules, const std::vector<FileReport>& reports) {
+std::string RefusalJson(const std::string& code, const std::string& message) {
+  return "{\"code\":" + Quote(code) + ",\"messages\":[" + Quote(message) + "]}";
+}
+
+std::string ConvertJson(const std::vector<std::string>& rules, const std::vector<FileReport>& reports,
+                        const Interrupted* stop) {
   std::string out = "{\"rules\":[";
   for (std::size_t i = 0; i < rules.size(); ++i) out += (i ? "," : "") + Quote(rules[i]);
   out += "],\"files\":[";
@@ -109,7 +114,12 @@ std::string ConvertJson(const std::vector<std::string>& rules, const std::vector
     }
     out += "]}";
   }
-  return out + "]}";
+  out += "]";
+  if (stop) {
+    out += ",\"interrupted\":{\"signal\":" + Number(stop->signal) + ",\"name\":" + Quote(InterruptName(stop->signal)) +
+           ",\"message\":" + Quote(stop->text) + "}";
+  }
+  return out + "}";
 }
 
 std::string VerifyJson(const VerifyResult& v) {

@@ -10,13 +10,6 @@ namespace velmora {
 
 namespace {
 
-// Paths are UTF-8, where a 5C byte is always a backslash (a folder named
-// 表 or ソ ends in no 5C byte).
-std::string WithSeparator(std::string dir) {
-  if (dir.empty() || dir.back() != platform::kSeparator) dir += platform::kSeparator;
-  return dir;
-}
-
 void Fail(Outcome* outcome, Failure failure, const std::string& path, PassResult result = kCannotCreateOutput) {
   outcome->status = Status::kFailed;
   outcome->failure = failure;
@@ -42,9 +35,9 @@ std::vector<std::string> ConversionJob::MatchingFiles(const std::string& pattern
     if (!platform::SetCurrentDir(dir)) return {};
     name = pattern.substr(dir.size());
   }
-  const std::string searchDir = WithSeparator(platform::GetCurrentDir());
+  const std::string searchDir = platform::GetCurrentDir();
   std::vector<std::string> files = platform::FindFiles(name);
-  for (std::string& file : files) file = searchDir + file;
+  for (std::string& file : files) file = platform::JoinPath(searchDir, file);
   return files;
 }
 
@@ -188,7 +181,7 @@ void ConversionJob::PlaceInPlace(const std::string& final, Outcome* outcome) {
   const std::string& source = outcome->source;
   // The last character becomes "_", however many bytes it takes in UTF-8.
   std::size_t last = source.size() - 1;
-  while (last > 0 && (static_cast<unsigned char>(source[last]) & 0xC0) == 0x80) --last;
+  while (last > 0 && IsUtf8Continuation(static_cast<unsigned char>(source[last]))) --last;
   const std::string backup = source.substr(0, last) + '_';
   outcome->backup = backup;
   // A name ending in "_" is its own backup name: deleting "the old backup"

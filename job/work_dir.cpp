@@ -27,7 +27,7 @@ void RemoveDeadWorkDirs(const std::string& temp) {
   for (const std::string& name : platform::FindFiles(temp + kPrefix + "*")) {
     if (!IsWorkDirName(name)) continue;
     const std::string dir = temp + name;
-    const std::string lock = dir + platform::kSeparator + kWorkDirLock;
+    const std::string lock = platform::JoinPath(dir, kWorkDirLock);
     const platform::LockHandle taken = platform::TakeLockFile(lock);
     if (taken != platform::kNoLock) {
       platform::RemoveLockedTree(dir, taken);
@@ -42,19 +42,19 @@ void RemoveDeadWorkDirs(const std::string& temp) {
 WorkDir CreateWorkDir() {
   WorkDir workDir;
   if (!platform::GetTempDir(&workDir.path)) workDir.path = platform::GetCurrentDir();
-  if (workDir.path.empty() || workDir.path.back() != platform::kSeparator) workDir.path += platform::kSeparator;
+  workDir.path = platform::JoinPath(workDir.path, "");
   platform::SetCurrentDir(workDir.path);
   RemoveDeadWorkDirs(workDir.path);
   for (int n = 0; n < kWorkDirNames; ++n) {
     const std::string dir = workDir.path + NameOf(n);
     if (!platform::CreateDir(dir)) continue;
-    workDir.lock = platform::CreateLockFile(dir + platform::kSeparator + kWorkDirLock);
+    workDir.lock = platform::CreateLockFile(platform::JoinPath(dir, kWorkDirLock));
     if (workDir.lock == platform::kNoLock) {
       // Without its lock the directory would look like a dead run's.
       platform::RemoveTree(dir);
       continue;
     }
-    workDir.path = dir + platform::kSeparator;
+    workDir.path = platform::JoinPath(dir, "");
     workDir.own = true;
     break;
   }

@@ -390,6 +390,20 @@ class CliTest(CliCase):
         self.assertEqual((rc, err), (1, ""), "-q keeps standard error quiet")
         self.assertEqual(json.loads(out)["files"][0]["code"], "not-smf")
 
+    def test_json_is_one_document_when_the_run_is_refused(self):
+        # Refused before --json is read, after it, abbreviated, or by what
+        # the options ask for.
+        for args, status, code, message in (
+                (["--bogus", "--json", "a.mid"], 2, "usage", "unknown option --bogus"),
+                (["--js", "-e", "nothing", "a.mid"], 2, "usage", "unknown rule nothing"),
+                (["--json"], 2, "usage", "no file given"),
+                (["--json", "--ini", "none.ini", "a.mid"], 1, "no-settings-file", "none.ini: no such settings file")):
+            with self.subTest(args=args):
+                rc, out, err = self.run_cli(*args)
+                self.assertEqual(rc, status)
+                self.assertEqual(json.loads(out), {"code": code, "messages": [message]})
+                self.assertTrue(err.startswith("velmora: %s\n" % message), err)
+
     def test_a_fixed_output_path_that_does_not_fit_is_refused(self):
         src = self.write("a.mid", SONG)
         folder = os.path.join(self.dir, "x" * 200)
