@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "resources/difference_texts.h"
 #include "resources/text_format.h"
 #include "resources/texts.h"
 
@@ -208,6 +209,13 @@ std::string Indented(const std::string& lines) {
   return out;
 }
 
+// The differences in this run's language; why the comparison could not be
+// made as the comparison says it.
+std::string MusicChangedLines(const Outcome& o) {
+  const TextColumn column = language == Language::kJapanese ? kJapaneseColumn : kEnglishColumn;
+  return o.differences.empty() ? o.musicChanged : DifferenceLines(o.differences, column);
+}
+
 // What a failed pass names, by its result.
 Msg PassMessage(PassResult result) {
   if (static_cast<int>(result) == 0) return Msg::kBadName;
@@ -236,7 +244,7 @@ std::string FailureText(const Outcome& o) {
     case Failure::kSourceMissing: return OneBlock(TextWith(Msg::kSourceMissing, o.source));
     case Failure::kFolder: return TextWith(Msg::kFolder, o.source);
     case Failure::kPathTooLong: return TextWith(Msg::kPathTooLong, o.failedPath);
-    case Failure::kMusicChanged: return TextWith(Msg::kMusicRefused, o.source) + Indented(o.musicChanged);
+    case Failure::kMusicChanged: return TextWith(Msg::kMusicRefused, o.source) + Indented(MusicChangedLines(o));
     case Failure::kNotSmaller: {
       const long long larger = o.newSize - o.sourceSize;
       return FillIn(FillNumber(CountedText(Msg::kNotSmaller, Msg::kNotSmallerOneByte, larger), larger).c_str(), o.source);
@@ -295,7 +303,7 @@ std::string CompletionText(const Outcome& o) {
 }
 
 std::string MusicPlacedText(const Outcome& o) {
-  return TextWith(Msg::kMusicPlacedAnyway, o.source) + Indented(o.musicChanged);
+  return TextWith(Msg::kMusicPlacedAnyway, o.source) + Indented(MusicChangedLines(o));
 }
 
 std::string NotesLostText(const Outcome& o) {

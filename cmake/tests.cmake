@@ -96,6 +96,7 @@ if(NOT WIN32)
     platform/place_file.cpp
     tests/faults/faulty_platform.cpp
     tests/faults/notes_lost_stub.cpp
+    resources/difference_texts.cpp
     $<TARGET_OBJECTS:velmora_real_platform>
   )
   target_include_directories(velmora_faulty_job PUBLIC ${CMAKE_SOURCE_DIR})

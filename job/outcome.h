@@ -4,8 +4,10 @@
 #define VELMORA_JOB_OUTCOME_H
 
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
+#include "verify/verify.h"
 
 namespace velmora {
 
@@ -40,9 +42,11 @@ struct Outcome {
   // when the job was told to, placed all the same.
   std::string notesLost;
   // What a player would hear otherwise in the result: the first differences
-  // the full comparison found, one a line; refused (kMusicChanged) or placed
-  // all the same when the job was told to.
+  // the full comparison found, one a line in English, or why it could not
+  // compare; refused (kMusicChanged) or placed all the same when the job was
+  // told to. `differences` holds them for a front end to word.
   std::string musicChanged;
+  std::vector<VerifyDifference> differences;
 };
 
 }  // namespace velmora

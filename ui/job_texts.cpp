@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "resources/difference_texts.h"
 #include "resources/text_format.h"
 #include "resources/texts.h"
 
@@ -22,6 +23,12 @@ std::string CompletionText(const Outcome& o, TextColumn language) {
                 static_cast<long>(o.sourceSize), static_cast<long>(percent),
                 static_cast<long>(o.sourceSize - o.newSize));
   return text;
+}
+
+// The differences in the user's language; why the comparison could not be
+// made as the comparison says it.
+std::string MusicChangedLines(const Outcome& o, TextColumn language) {
+  return o.differences.empty() ? o.musicChanged : DifferenceLines(o.differences, language);
 }
 
 JobMessage Information(std::string text) { return {JobMessage::Icon::kInformation, std::move(text)}; }
@@ -46,7 +53,7 @@ JobMessage MessageOf(const Outcome& o, bool completion, TextColumn language) {
     case Failure::kPathTooLong:
       return Information(FillIn(TEXT_ERR_PATH_TOO_LONG[language], o.failedPath) + TEXT_STR_PASS1_FAILED[language]);
     case Failure::kMusicChanged:
-      return Information(FillIn(TEXT_MUSIC_CHANGED[language], o.source) + o.musicChanged + "\n" +
+      return Information(FillIn(TEXT_MUSIC_CHANGED[language], o.source) + MusicChangedLines(o, language) + "\n" +
                          TEXT_STR_PASS1_FAILED[language]);
     case Failure::kNotSmaller:
     {
