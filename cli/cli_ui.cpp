@@ -7,6 +7,7 @@
 
 #include "cli/cli_texts.h"
 #include "cli/interrupts.h"
+#include "platform/engine_files.h"
 
 namespace velmora {
 
@@ -81,6 +82,7 @@ void CliUi::FileDone(const Outcome& outcome) {
   report.sourceSize = outcome.sourceSize;
   report.newSize = outcome.newSize;
   report.sharedChannels = table_->sharedChannels;
+  if (RmidContainer rmid; FindRmidFile(outcome.output, &rmid)) report.container = rmid;
   if (!completion_) return;
   Tell((nameFiles_ ? outcome.source + ": " : std::string()) + CompletionText(outcome));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/interrupts.h"
+#include "engine/rmid_container.h"
 #include "job/job_ui.h"
 #include "verify/verify.h"
 
@@ -38,6 +39,7 @@ struct FileReport {
   std::optional<VerifyResult> verify;  // with --verify, once converted
   std::optional<Savings> savings;      // with --stats, once converted
   uint16_t sharedChannels = 0;         // channels several tracks share, once converted
+  std::optional<RmidContainer> container;  // the result's, an RMID container
 };
 
 // A request to stop as the run tells it: the signal and the one line that

@@ -52,9 +52,17 @@ void ScanFailed(const Options& options, const std::string& file, PassResult resu
   if (options.json) scans->push_back(ScanFailedJson(file, code, text));
 }
 
-void PrintTracks(const std::string& file, const TrackTable& table) {
+void PrintTracks(const std::string& file, const TrackTable& table, const RmidContainer* rmid) {
   std::cout << file << ": format " << table.firstTrack << ", " << table.trackCount << " tracks, title \""
             << MidiTextToUtf8(table.NameOf(0)) << "\"\n";
+  if (rmid) {
+    std::cout << "  RMID container:";
+    for (std::size_t i = 0; i < rmid->chunks.size(); ++i) {
+      const RiffChunk& c = rmid->chunks[i];
+      std::cout << (i ? ", " : " ") << c.type << ' ' << c.length << " bytes at " << c.start;
+    }
+    std::cout << '\n';
+  }
   for (int t = table.firstTrack; t < table.trackCount; ++t) {
     char line[64];
     std::snprintf(line, sizeof line, "%5d %10d  ", t, static_cast<int>(table.LengthBeforeOf(t)));
@@ -119,13 +127,15 @@ int Scan(const Options& options, const Settings& settings) {
   std::vector<std::string> scans;  // with --json, one document for every file
   for (const std::string& file : options.files) {
     const PassResult result = ScanFile(engine, file);
+    RmidContainer rmid;
+    const RmidContainer* container = result == kScanOk && FindRmidFile(file, &rmid) ? &rmid : nullptr;
     if (result != kScanOk) {
       ScanFailed(options, file, result, &scans);
       status = 1;
     } else if (options.json) {
-      scans.push_back(ScanJson(file, table));
+      scans.push_back(ScanJson(file, table, container));
     } else {
-      PrintTracks(file, table);
+      PrintTracks(file, table, container);
     }
   }
   if (options.json) std::cout << ScanListJson(scans) << '\n';

@@ -38,10 +38,23 @@ std::string CountsJson(const VerifyCounts& c) {
   return counts + "\"allowed\":{" + allowed;
 }
 
+// ,"container":{"type":"RMID","chunks":[...]}
+std::string ContainerJson(const RmidContainer& rmid) {
+  std::string out = ",\"container\":{\"type\":\"RMID\",\"chunks\":[";
+  for (std::size_t i = 0; i < rmid.chunks.size(); ++i) {
+    const RiffChunk& c = rmid.chunks[i];
+    out += std::string(i ? "," : "") + "{\"type\":" + Quote(c.type) + ",\"offset\":" + Number(c.start) +
+           ",\"size\":" + Number(c.length) + "}";
+  }
+  return out + "]}";
+}
+
 }  // namespace
 
-std::string ScanJson(const std::string& file, const TrackTable& table) {
-  std::string out = "{\"file\":" + Quote(file) + ",\"firstTrack\":" + Number(table.firstTrack) +
+std::string ScanJson(const std::string& file, const TrackTable& table, const RmidContainer* rmid) {
+  std::string out = "{\"file\":" + Quote(file);
+  if (rmid) out += ContainerJson(*rmid);
+  out += ",\"firstTrack\":" + Number(table.firstTrack) +
                     ",\"trackCount\":" + Number(table.trackCount) +
                     ",\"title\":" + Quote(MidiTextToUtf8(table.NameOf(0))) + ",\"tracks\":[";
   for (int t = table.firstTrack; t < table.trackCount; ++t) {
@@ -82,6 +95,7 @@ std::string ConvertJson(const std::vector<std::string>& rules, const std::vector
       out += ",\"output\":" + Quote(r.output) + ",\"before\":" + Number(r.sourceSize) + ",\"after\":" +
              Number(r.newSize) + ",\"saved\":" + Number(r.sourceSize - r.newSize) + ",\"sharedChannels\":[" +
              ChannelNumbers(r.sharedChannels, ",") + "]";
+      if (r.container) out += ContainerJson(*r.container);
     }
     if (r.verify) out += ",\"verify\":" + VerifyJson(*r.verify);
     if (r.savings) out += ",\"stats\":" + StatsJson(*r.savings, r.sourceSize, r.newSize);

@@ -7,11 +7,13 @@
 
 #include "cli/cli_ui.h"
 #include "cli/interrupts.h"
+#include "engine/rmid_container.h"
 #include "engine/track_table.h"
 
 namespace velmora {
 
-std::string ScanJson(const std::string& file, const TrackTable& table);
+// `rmid`: the file's RMID container, or nullptr for a plain SMF.
+std::string ScanJson(const std::string& file, const TrackTable& table, const RmidContainer* rmid);
 // A file the scan could not read, with its code and message.
 std::string ScanFailedJson(const std::string& file, const std::string& code, const std::string& message);
 // The one document of --scan --json: {"files": [...]} of those above.

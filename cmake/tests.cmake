@@ -15,6 +15,7 @@ add_executable(velmora_tests
   tests/engine_fast_path_test.cpp
   tests/note_count_test.cpp
   tests/smf_reader_test.cpp
+  tests/rmid_container_test.cpp
 )
 target_link_libraries(velmora_tests PRIVATE velmora_core GTest::gtest_main)
 target_compile_definitions(velmora_tests PRIVATE VELMORA_CORPUS_DIR="${CMAKE_SOURCE_DIR}/../shared/corpus")

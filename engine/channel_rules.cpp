@@ -260,7 +260,9 @@ void Engine::RecordPressMarker(int c, int64_t outPos, int status, int d1, int d2
 // the full table cannot hold (PedalMustStay): no message sequence without
 // the pedal sounds as this press does, so it stays as it is. Its pedal
 // events and held note-offs come back over their markers (three bytes each,
-// as they are); from here on to its release its events are copied.
+// as they are); from here on to its release its events are copied. An
+// event that came without its status byte comes back with it, which pass 2
+// wins back under running status: that byte is booked to that line.
 void Engine::KeepPress(int c) {
   const int64_t end = out_.Tell();
   for (const PressMarker& m : pressMarkers_[c]) {

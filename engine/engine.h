@@ -144,7 +144,9 @@ class Engine {
   bool CopyFileHeader(bool firstPass);
   bool CopyTrackHeader(int index);
   bool SkipTrackHeader(InStream& file);
-  bool SeekNextTrack(InStream& file);
+  // Steps over foreign chunks to the next track chunk: copies them from in_
+  // to out_ (the passes), or adds them to *found (the scan).
+  bool SeekNextTrack(InStream& file, std::vector<ForeignChunk>* found = nullptr);
   void FenceTrack(InStream& file);
   void EndTrackLength();
   PassResult ClosePass();
@@ -245,6 +247,7 @@ class Engine {
   bool PedalMustStay(int c) const;
   bool PedalLetsGo(int c) const;
   bool StrikesHeldKey(int c, unsigned kk) const;
+  bool FinePartInUse(int c, unsigned nn) const;
   bool RepeatsValue(int c, unsigned nn, unsigned vv) const;
   bool RepeatsBend(int c, unsigned ll, unsigned mm) const;
   bool RepeatsDataEntry(int c, unsigned nn, unsigned vv) const;
@@ -382,7 +385,7 @@ class Engine {
   struct PressMarker {
     int64_t pos;  // in the output
     uint8_t status, d1, d2;  // the event it stands for
-    bool bare;               // which came without its status byte
+    bool bare;               // the event came without its status byte (running status)
   };
   std::vector<PressMarker> pressMarkers_[kChannels];  // of the press going on
   uint8_t heldNotes_[kChannels][kMaxHeldNotes + 1];

@@ -138,13 +138,13 @@ void Engine::FenceTrack(InStream& file) {
   }
 }
 
-// After a track's end-of-track event: moves to the next track chunk, which
-// normally stands right there. Where it does not, bytes left inside the
-// chunk behind that event are stepped over by the chunk's declared length,
-// and so are foreign chunks between tracks, so that no track behind them is
-// lost. A second header chunk (two files joined), anything that is no
-// chunk, or the end of the input ends the walk.
-bool Engine::SeekNextTrack(InStream& file) {
+// After a track's end-of-track event, or the header chunk: moves to the
+// next track chunk, which normally stands right there. Where it does not,
+// bytes left inside the chunk behind that event are stepped over by the
+// chunk's declared length; foreign chunks are kept where they stand. A
+// second header chunk (two files joined), anything that is no chunk, or the
+// end of the input ends the walk.
+bool Engine::SeekNextTrack(InStream& file, std::vector<ForeignChunk>* found) {
   file.LiftFence();
   auto trackHere = [&file] {
     int64_t at = file.Tell();
@@ -166,7 +166,14 @@ bool Engine::SeekNextTrack(InStream& file) {
       file.Seek(at);
       return false;
     }
-    file.Seek(at + 8 + length);
+    const int64_t size = 8 + static_cast<int64_t>(length);
+    if (found) {
+      found->push_back({at, size, table_.trackCount});
+      file.Seek(at + size);
+    } else {
+      file.Seek(at);
+      CopyBytes(size);
+    }
   }
 }
 
@@ -238,9 +245,10 @@ bool Engine::CopyFileHeader(bool firstPass) {
   in_.Seek(from);
   trackCountPos_ = out_.Tell() + (h.start - from) + 10;
   CopyBytes(end - from);
-  bool noChunk = false;
-  if (!ReadTag(in_, "MTrk", &noChunk)) return noChunk;  // a header and nothing else is fine
-  in_.Seek(end);
+  declaredEnd_ = end;
+  // A header and nothing else is fine; foreign chunks and no track chunk
+  // (a track whose type was lost) are not.
+  if (!SeekNextTrack(in_)) return in_.Tell() == end && in_.Get() < 0;
   CopyTrackHeader(0);
   return true;
 }

@@ -24,8 +24,8 @@ namespace {
 // Thrown inside a worker to stop its track when the conversion is stopped.
 struct TrackCancelled {};
 
-// Bytes of a store to `out`.
-bool CopyStore(TrackStore& store, OutStream& out) {
+// Bytes of a store (or of a range of the source) to `out`.
+bool CopyStore(ByteSource& store, OutStream& out) {
   unsigned char buffer[kStreamBuffer];
   for (int64_t pos = 0; pos < store.Size();) {
     std::size_t got = store.ReadAt(pos, buffer, sizeof buffer);
@@ -175,6 +175,22 @@ PassResult Engine::ConvertTracks(InStream& in, OutStream& out, const ConvertOpti
   CopyBytes(headerEnd - header.start);
   const int64_t sourceSize = in_.Size();
   in_.Close();
+  // The foreign chunks, each where it stands among the tracks.
+  std::size_t nextChunk = 0;
+  auto copyChunksBefore = [&](int t) {
+    for (; nextChunk < table_.foreignChunks.size() && table_.foreignChunks[nextChunk].beforeTrack <= t; ++nextChunk) {
+      const ForeignChunk& c = table_.foreignChunks[nextChunk];
+      RangeSource chunk(source, c.start, c.size);
+      if (!CopyStore(chunk, out_)) return false;
+    }
+    return true;
+  };
+  auto unreadable = [&] {
+    failedPath_ = sourceName;
+    out_.Close();
+    return kCannotOpenInput;
+  };
+  if (!copyChunksBefore(0)) return unreadable();
 
   int64_t total = 0;
   for (int t = 0; t < tracks; ++t) total += table_.lengthBefore[t] + 8;
@@ -306,6 +322,7 @@ PassResult Engine::ConvertTracks(InStream& in, OutStream& out, const ConvertOpti
       out_.Close();
       return w.outcome;
     }
+    if (!copyChunksBefore(written)) return unreadable();
     outLengthPos_.push_back(out_.Tell() + 4);
     newLength_.push_back(w.newLength);
     if (!CopyStore(*w.result, out_)) {
@@ -330,6 +347,7 @@ PassResult Engine::ConvertTracks(InStream& in, OutStream& out, const ConvertOpti
     changed.notify_all();
     reportProgress();
   }
+  if (!copyChunksBefore(tracks)) return unreadable();
   resendStatus_ = -1;  // as after the last end-of-track event
   // The header counts the tracks, as the passes write it.
   out_.MarkEnd();

@@ -123,6 +123,7 @@ PassResult Engine::ScanTracks(InStream& file) {
   t.chunksTrusted = false;
   t.trackChannels.clear();
   t.systemResets.clear();
+  t.foreignChunks.clear();
   t.tempoMap.clear();
 
   if (!file.IsOpen()) return kCannotOpenInput;
@@ -139,10 +140,14 @@ PassResult Engine::ScanTracks(InStream& file) {
   };
   std::vector<Tempo> tempi;
 
-  int64_t chunkStart = file.Tell();
-  if (!SkipTrackHeader(file)) {
-    file.Seek(chunkStart);
-    return file.Get() < 0 ? kScanOk : kNotSmf;  // a header alone holds no track
+  const int64_t chunksStart = file.Tell();
+  declaredEnd_ = chunksStart;
+  if (!SeekNextTrack(file, &t.foreignChunks) || !SkipTrackHeader(file)) {
+    // A header alone holds no track. Foreign chunks and no track chunk is
+    // a track whose type was lost: no file we handle.
+    const bool alone = file.Tell() == chunksStart && file.Get() < 0;
+    t.foreignChunks.clear();
+    return alone ? kScanOk : kNotSmf;
   }
   bool walking = true;
   int previousStatus = 0xFF;
@@ -169,8 +174,10 @@ PassResult Engine::ScanTracks(InStream& file) {
     endChannels();
     const int64_t declaredEnd = declaredEnd_;
     trusted = trusted && endOfTrack && file.Tell() == declaredEnd;
-    walking = SeekNextTrack(file);
-    trusted = trusted && (walking ? file.Tell() == declaredEnd : declaredEnd == file.Size());
+    walking = SeekNextTrack(file, &t.foreignChunks);
+    // From its declared end on, nothing but foreign chunks up to the next
+    // track or the end of the file.
+    trusted = trusted && (walking || file.Tell() == file.Size());
     walking = walking && SkipTrackHeader(file);
   };
   while (walking) {

@@ -27,6 +27,15 @@ struct SystemReset {
   int64_t end;    // position right behind the event, from the start of its track's events
 };
 
+// A chunk of another type than MTrk (four printable characters, a length
+// that fits in the file) before, between or after the track chunks: the
+// passes copy it as it stands.
+struct ForeignChunk {
+  int64_t start;    // where its header stands
+  int64_t size;     // its header and data
+  int beforeTrack;  // index of the track chunk it stands before
+};
+
 // Per-track arrays grow with the file, so every track chunk of any file has
 // an entry; entries past the scanned tracks read as all track rules on.
 // Every track chunk, listed or not, starts with the Settings' rules.
@@ -38,8 +47,9 @@ struct TrackTable {
   std::vector<RuleSet> options;           // track rules of each track
   std::vector<int64_t> lengthFieldPos;    // where each length field is
   // The track chunks stand back to back from the header to the end of the
-  // file, each ended by its end-of-track event right at the end its length
-  // declares: each chunk is then a unit of work of its own.
+  // file, with nothing but foreign chunks between, each ended by its
+  // end-of-track event right at the end its length declares: each chunk is
+  // then a unit of work of its own.
   bool chunksTrusted = false;
   // A bit for each channel whose channel messages stand in more than one
   // track chunk; pass 1 leaves p, delmulti and innoteoff off on those.
@@ -53,6 +63,8 @@ struct TrackTable {
   // of every track, in file order: a reset acts on every channel at its
   // time, whichever track holds it. Read only while the tracks convert.
   std::vector<SystemReset> systemResets;
+  // The foreign chunks, in file order.
+  std::vector<ForeignChunk> foreignChunks;
   // The tempo map of all tracks, in time order, and the header's division.
   std::vector<TempoChange> tempoMap;
   int division = 0;

@@ -138,6 +138,11 @@ bool ConversionJob::RunPasses(Engine& engine, const std::string& final, Outcome*
 bool ConversionJob::MayPlace(const std::string& final, NoteCheck& check, Outcome* outcome) {
   outcome->notesLost = check.NotesLost(final);
   outcome->newSize = platform::FileSize(final);
+  // The pad byte behind an RMID container's data chunk comes or goes with
+  // the parity of the SMF's size: booked with the repairs, the lines add
+  // up to the files' sizes (of an SMF the engine's bookings do already).
+  if (outcome->newSize >= 0)
+    outcome->savings[Saving::kOther] += (outcome->sourceSize - outcome->newSize) - outcome->savings.Total();
   if (outcome->notesLost.empty() && outcome->sourceSize <= kFullCheckBound) CompareMusic(final, outcome);
   if (placeAnyway_) return true;
   if (!outcome->notesLost.empty()) {

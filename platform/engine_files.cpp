@@ -168,8 +168,36 @@ std::unique_ptr<ByteSink> FileSink(const std::string& path) {
   return std::make_unique<FileSinkBytes>(file);
 }
 
+namespace {
+
+// The file at `path` and, in an RMID container, where its SMF stands.
+struct SourceFile {
+  std::shared_ptr<ByteSource> whole;
+  RmidContainer rmid;
+  bool isRmid = false;
+
+  explicit SourceFile(const std::string& path) : whole(FileSource(path)) {
+    isRmid = whole && FindRmid(*whole, &rmid);
+  }
+  std::shared_ptr<ByteSource> Smf() const { return isRmid ? SmfOf(whole, rmid) : whole; }
+  // Where a pass writes what it makes of this file: an RMID container
+  // comes out as the same container.
+  std::unique_ptr<ByteSink> SinkFor(const std::string& path) const {
+    std::unique_ptr<ByteSink> sink = FileSink(path);
+    if (sink && isRmid) return RmidSink(std::move(sink), whole, rmid);
+    return sink;
+  }
+};
+
+}  // namespace
+
+bool FindRmidFile(const std::string& path, RmidContainer* container) {
+  std::shared_ptr<ByteSource> whole = FileSource(path);
+  return whole && FindRmid(*whole, container);
+}
+
 bool OpenIn(InStream* in, const std::string& path) {
-  in->Open(FileSource(path), path);
+  in->Open(SourceFile(path).Smf(), path);
   return in->IsOpen();
 }
 
@@ -190,7 +218,9 @@ PassResult PassOnFiles(Engine& engine, const std::string& inputPath, const std::
                        PassResult (Engine::*pass)(InStream&, OutStream&)) {
   InStream in;
   OutStream out;
-  if (OpenIn(&in, inputPath)) OpenOut(&out, outputPath);
+  const SourceFile source(inputPath);
+  in.Open(source.Smf(), inputPath);
+  if (in.IsOpen()) out.Open(source.SinkFor(outputPath), outputPath);
   return (engine.*pass)(in, out);
 }
 
@@ -208,7 +238,9 @@ PassResult ConvertFile(Engine& engine, const std::string& inputPath, const std::
                        const ConvertOptions& options) {
   InStream in;
   OutStream out;
-  if (OpenIn(&in, inputPath)) OpenOut(&out, outputPath);
+  const SourceFile source(inputPath);
+  in.Open(source.Smf(), inputPath);
+  if (in.IsOpen()) out.Open(source.SinkFor(outputPath), outputPath);
   return engine.Convert(in, out, options);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/rmid_container.h"
 
 namespace velmora {
 
@@ -16,8 +17,13 @@ std::shared_ptr<ByteSource> FileSource(const std::string& path);
 // The file at `path` to write, created or emptied; nullptr when that fails.
 std::unique_ptr<ByteSink> FileSink(const std::string& path);
 
+// Whether the file at `path` is an RMID container, and its chunks.
+bool FindRmidFile(const std::string& path, RmidContainer* container);
+
 // Streams on files; false when the file cannot be opened or created. The
-// path stays the stream's name() either way.
+// path stays the stream's name() either way. A file in an RMID container is
+// read as the SMF in its data chunk, and the scan and the passes on files
+// below write an RMID source's result as the same container.
 bool OpenIn(InStream* in, const std::string& path);
 bool OpenOut(OutStream* out, const std::string& path);
 

@@ -535,6 +535,62 @@ TEST(TrackPool, ADamagedFileTakesThePassesInOrder) {
   }
 }
 
+namespace {
+
+// The header chunk and every chunk behind it, each whole.
+std::vector<Bytes> ChunksOf(const Bytes& smf) {
+  std::vector<Bytes> chunks = {Bytes(smf.begin(), smf.begin() + 14)};
+  for (std::size_t p = 14; p + 8 <= smf.size();) {
+    std::size_t end = p + 8 + (smf[p + 4] << 24 | smf[p + 5] << 16 | smf[p + 6] << 8 | smf[p + 7]);
+    chunks.emplace_back(smf.begin() + p, smf.begin() + std::min(end, smf.size()));
+    p = end;
+  }
+  return chunks;
+}
+
+Bytes Joined(const std::vector<Bytes>& chunks) {
+  Bytes out;
+  for (const Bytes& c : chunks) out.insert(out.end(), c.begin(), c.end());
+  return out;
+}
+
+}  // namespace
+
+// Foreign chunks before, between and after the tracks stand in the result
+// where they stood, byte for byte, on the pool as in the passes; the tracks
+// around them convert as they do without them.
+TEST(TrackPool, ForeignChunksStandWhereTheyStood) {
+  const Bytes plain = SixteenTracks(40);
+  const Bytes junk = {'J', 'u', 'n', 'k', 0, 0, 0, 3, 'a', 'b', 'c'};
+  const Bytes empty = {'X', 'F', 'I', 'R', 0, 0, 0, 0};
+  std::vector<Bytes> chunks = ChunksOf(plain);
+  ASSERT_EQ(chunks.size(), 17u);
+  // Where each goes: before the chunk at that index of `chunks`.
+  const std::vector<std::pair<std::size_t, Bytes>> inserted = {{1, junk}, {4, empty}, {4, junk}, {10, junk}, {17, empty}};
+  std::vector<Bytes> withForeign = chunks;
+  for (auto it = inserted.rbegin(); it != inserted.rend(); ++it)
+    withForeign.insert(withForeign.begin() + it->first, it->second);
+  const Bytes file = Joined(withForeign);
+
+  TrackTable table;
+  const RuleSet all = AllRules();
+  Engine engine(all, table);
+  InStream scan;
+  scan.OpenMemory(file);
+  engine.ScanTracks(scan);
+  EXPECT_TRUE(table.chunksTrusted);
+  EXPECT_EQ(table.trackCount, 16);
+  ASSERT_EQ(table.foreignChunks.size(), inserted.size());
+
+  for (const RuleSet& settings : {AllRules(), NoRules()}) {
+    for (int workers : {2, 8}) ExpectAsThePasses(file, settings, workers, 4096);
+    std::vector<Bytes> expected = ChunksOf(Convert(plain, settings).final);
+    for (auto it = inserted.rbegin(); it != inserted.rend(); ++it)
+      expected.insert(expected.begin() + it->first, it->second);
+    EXPECT_TRUE(Convert(file, settings).final == Joined(expected));
+  }
+}
+
 TEST(TrackPool, FiveThousandTracks) {
   ExpectAsThePasses(SmfBytes(1, SoundTracks(0, 5000, 40, 1)), AllRules(), 8, 512);
 }

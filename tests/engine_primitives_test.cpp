@@ -245,7 +245,8 @@ TEST(PassFrame, InputsThatAreNotStandardMidiFilesGiveThree) {
       {"no M at 128", noMAt128},
       {"MacBinary header only", MacBinaryHeader()},
       {"header length 5", FromHex("4D 54 68 64 00 00 00 05 00 00 00 01 01 4D 54 72 6B 00 00 00 04 00 FF 2F 00")},
-      {"first chunk not MTrk", FromHex("4D 54 68 64 00 00 00 06 00 00 00 01 01 E0 4D 54 72 58 00 00 00 04 00 FF 2F 00")},
+      {"first chunk no chunk", FromHex("4D 54 68 64 00 00 00 06 00 00 00 01 01 E0 4D 54 72 01 00 00 00 04 00 FF 2F 00")},
+      {"foreign chunks and no track chunk", FromHex("4D 54 68 64 00 00 00 06 00 00 00 01 01 E0 4D 58 72 6B 00 00 00 04 00 FF 2F 00")},
   };
   for (const Case& c : cases) {
     for (Which which : {Which::kFilter, Which::kCompact}) {

@@ -1,6 +1,7 @@
 // Where the next track chunk does not stand right behind an end-of-track
-// event, the walk finds it by the chunk's declared length and steps over
-// foreign chunks, so that no track behind them is lost; a track that lacks
+// event, the walk finds it by the chunk's declared length and behind
+// foreign chunks, which it keeps where they stand, so that no track behind
+// them is lost; a track that lacks
 // its end-of-track event ends where its chunk does, if a chunk or the end
 // of the file stands there; data bytes before a track's first status go.
 #include <gtest/gtest.h>
@@ -30,22 +31,26 @@ const std::string kFirst = "00 FF 03 01 41 00 FF 2F 00";
 const std::string kSecond = "00 90 3C 40 10 80 3C 40 00 FF 2F 00";
 
 TEST(NextTrack, IsFoundBehindStrayBytesAndForeignChunks) {
+  const Bytes foreign = Chunk("XFKM", "01 02 03 04 05");
   struct Case {
     const char* name;
     Bytes file;
+    Bytes final;
   } cases[] = {
       {"bytes behind end-of-track inside the chunk",
-       Join({kHeader, Chunk("MTrk", kFirst + " 00 00 00"), Chunk("MTrk", kSecond)})},
-      {"a foreign chunk between tracks",
-       Join({kHeader, Chunk("MTrk", kFirst), Chunk("XFKM", "01 02 03 04 05"), Chunk("MTrk", kSecond)})},
-      {"both", Join({kHeader, Chunk("MTrk", kFirst + " 7F"), Chunk("abcd", ""), Chunk("MTrk", kSecond)})},
+       Join({kHeader, Chunk("MTrk", kFirst + " 00 00 00"), Chunk("MTrk", kSecond)}),
+       Join({kHeader, Chunk("MTrk", kFirst), Chunk("MTrk", kSecond)})},
+      {"a foreign chunk between tracks", Join({kHeader, Chunk("MTrk", kFirst), foreign, Chunk("MTrk", kSecond)}),
+       Join({kHeader, Chunk("MTrk", kFirst), foreign, Chunk("MTrk", kSecond)})},
+      {"both", Join({kHeader, Chunk("MTrk", kFirst + " 7F"), Chunk("abcd", ""), Chunk("MTrk", kSecond)}),
+       Join({kHeader, Chunk("MTrk", kFirst), Chunk("abcd", ""), Chunk("MTrk", kSecond)})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Conversion conv = Convert(c.file, NoRules());
     ASSERT_EQ(conv.pass1, kPassOk);
     ASSERT_EQ(conv.pass2, kPassOk);
-    EXPECT_EQ(Hex(conv.final), Hex(Join({kHeader, Chunk("MTrk", kFirst), Chunk("MTrk", "00 90 3C 40 10 80 3C 40 00 FF 2F 00")})));
+    EXPECT_EQ(Hex(conv.final), Hex(c.final));
     ASSERT_EQ(conv.report.tracks.size(), 2u);
     EXPECT_EQ(conv.report.tracks[1].percent, 100);  // the scan measured the second track too
   }
@@ -83,7 +88,7 @@ TEST(TrackEnd, ATrackWithoutItsEndOfTrackEndsWhereItsChunkDoes) {
       {"a track chunk follows", Join({kHeader, Chunk("MTrk", noEnd), Chunk("MTrk", kSecond)}),
        Join({kHeader, Chunk("MTrk", ended), Chunk("MTrk", kSecond)})},
       {"a foreign chunk follows", Join({kHeader, Chunk("MTrk", noEnd), Chunk("XFKM", "01 02"), Chunk("MTrk", kSecond)}),
-       Join({kHeader, Chunk("MTrk", ended), Chunk("MTrk", kSecond)})},
+       Join({kHeader, Chunk("MTrk", ended), Chunk("XFKM", "01 02"), Chunk("MTrk", kSecond)})},
       {"an event runs past the chunk's end", Join({kHeader, Chunk("MTrk", noEnd + " 00 FF 01 7F 41"), Chunk("MTrk", kSecond)}),
        Join({kHeader, Chunk("MTrk", ended), Chunk("MTrk", kSecond)})},
       {"the end-of-track event's last byte is missing", Join({kHeader, Chunk("MTrk", noEnd + " 00 FF 2F"), Chunk("MTrk", kSecond)}),

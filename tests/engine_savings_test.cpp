@@ -85,8 +85,8 @@ TEST(Savings, BytesWrittenAgainGoToTheirOwnLines) {
       {"values held back and written again", "00 B0 07 64 00 0A 40 00 90 3C 40 00 80 3C 40 00 FF 2F 00",
        Rule::kInnoteoff, 0, -1},
       // A key struck again while the pedal holds its note-off: the press
-      // stays as it is, the note-off (under running status) back with its
-      // status byte, which pass 2 leaves out again.
+      // stays as it is, its events written back over their markers, the
+      // note-off under running status as it came; p saved nothing.
       {"a held key struck again", "00 B0 40 7F 00 90 3C 40 10 3C 00 10 3C 40 10 B0 40 00 10 90 3C 00 00 FF 2F 00",
        Rule::kP, 0, 0},
   };

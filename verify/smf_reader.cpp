@@ -45,6 +45,22 @@ class Reader {
   }
   int64_t Size() const { return size_; }
   int64_t Tell() const { return base_ + next_; }
+  int64_t Origin() const { return origin_; }
+  // From here on the reader holds the `size` bytes at `origin` alone, as a
+  // file of their own.
+  void Narrow(int64_t origin, int64_t size) {
+    size_ = end_ = size;
+    base_ = next_ = 0;
+    if (file_) {
+      origin_ += origin;
+      filled_ = 0;
+      if (!shared_) std::fseek(file_, static_cast<long>(origin_), SEEK_SET);
+    } else {
+      memory_ += origin;
+      Window();
+    }
+    Limit();
+  }
   void StopAt(int64_t end) {
     end_ = std::min(end, size_);
     Limit();
@@ -58,7 +74,7 @@ class Reader {
       if (!file_) {
         Window();
       } else if (!shared_) {
-        std::fseek(file_, static_cast<long>(pos), SEEK_SET);
+        std::fseek(file_, static_cast<long>(origin_ + pos), SEEK_SET);
       }
     }
     Limit();
@@ -68,7 +84,7 @@ class Reader {
     if (Tell() >= end_ || !file_) return -1;
     base_ += filled_;
     next_ = 0;
-    if (shared_) std::fseek(file_, static_cast<long>(base_), SEEK_SET);
+    if (shared_) std::fseek(file_, static_cast<long>(origin_ + base_), SEEK_SET);
     filled_ = static_cast<int64_t>(std::fread(buffer_.data(), 1, buffer_.size(), file_));
     Limit();
     return next_ < limit_ ? bytes_[next_++] : -1;
@@ -144,6 +160,7 @@ class Reader {
   std::vector<unsigned char> buffer_;      // the window on a file
   const unsigned char* bytes_ = nullptr;   // the window: buffer_, or into memory_
   int64_t size_ = -1, end_ = 0, base_ = 0, next_ = 0, filled_ = 0, limit_ = 0;
+  int64_t origin_ = 0;  // where the bytes read stand in the file
 };
 
 template <typename Sink>
@@ -298,11 +315,46 @@ class Walk {
   std::string* fault_;
 };
 
+uint32_t Little(Reader& in) {
+  uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(in.Get() & 0xFF) << (8 * i);
+  return value;
+}
+
+// A RIFF form of type RMID: the reader is narrowed to the data of its first
+// data chunk, which must hold "MThd" and fit in the file. False for any
+// other RIFF form; a file that is no RIFF form is left as it is.
+bool NarrowToRmidData(Reader& in, std::string* fault) {
+  in.Seek(0);
+  if (in.Big(4) != 0x52494646) {  // "RIFF"
+    in.Seek(0);
+    return true;
+  }
+  const uint32_t formLength = Little(in);
+  if (in.Big(4) != 0x524D4944) return false;  // "RMID"
+  if (8 + static_cast<int64_t>(formLength) != in.Size()) *fault = "an RMID container whose RIFF length is not its size";
+  for (int64_t pos = 12; pos + 8 <= in.Size();) {
+    in.Seek(pos);
+    const uint32_t type = in.Big(4), length = Little(in);
+    if (type == 0x64617461) {  // "data"
+      if (pos + 8 + static_cast<int64_t>(length) > in.Size() || in.Big(4) != 0x4D546864) return false;
+      in.Narrow(pos + 8, length);
+      return true;
+    }
+    pos += 8 + static_cast<int64_t>(length) + (length & 1);
+  }
+  return false;
+}
+
 // The walk of a whole file, for any sink: a concrete one has its calls inlined.
 template <typename Sink>
 bool WalkReader(Reader& in, bool withData, Sink* sink, SmfHeader* header, std::string* fault,
                 std::string* error) {
   fault->clear();
+  if (!NarrowToRmidData(in, fault)) {
+    *error = "not a Standard MIDI File";
+    return false;
+  }
   int64_t pos = in.Get() == 'M' ? 0 : 128;
   in.Seek(pos);
   uint32_t tag = in.Big(4), headerLength = in.Big(4);
@@ -312,6 +364,8 @@ bool WalkReader(Reader& in, bool withData, Sink* sink, SmfHeader* header, std::s
   header->start = static_cast<uint32_t>(pos);
   header->length = headerLength;
   header->spans.clear();
+  header->origin = in.Origin();
+  header->size = in.Size();
   if (tag != 0x4D546864 || headerLength < 6 || pos + 14 > in.Size()) {  // "MThd"
     *error = "not a Standard MIDI File";
     return false;
@@ -324,9 +378,11 @@ bool WalkReader(Reader& in, bool withData, Sink* sink, SmfHeader* header, std::s
     in.Seek(pos);
     tag = in.Big(4);
     int64_t declaredEnd = pos + 8 + in.Big(4);
-    if (tag != 0x4D54726B) {  // "MTrk": anything else is stepped over if it is a chunk
-      walk.Fault("a chunk that is no track");
-      if (tag == 0x4D546864 || !in.ChunkAt(pos, true) || declaredEnd > in.Size()) break;
+    if (tag != 0x4D54726B) {  // "MTrk": a foreign chunk is stepped over, as a reader skips it
+      if (tag == 0x4D546864 || !in.ChunkAt(pos, true) || declaredEnd > in.Size()) {
+        walk.Fault("a chunk that is no track");
+        break;
+      }
       pos = declaredEnd;
       continue;
     }
@@ -424,9 +480,10 @@ bool CountNotes(const std::string& path, std::vector<NoteCounts>* tracks, std::s
 
 // One track read on its own: a small window on the shared file.
 struct SmfMergedWalk::Cursor {
-  Cursor(std::FILE* file, int64_t size, const SmfSpan& span, uint32_t index)
+  Cursor(std::FILE* file, int64_t size, const SmfHeader& header, const SmfSpan& span, uint32_t index)
       : walk(in, true, nullptr, &fault), index(index) {
     in.OpenShared(file, size, kCursorBuffer);
+    in.Narrow(header.origin, header.size);
     in.Seek(span.begin);
     in.StopAt(span.end);
   }
@@ -466,7 +523,7 @@ bool SmfMergedWalk::Open(const std::string& path, std::string* error) {
     return false;
   }
   for (uint32_t t = 0; t < header_.spans.size(); ++t) {
-    cursors_.push_back(std::make_unique<Cursor>(file_, size, header_.spans[t], t));
+    cursors_.push_back(std::make_unique<Cursor>(file_, size, header_, header_.spans[t], t));
     if (cursors_.back()->Advance()) Push(t);
   }
   return true;

@@ -1,12 +1,13 @@
 // The one Standard MIDI File reader of the verification, sharing nothing with
 // the engine, so that a fault in the engine's reading cannot hide itself in
 // the check. It reads a file as the converter is meant to take it, damaged
-// or not: behind a 128-byte MacBinary header when its first byte is not "M";
+// or not: in the data chunk of a RIFF RMID container; behind a 128-byte
+// MacBinary header when its first byte is not "M";
 // each MTrk chunk up to its end-of-track event, or up to the end of its
 // chunk where the file ends or another chunk starts there, or up to the end
-// of the file; between tracks, the rest of a chunk and foreign chunks are
-// stepped over; an "MTrk" whose length the file's end cuts off is a track
-// with no events. Channel running status carries across meta and exclusive
+// of the file; between tracks, the rest of a chunk is stepped over, and so
+// are foreign chunks anywhere (no fault: a reader skips them); an "MTrk"
+// whose length the file's end cuts off is a track with no events. Channel running status carries across meta and exclusive
 // events; data bytes before a track's first channel status belong to no
 // event; a status byte F1-FE (but F7) is read with one byte.
 #ifndef VELMORA_VERIFY_SMF_READER_H
@@ -44,6 +45,9 @@ struct SmfHeader {
   uint32_t start = 0;   // where "MThd" stands: 0, or 128 behind a MacBinary header
   uint32_t length = 0;  // the header chunk's declared data length
   std::vector<SmfSpan> spans;  // of each track, in file order
+  // Where the SMF stands in the file: the whole file, or the data of an RMID
+  // container's data chunk (the positions above count from its start).
+  int64_t origin = 0, size = 0;
 };
 
 // Where a track's events stop.

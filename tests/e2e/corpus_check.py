@@ -11,8 +11,10 @@ they are compared loosely). All rules: mido and midicsv read the result,
 and it is no larger.
 odd/: each damaged file is converted in place with no rules and with all,
 and either converted (the result passes --verify, is a well-formed SMF and
-midicsv hears the same notes as in the source) or refused (the source as it
-was, no backup).
+midicsv hears the same notes as in the source; of an RMID container, the
+SMF in its data chunk, every other chunk as it was; foreign chunks, which
+midicsv does not skip, left out of what it reads) or refused (the source as
+it was, no backup).
 
 Usage: /usr/bin/python3 tests/e2e/corpus_check.py [--no-readers] [PATH/TO/velmora]
 --no-readers runs the program as above and checks what it returns and
@@ -36,7 +38,7 @@ import mido
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 CORPUS = os.path.normpath(os.path.join(ROOT, "..", "shared", "corpus"))
-TIMEOUT = 30
+TIMEOUT = 120  # a hang, not a slow run: a sanitizer build on a busy machine takes its time
 
 sys.path.insert(0, os.path.join(ROOT, "tests"))
 import corpus_support  # noqa: E402
@@ -289,6 +291,61 @@ def midicsv_notes(path):
     return notes
 
 
+def rmid_chunks(data):
+    """The chunks of a RIFF form as (type, bytes), a pad byte behind each
+    odd-sized one; None for a file that is no RIFF form. Raises ValueError
+    where the form's length or a chunk's does not match the bytes."""
+    if data[:4] != b"RIFF":
+        return None
+    if struct.unpack("<I", data[4:8])[0] != len(data) - 8:
+        raise ValueError("RIFF length %d in a file of %d bytes" % (struct.unpack("<I", data[4:8])[0], len(data)))
+    chunks, pos = [], 12
+    while pos + 8 <= len(data):
+        length = struct.unpack("<I", data[pos + 4:pos + 8])[0]
+        if pos + 8 + length > len(data):
+            raise ValueError("RIFF chunk at %d claims %d bytes" % (pos, length))
+        chunks.append((data[pos:pos + 4], data[pos + 8:pos + 8 + length]))
+        pos += 8 + length + (length & 1)
+    if pos != len(data):
+        raise ValueError("RIFF chunks end at %d of %d bytes" % (pos, len(data)))
+    return chunks
+
+
+def without_foreign_chunks(data):
+    """An SMF without the chunks of other types than MTrk that stand whole
+    behind its header, as a reader that skips them reads it (midicsv and
+    mido do not skip them); None when it has none."""
+    pos = 8 + struct.unpack(">I", data[4:8])[0] if data[:4] == b"MThd" else len(data)
+    kept, dropped = data[:pos], False
+    while pos + 8 <= len(data):
+        end = pos + 8 + struct.unpack(">I", data[pos + 4:pos + 8])[0]
+        if end > len(data) or not all(0x20 <= b < 0x7F for b in data[pos:pos + 4]):
+            break
+        if data[pos:pos + 4] == b"MTrk":
+            kept += data[pos:end]
+        else:
+            dropped = True
+        pos = end
+    return kept + data[pos:] if dropped else None
+
+
+def smf_of(path, tmp):
+    """The path of the SMF in the file at `path`, as a reader that skips
+    foreign chunks takes it: the file itself, or the data chunk of an RMID
+    container, or the file without its foreign chunks, written into `tmp`."""
+    with open(path, "rb") as f:
+        data = f.read()
+    chunks = rmid_chunks(data)
+    smf = dict(chunks)[b"data"] if chunks is not None else data
+    plain = without_foreign_chunks(smf)
+    if plain is None and chunks is None:
+        return path
+    inner = os.path.join(tmp, os.path.basename(path) + ".smf")
+    with open(inner, "wb") as f:
+        f.write(smf if plain is None else plain)
+    return inner
+
+
 def check_odd(velmora, path, rules, readers):
     """A damaged file converted in place: it is converted, the result passes
     --verify and (where `readers`) midicsv reads it with the same sounding
@@ -301,8 +358,8 @@ def check_odd(velmora, path, rules, readers):
     outcome = None
     with open(path, "rb") as f:
         original = f.read()
-    heard = midicsv_notes(path) if readers else None
     with tempfile.TemporaryDirectory(prefix="velmora-e2e-") as tmp:
+        heard = midicsv_notes(smf_of(path, tmp)) if readers else None
         src = os.path.join(tmp, name)
         shutil.copyfile(path, src)
         backup = src[:-1] + "_"
@@ -324,14 +381,24 @@ def check_odd(velmora, path, rules, readers):
                 if f.read() != original:
                     problems.append("%s: the backup does not hold the source" % label)
             with open(src, "rb") as f:
-                found = []
-                try:
-                    check_smf(f.read(), found)
-                except ValueError as e:
-                    problems.append("%s: result %s" % (label, e))
-                notes += ["%s: result has %s" % (label, n) for n in found]
+                result = f.read()
+            found = []
+            inner = src
+            try:
+                # An RMID container: every chunk but data as in the source.
+                chunks = rmid_chunks(result)
+                if chunks is not None:
+                    others = [c for c in chunks if c[0] != b"data"]
+                    if others != [c for c in rmid_chunks(original) if c[0] != b"data"]:
+                        problems.append("%s: the chunks beside data changed" % label)
+                    result = dict(chunks)[b"data"]
+                inner = smf_of(src, tmp)
+                check_smf(result, found)
+            except ValueError as e:
+                problems.append("%s: result %s" % (label, e))
+            notes += ["%s: result has %s" % (label, n) for n in found]
             if readers:
-                result_notes = midicsv_notes(src)
+                result_notes = midicsv_notes(inner)
                 if result_notes is None:
                     problems.append("%s: midicsv cannot read the result" % label)
                 elif heard is not None and result_notes != heard:

@@ -6,11 +6,10 @@ and the two sounds compared sample by sample.
 The renders are deterministic (no reverb, no chorus, one synthesis thread,
 the player timed by the sample clock, no configuration file), so a
 conversion that keeps the music renders to the very same samples. The
-cases marked "identical" must do so; the others are approximations by
-design (a re-struck key under the pedal, a controller moved while no note
-sounds) and only report how far they are from the source: the
-signal-to-difference ratio 10*log10(sum(s^2) / sum((s - r)^2)) in dB and
-the time of the first sample that differs.
+cases marked "identical" must do so; a case marked as an approximation
+only reports how far it is from the source: the signal-to-difference ratio
+10*log10(sum(s^2) / sum((s - r)^2)) in dB and the time of the first sample
+that differs.
 
 The first case renders a plain copy of its source: if that differs, the
 renderer itself is not deterministic and no other line means anything.
@@ -70,13 +69,16 @@ CASES = [
     ("wellformed/dmp_test_gsreset.mid", "delmulti,delnoteoff", IDENTICAL),
     ("wellformed/jz_all_xg.mid", "delmulti,delnoteoff", IDENTICAL),
     ("wellformed/jz_gm_on.mid", "delmulti,delnoteoff", IDENTICAL),
-    # Approximations: reported, never failed on.
-    ("wellformed/gm_chopin_op10_perf.mid", "p", APPROX),  # keys re-struck under the pedal
-    ("wellformed/dmp_standchen.mid", "innoteoff", APPROX),
-    ("wellformed/mt_maestro6_perf.mid", "innoteoff", APPROX),
-    # A volume fade that starts with the last note-off of a channel is held
-    # back; the synthesizer applies it to the note's release (about 71 dB).
-    ("wellformed/avg_homage_20trk.mid", "innoteoff", APPROX),
+    # The rules a synthesizer hears: keys re-struck under the pedal (the
+    # press stays), controllers after a channel's last note (held back only
+    # past every release), among them a volume fade that starts with the
+    # last note-off of a channel (kept: it sounds in the note's release).
+    ("wellformed/gm_chopin_op10_perf.mid", "p", IDENTICAL),
+    ("wellformed/dwm_sm_mol_20trk.mid", "p", IDENTICAL),
+    ("wellformed/dmp_standchen.mid", "p", IDENTICAL),
+    ("wellformed/dmp_standchen.mid", "innoteoff", IDENTICAL),
+    ("wellformed/mt_maestro6_perf.mid", "innoteoff", IDENTICAL),
+    ("wellformed/avg_homage_20trk.mid", "innoteoff", IDENTICAL),
 ]
 
 
