@@ -91,6 +91,7 @@ if(NOT WIN32)
   add_library(velmora_faulty_job STATIC
     platform/engine_files.cpp
     job/conversion_job.cpp
+    job/outcome.cpp
     job/work_dir.cpp
     platform/code_page.cpp
     platform/code_page_posix.cpp

@@ -49,6 +49,32 @@ struct Outcome {
   std::vector<VerifyDifference> differences;
 };
 
+// What a front end tells of an outcome: the one grouping of outcomes into
+// messages, which each front end words in its user's language.
+enum class Told {
+  kNothing,       // answered No, cancelled, or converted without the completion message
+  kConverted,     // bytes saved (negative: added), percent
+  kSourceMissing,  // path: the source
+  kFolder,        // path: the source
+  kPathTooLong,   // path: the target that does not fit
+  kMusicChanged,  // path: the source; the outcome's differences follow
+  kNotSmaller,    // path: the source; bytes the result would add
+  kNotConverted,  // pass 1 or the note check failed: passResult of path
+  kNotPlaced,     // pass 2, the temporary file or the placing failed: passResult of path
+};
+
+struct OutcomeMessage {
+  Told told = Told::kNothing;
+  std::string path;
+  PassResult passResult = kPassOk;
+  long long bytes = 0;
+  long long percent = 0;  // the new size in percent of the source's, in 64 bits
+};
+
+// The message of an outcome; `completion`: the completion message is asked
+// for (the Settings' comp; the command line's report).
+OutcomeMessage MessageFor(const Outcome& outcome, bool completion);
+
 }  // namespace velmora
 
 #endif
