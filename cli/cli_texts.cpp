@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "resources/difference_texts.h"
 #include "resources/text_format.h"
 #include "resources/texts.h"
 
@@ -24,8 +25,7 @@ constexpr Row kTexts[] = {
     {Msg::kNotConverted, {"; not converted", TEXT_STR_PASS1_FAILED[kJapaneseColumn]}},
     {Msg::kNotPlaced, {"; not converted", TEXT_PASS2_FAILED[kJapaneseColumn]}},
     {Msg::kConverted,
-     {"converted: %ld of %ld bytes (%ld%%), %ld bytes smaller",
-      "変換が正常に終了しました。\n %ld/%ldBytes=%ld％、%ldBytesコンパクトになりました。"}},
+     {"converted: %ld of %ld bytes (%ld%%), %ld bytes smaller", TEXT_STR_DONE[kJapaneseColumn]}},
     {Msg::kConvertedLarger,
      {"converted: %ld of %ld bytes (%ld%%), %ld bytes larger",
       "変換が正常に終了しました。\n %ld/%ldBytes=%ld％、%ldBytes大きくなりました。"}},
@@ -214,6 +214,13 @@ std::string Indented(const std::string& lines) {
   return out;
 }
 
+// The differences in this run's language; why the comparison could not be
+// made as the comparison says it.
+std::string MusicChangedLines(const Outcome& o) {
+  const TextColumn column = language == Language::kJapanese ? kJapaneseColumn : kEnglishColumn;
+  return o.differences.empty() ? o.musicChanged : DifferenceLines(o.differences, column);
+}
+
 // What a failed pass names, by its result.
 Msg PassMessage(PassResult result) {
   if (static_cast<int>(result) == 0) return Msg::kBadName;
@@ -237,23 +244,18 @@ const char* CountedText(Msg any, Msg one, long long count) {
 std::string TextWith(Msg msg, const std::string& value) { return FillIn(TextOf(msg), value); }
 
 std::string FailureText(const Outcome& o) {
-  switch (o.failure) {
-    case Failure::kNone: return std::string();
-    case Failure::kSourceMissing: return OneBlock(TextWith(Msg::kSourceMissing, o.source));
-    case Failure::kFolder: return TextWith(Msg::kFolder, o.source);
-    case Failure::kPathTooLong: return TextWith(Msg::kPathTooLong, o.failedPath);
-    case Failure::kMusicChanged: return TextWith(Msg::kMusicRefused, o.source) + Indented(o.musicChanged);
-    case Failure::kNotSmaller: {
-      const long long larger = o.newSize - o.sourceSize;
-      return FillIn(FillNumber(CountedText(Msg::kNotSmaller, Msg::kNotSmallerOneByte, larger), larger).c_str(), o.source);
-    }
-    case Failure::kFilterPass:
-    case Failure::kNotesLost:
-      return OneBlock(TextWith(PassMessage(o.passResult), o.failedPath) + TextOf(Msg::kNotConverted));
-    case Failure::kNoTempFile:
-    case Failure::kCompactPass:
-    case Failure::kPlace:
-      return OneBlock(TextWith(PassMessage(o.passResult), o.failedPath) + TextOf(Msg::kNotPlaced));
+  const OutcomeMessage m = MessageFor(o, false);
+  switch (m.told) {
+    case Told::kNothing:
+    case Told::kConverted: return std::string();
+    case Told::kSourceMissing: return OneBlock(TextWith(Msg::kSourceMissing, m.path));
+    case Told::kFolder: return TextWith(Msg::kFolder, m.path);
+    case Told::kPathTooLong: return TextWith(Msg::kPathTooLong, m.path);
+    case Told::kMusicChanged: return TextWith(Msg::kMusicRefused, m.path) + Indented(MusicChangedLines(o));
+    case Told::kNotSmaller:
+      return FillIn(FillNumber(CountedText(Msg::kNotSmaller, Msg::kNotSmallerOneByte, m.bytes), m.bytes).c_str(), m.path);
+    case Told::kNotConverted: return OneBlock(TextWith(PassMessage(m.passResult), m.path) + TextOf(Msg::kNotConverted));
+    case Told::kNotPlaced: return OneBlock(TextWith(PassMessage(m.passResult), m.path) + TextOf(Msg::kNotPlaced));
   }
   return std::string();
 }
@@ -288,20 +290,19 @@ std::string PassErrorText(PassResult result, const std::string& path) {
 }
 
 std::string CompletionText(const Outcome& o) {
-  long long percent = o.sourceSize > 0 ? o.newSize * 100 / o.sourceSize : 0;
-  char text[256];
-  const bool larger = o.newSize > o.sourceSize;
-  const long long change = larger ? o.newSize - o.sourceSize : o.sourceSize - o.newSize;
+  const OutcomeMessage m = MessageFor(o, true);
+  const bool larger = m.bytes < 0;
+  const long long change = larger ? -m.bytes : m.bytes;
   const char* format = larger ? CountedText(Msg::kConvertedLarger, Msg::kConvertedOneByteLarger, change)
                               : CountedText(Msg::kConverted, Msg::kConvertedOneByte, change);
-  std::snprintf(text, sizeof text, format,
-                static_cast<long>(o.newSize), static_cast<long>(o.sourceSize), static_cast<long>(percent),
-                static_cast<long>(change));
+  char text[256];
+  std::snprintf(text, sizeof text, format, static_cast<long>(o.newSize), static_cast<long>(o.sourceSize),
+                static_cast<long>(m.percent), static_cast<long>(change));
   return text;
 }
 
 std::string MusicPlacedText(const Outcome& o) {
-  return TextWith(Msg::kMusicPlacedAnyway, o.source) + Indented(o.musicChanged);
+  return TextWith(Msg::kMusicPlacedAnyway, o.source) + Indented(MusicChangedLines(o));
 }
 
 std::string NotesLostText(const Outcome& o) {
