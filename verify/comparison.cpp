@@ -6,6 +6,7 @@
 
 #include "verify/difference_names.h"
 #include "verify/exclusive_messages.h"
+#include "verify/key_walk.h"
 
 namespace velmora::verify {
 
@@ -128,34 +129,32 @@ void Comparison::CompareNoteOns(uint64_t tick, Listener& src, Listener& res) {
     return order;
   };
   const std::vector<uint32_t> so = byKey(s), ro = byKey(r);
-  for (std::size_t i = 0, j = 0; i < so.size() || j < ro.size();) {
-    const NoteStart* x = i < so.size() ? &s[so[i]] : nullptr;
-    const NoteStart* y = j < ro.size() ? &r[ro[j]] : nullptr;
-    if (x && (!y || key(*x) < key(*y))) {
-      src.Retag(x->channel * 128 + x->key, x->id, kUnpaired);
-      Unpair(tick, *x, true);
-      ++i;
-    } else if (!x || key(*y) < key(*x)) {
-      res.Retag(y->channel * 128 + y->key, y->id, kUnpaired);
-      Unpair(tick, *y, false);
-      ++j;
-    } else {
-      if (x->state != y->state) StateDiffers(tick, *x, *y, src, res);
-      uint32_t slot;
-      if (free_.empty()) {
-        slot = static_cast<uint32_t>(pairs_.size());
-        pairs_.emplace_back();
-      } else {
-        slot = free_.back();
-        free_.pop_back();
-      }
-      pairs_[slot] = {tick, x->channel, x->key};
-      src.Retag(x->channel * 128 + x->key, x->id, slot);
-      res.Retag(y->channel * 128 + y->key, y->id, slot);
-      ++i;
-      ++j;
-    }
+  PairByKey(
+      so.size(), ro.size(), [&](std::size_t i) { return key(s[so[i]]); }, [&](std::size_t j) { return key(r[ro[j]]); },
+      [&](std::size_t i, std::size_t j) { Paired(tick, s[so[i]], r[ro[j]], src, res); },
+      [&](std::size_t i) {
+        src.Retag(s[so[i]].channel * 128 + s[so[i]].key, s[so[i]].id, kUnpaired);
+        Unpair(tick, s[so[i]], true);
+      },
+      [&](std::size_t j) {
+        res.Retag(r[ro[j]].channel * 128 + r[ro[j]].key, r[ro[j]].id, kUnpaired);
+        Unpair(tick, r[ro[j]], false);
+      });
+}
+
+void Comparison::Paired(uint64_t tick, const NoteStart& x, const NoteStart& y, Listener& src, Listener& res) {
+  if (x.state != y.state) StateDiffers(tick, x, y, src, res);
+  uint32_t slot;
+  if (free_.empty()) {
+    slot = static_cast<uint32_t>(pairs_.size());
+    pairs_.emplace_back();
+  } else {
+    slot = free_.back();
+    free_.pop_back();
   }
+  pairs_[slot] = {tick, x.channel, x.key};
+  src.Retag(x.channel * 128 + x.key, x.id, slot);
+  res.Retag(y.channel * 128 + y.key, y.id, slot);
 }
 
 void Comparison::Unpair(uint64_t tick, const NoteStart& n, bool lost) {
@@ -264,19 +263,13 @@ void Comparison::CompareChanges(uint64_t tick, const std::vector<Change>& s, con
                  }
                });
   };
-  for (std::size_t i = 0, j = 0; i < s.size() || j < r.size();) {
-    if (j == r.size() || (i < s.size() && key(s[i]) < key(r[j]))) {
-      say(s[i], VerifyDifferenceKind::kChangeMissing, s[i].value, kUnset);
-      ++i;
-    } else if (i == s.size() || key(r[j]) < key(s[i])) {
-      say(r[j], VerifyDifferenceKind::kChangeAdded, kUnset, r[j].value);
-      ++j;
-    } else {
-      if (s[i].value != r[j].value) say(s[i], VerifyDifferenceKind::kChangeValue, s[i].value, r[j].value);
-      ++i;
-      ++j;
-    }
-  }
+  PairByKey(
+      s.size(), r.size(), [&](std::size_t i) { return key(s[i]); }, [&](std::size_t j) { return key(r[j]); },
+      [&](std::size_t i, std::size_t j) {
+        if (s[i].value != r[j].value) say(s[i], VerifyDifferenceKind::kChangeValue, s[i].value, r[j].value);
+      },
+      [&](std::size_t i) { say(s[i], VerifyDifferenceKind::kChangeMissing, s[i].value, kUnset); },
+      [&](std::size_t j) { say(r[j], VerifyDifferenceKind::kChangeAdded, kUnset, r[j].value); });
 }
 
 void Comparison::SayOther(const Other& o, bool missing) {
@@ -292,55 +285,49 @@ void Comparison::CompareOthers(std::vector<Other>& s, std::vector<Other>& r) {
   std::sort(s.begin(), s.end(), OtherBefore);
   std::sort(r.begin(), r.end(), OtherBefore);
   std::vector<uint32_t> gone, added;  // master volume messages that may have been rewritten, and candidates
-  for (std::size_t i = 0, j = 0; i < s.size() || j < r.size();) {
-    const Other& first = (j == r.size() || (i < s.size() && !OtherBefore(r[j], s[i]))) ? s[i] : r[j];
-    std::size_t i0 = i, j0 = j;
-    long mayGo = 0, mayAdd = 0;
-    for (; i < s.size() && !OtherBefore(first, s[i]); ++i) mayGo += s[i].mayGo;
-    for (; j < r.size() && !OtherBefore(first, r[j]); ++j) mayAdd += r[j].mayGo;
-    long lacking = static_cast<long>(i - i0) - static_cast<long>(j - j0);
-    long allowed = std::clamp(lacking, 0L, mayGo);
-    long allowedAdded = std::clamp(-lacking, 0L, mayAdd);
-    bool meta = first.head >> 16 == 0xFF;
-    (IsSustain(first.head) ? c_->sustainGone : meta ? c_->textsGone : c_->controllersGone) += allowed;
-    (IsSustain(first.head) ? c_->sustainAdded : c_->timeCarriers) += allowedAdded;
-    for (uint32_t k = static_cast<uint32_t>(i0 + allowed); k < i0 + std::max(lacking, 0L); ++k) {
-      if (first.volume >= 0) {
-        gone.push_back(k);
-      } else {
-        SayOther(s[k], true);
-      }
-    }
-    for (uint32_t k = static_cast<uint32_t>(j0 + allowedAdded); k < j0 + std::max(-lacking, 0L); ++k) {
-      if (UniversalVolume(first.data) >= 0) {
-        added.push_back(k);
-      } else {
-        SayOther(r[k], false);
-      }
-    }
-  }
-  // A master volume of the source against a Universal one with the same
-  // status and volume.
-  auto rewriteKey = [](const Other& o, int volume) { return std::make_tuple(o.head, volume); };
-  std::sort(gone.begin(), gone.end(), [&](uint32_t x, uint32_t y) {
-    return rewriteKey(s[x], s[x].volume) < rewriteKey(s[y], s[y].volume);
-  });
-  std::sort(added.begin(), added.end(), [&](uint32_t x, uint32_t y) {
-    return rewriteKey(r[x], UniversalVolume(r[x].data)) < rewriteKey(r[y], UniversalVolume(r[y].data));
-  });
-  for (std::size_t i = 0, j = 0; i < gone.size() || j < added.size();) {
-    const Other* x = i < gone.size() ? &s[gone[i]] : nullptr;
-    const Other* y = j < added.size() ? &r[added[j]] : nullptr;
-    if (x && (!y || rewriteKey(*x, x->volume) < rewriteKey(*y, UniversalVolume(y->data)))) {
-      SayOther(s[gone[i++]], true);
-    } else if (!x || rewriteKey(*y, UniversalVolume(y->data)) < rewriteKey(*x, x->volume)) {
-      SayOther(r[added[j++]], false);
-    } else {
-      ++c_->sysexRewritten;
-      ++i;
-      ++j;
-    }
-  }
+  auto key = [](const Other& o) { return std::tie(o.head, o.data); };
+  WalkByKey(
+      s.size(), r.size(), [&](std::size_t i) { return key(s[i]); }, [&](std::size_t j) { return key(r[j]); },
+      [&](std::size_t i0, std::size_t i, std::size_t j0, std::size_t j) {
+        const Other& first = i0 < i ? s[i0] : r[j0];
+        long mayGo = 0, mayAdd = 0;
+        for (std::size_t k = i0; k < i; ++k) mayGo += s[k].mayGo;
+        for (std::size_t k = j0; k < j; ++k) mayAdd += r[k].mayGo;
+        long lacking = static_cast<long>(i - i0) - static_cast<long>(j - j0);
+        long allowed = std::clamp(lacking, 0L, mayGo);
+        long allowedAdded = std::clamp(-lacking, 0L, mayAdd);
+        bool meta = first.head >> 16 == 0xFF;
+        (IsSustain(first.head) ? c_->sustainGone : meta ? c_->textsGone : c_->controllersGone) += allowed;
+        (IsSustain(first.head) ? c_->sustainAdded : c_->timeCarriers) += allowedAdded;
+        for (uint32_t k = static_cast<uint32_t>(i0 + allowed); k < i0 + std::max(lacking, 0L); ++k) {
+          if (first.volume >= 0) {
+            gone.push_back(k);
+          } else {
+            SayOther(s[k], true);
+          }
+        }
+        for (uint32_t k = static_cast<uint32_t>(j0 + allowedAdded); k < j0 + std::max(-lacking, 0L); ++k) {
+          if (UniversalVolume(first.data) >= 0) {
+            added.push_back(k);
+          } else {
+            SayOther(r[k], false);
+          }
+        }
+      });
+  Rewritten(s, r, &gone, &added);
 }
 
+// A master volume of the source against a Universal one with the same
+// status and volume.
+void Comparison::Rewritten(const std::vector<Other>& s, const std::vector<Other>& r, std::vector<uint32_t>* gone,
+                           std::vector<uint32_t>* added) {
+  auto sourceKey = [&](uint32_t x) { return std::make_tuple(s[x].head, s[x].volume); };
+  auto resultKey = [&](uint32_t y) { return std::make_tuple(r[y].head, UniversalVolume(r[y].data)); };
+  std::sort(gone->begin(), gone->end(), [&](uint32_t x, uint32_t y) { return sourceKey(x) < sourceKey(y); });
+  std::sort(added->begin(), added->end(), [&](uint32_t x, uint32_t y) { return resultKey(x) < resultKey(y); });
+  PairByKey(
+      gone->size(), added->size(), [&](std::size_t i) { return sourceKey((*gone)[i]); },
+      [&](std::size_t j) { return resultKey((*added)[j]); }, [&](std::size_t, std::size_t) { ++c_->sysexRewritten; },
+      [&](std::size_t i) { SayOther(s[(*gone)[i]], true); }, [&](std::size_t j) { SayOther(r[(*added)[j]], false); });
+}
 }  // namespace velmora::verify

@@ -76,6 +76,9 @@ class Comparison {
   // Notes are paired by channel, key and velocity at their tick, in order.
   void CompareNoteOns(uint64_t tick, Listener& src, Listener& res);
 
+  // A note of the source and one of the result that start alike.
+  void Paired(uint64_t tick, const NoteStart& x, const NoteStart& y, Listener& src, Listener& res);
+
   void Unpair(uint64_t tick, const NoteStart& n, bool lost);
 
   void StateDiffers(uint64_t tick, const NoteStart& x, const NoteStart& y, const Listener& src, const Listener& res);
@@ -91,6 +94,10 @@ class Comparison {
   // The exclusive, meta and sustain events of one tick as multisets. Of
   // equal events of the source, those that may go are taken as gone first.
   void CompareOthers(std::vector<Other>& s, std::vector<Other>& r);
+  // The master volume messages the source lacks (`gone`) against the
+  // Universal ones the result has more (`added`): rewritten under useuex.
+  void Rewritten(const std::vector<Other>& s, const std::vector<Other>& r, std::vector<uint32_t>* gone,
+                 std::vector<uint32_t>* added);
 
   VerifyCounts* c_;
   FirstDifferences first_;
