@@ -7,8 +7,14 @@
 
 #include "cli/cli_texts.h"
 #include "cli/interrupts.h"
+#include "platform/engine_files.h"
 
 namespace velmora {
+
+Interrupted InterruptOf(int signal, bool converting, const std::string& source) {
+  const Msg what = converting ? Msg::kInterruptedWhile : Msg::kInterruptedAfter;
+  return {signal, TextWith(what, source) + " (" + InterruptName(signal) + ")"};
+}
 
 CliUi::CliUi(Answer answer, bool quiet, bool json, bool completion, const TrackTable* table, std::ostream& out,
              std::ostream& err)
@@ -36,8 +42,7 @@ void CliUi::StopIfInterrupted() {
   const int signal = PendingInterrupt();
   if (signal == 0) return;
   ClearProgress();
-  const Msg what = converting_ ? Msg::kInterruptedWhile : Msg::kInterruptedAfter;
-  throw Interrupted{signal, TextWith(what, Current().source) + " (" + InterruptName(signal) + ")"};
+  throw InterruptOf(signal, converting_, Current().source);
 }
 
 // With --json too, unless -q: the report is for programs, standard error
@@ -77,6 +82,7 @@ void CliUi::FileDone(const Outcome& outcome) {
   report.sourceSize = outcome.sourceSize;
   report.newSize = outcome.newSize;
   report.sharedChannels = table_->sharedChannels;
+  if (RmidContainer rmid; FindRmidFile(outcome.output, &rmid)) report.container = rmid;
   if (!completion_) return;
   Tell((nameFiles_ ? outcome.source + ": " : std::string()) + CompletionText(outcome));
 }

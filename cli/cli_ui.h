@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/interrupts.h"
+#include "engine/rmid_container.h"
 #include "job/job_ui.h"
 #include "verify/verify.h"
 
@@ -37,7 +39,12 @@ struct FileReport {
   std::optional<VerifyResult> verify;  // with --verify, once converted
   std::optional<Savings> savings;      // with --stats, once converted
   uint16_t sharedChannels = 0;         // channels several tracks share, once converted
+  std::optional<RmidContainer> container;  // the result's, an RMID container
 };
+
+// A request to stop as the run tells it: the signal and the one line that
+// says what it interrupted, `source` while it was converted or after it.
+Interrupted InterruptOf(int signal, bool converting, const std::string& source);
 
 class CliUi : public JobUi {
  public:

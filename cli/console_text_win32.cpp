@@ -4,10 +4,12 @@
 // After <windows.h>, which it needs.
 #include <shellapi.h>
 
+#include <algorithm>
 #include <iostream>
 #include <streambuf>
 
 #include "cli/cli_texts.h"
+#include "platform/code_page.h"
 #include "platform/utf16_win32.h"
 
 namespace velmora {
@@ -44,8 +46,8 @@ class Utf8Output : public std::streambuf {
     std::size_t end = pending_.size();
     for (std::size_t back = 1; back <= 3 && back <= pending_.size(); ++back) {
       const unsigned char b = static_cast<unsigned char>(pending_[pending_.size() - back]);
-      if ((b & 0xC0) == 0x80) continue;
-      const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+      if (IsUtf8Continuation(b)) continue;
+      const std::size_t length = std::max<std::size_t>(Utf8SequenceLength(b), 1);
       if (length > back) end = pending_.size() - back;
       break;
     }

@@ -38,19 +38,22 @@ std::string CountsJson(const VerifyCounts& c) {
   return counts + "\"allowed\":{" + allowed;
 }
 
+// ,"container":{"type":"RMID","chunks":[...]}
+std::string ContainerJson(const RmidContainer& rmid) {
+  std::string out = ",\"container\":{\"type\":\"RMID\",\"chunks\":[";
+  for (std::size_t i = 0; i < rmid.chunks.size(); ++i) {
+    const RiffChunk& c = rmid.chunks[i];
+    out += std::string(i ? "," : "") + "{\"type\":" + Quote(c.type) + ",\"offset\":" + Number(c.start) +
+           ",\"size\":" + Number(c.length) + "}";
+  }
+  return out + "]}";
+}
+
 }  // namespace
 
 std::string ScanJson(const std::string& file, const TrackTable& table, const RmidContainer* rmid) {
   std::string out = "{\"file\":" + Quote(file);
-  if (rmid) {
-    out += ",\"container\":{\"type\":\"RMID\",\"chunks\":[";
-    for (std::size_t i = 0; i < rmid->chunks.size(); ++i) {
-      const RiffChunk& c = rmid->chunks[i];
-      out += std::string(i ? "," : "") + "{\"type\":" + Quote(c.type) + ",\"offset\":" + Number(c.start) +
-             ",\"size\":" + Number(c.length) + "}";
-    }
-    out += "]}";
-  }
+  if (rmid) out += ContainerJson(*rmid);
   out += ",\"firstTrack\":" + Number(table.firstTrack) +
                     ",\"trackCount\":" + Number(table.trackCount) +
                     ",\"title\":" + Quote(MidiTextToUtf8(table.NameOf(0))) + ",\"tracks\":[";
@@ -72,7 +75,12 @@ std::string ScanListJson(const std::vector<std::string>& scans) {
   return out + "]}";
 }
 
-std::string ConvertJson(const std::vector<std::string>& rules, const std::vector<FileReport>& reports) {
+std::string RefusalJson(const std::string& code, const std::string& message) {
+  return "{\"code\":" + Quote(code) + ",\"messages\":[" + Quote(message) + "]}";
+}
+
+std::string ConvertJson(const std::vector<std::string>& rules, const std::vector<FileReport>& reports,
+                        const Interrupted* stop) {
   std::string out = "{\"rules\":[";
   for (std::size_t i = 0; i < rules.size(); ++i) out += (i ? "," : "") + Quote(rules[i]);
   out += "],\"files\":[";
@@ -87,6 +95,7 @@ std::string ConvertJson(const std::vector<std::string>& rules, const std::vector
       out += ",\"output\":" + Quote(r.output) + ",\"before\":" + Number(r.sourceSize) + ",\"after\":" +
              Number(r.newSize) + ",\"saved\":" + Number(r.sourceSize - r.newSize) + ",\"sharedChannels\":[" +
              ChannelNumbers(r.sharedChannels, ",") + "]";
+      if (r.container) out += ContainerJson(*r.container);
     }
     if (r.verify) out += ",\"verify\":" + VerifyJson(*r.verify);
     if (r.savings) out += ",\"stats\":" + StatsJson(*r.savings, r.sourceSize, r.newSize);
@@ -105,7 +114,12 @@ std::string ConvertJson(const std::vector<std::string>& rules, const std::vector
     }
     out += "]}";
   }
-  return out + "]}";
+  out += "]";
+  if (stop) {
+    out += ",\"interrupted\":{\"signal\":" + Number(stop->signal) + ",\"name\":" + Quote(InterruptName(stop->signal)) +
+           ",\"message\":" + Quote(stop->text) + "}";
+  }
+  return out + "}";
 }
 
 std::string VerifyJson(const VerifyResult& v) {

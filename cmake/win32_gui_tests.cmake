@@ -8,6 +8,7 @@ if(TARGET velmora)
     tests/win32/gui_runs.cpp
     tests/win32/gui_names.cpp
     tests/win32/gui_english.cpp
+    tests/win32/gui_refusals.cpp
     tests/win32/gui_checks.cpp
     tests/win32/gui_session.cpp
     tests/win32/gui_windows.cpp

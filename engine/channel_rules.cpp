@@ -273,6 +273,8 @@ void Engine::KeepPress(int c) {
     } else {
       CopyData({m.status, m.d1, m.d2});
     }
+    // p gives back what it was booked for the event; a status byte the
+    // event came without is one written again, on the running status line.
     savings_[Saving::kMarker] += 3;
     savings_[Saving::kP] -= 3 - m.bare;
     savings_[Saving::kRunningStatus] -= m.bare;

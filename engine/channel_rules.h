@@ -85,9 +85,18 @@ inline bool Engine::StrikesHeldKey(int c, unsigned kk) const {
          (((heldKeys_[c][kk >> 6] >> (kk & 63)) & 1) ||
           (heldCount_[c] >= 0 && !pressKept_[c] && soundingKeys_[c][kk] > 0));
 }
+// Controllers 1 to 31 have a fine part, 32 above: a receiver that gets the
+// coarse part sets the fine part to 0. Where the channel has sent the fine
+// part, a coarse value sent again resets it and is no repeat. (Data entry,
+// 6 and 38, goes by the parameter numbers.)
+constexpr int kFinePart = 32;
+inline bool IsCoarsePart(unsigned nn) { return nn >= 1 && nn <= 31 && nn != 6; }
+inline bool Engine::FinePartInUse(int c, unsigned nn) const {
+  return IsCoarsePart(nn) && lastValue_[c][nn + kFinePart] != 0xFF;
+}
 // delmulti: the controller's value, or pitch bend's, as it stands.
 inline bool Engine::RepeatsValue(int c, unsigned nn, unsigned vv) const {
-  return channelRules_[c][Rule::kDelmulti] && vv == lastValue_[c][nn];
+  return channelRules_[c][Rule::kDelmulti] && vv == lastValue_[c][nn] && !FinePartInUse(c, nn);
 }
 inline bool Engine::RepeatsBend(int c, unsigned ll, unsigned mm) const {
   return channelRules_[c][Rule::kDelmulti] && ll == lastValue_[c][128] && mm == lastValue_[c][129];
@@ -270,6 +279,7 @@ VELMORA_PLAN Engine::ChannelPlan Engine::PlanController(int c, unsigned nn, unsi
   switch (kControllerClass.of[nn]) {
     case kValueRules:
       plan = PlanValue(c, static_cast<int>(nn), RepeatsValue(c, nn, vv));
+      if (FinePartInUse(c, nn)) lastValue_[c][nn + kFinePart] = 0;
       break;
     case kPedal:
       plan = PlanPedal(c, vv);

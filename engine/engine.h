@@ -247,6 +247,7 @@ class Engine {
   bool PedalMustStay(int c) const;
   bool PedalLetsGo(int c) const;
   bool StrikesHeldKey(int c, unsigned kk) const;
+  bool FinePartInUse(int c, unsigned nn) const;
   bool RepeatsValue(int c, unsigned nn, unsigned vv) const;
   bool RepeatsBend(int c, unsigned ll, unsigned mm) const;
   bool RepeatsDataEntry(int c, unsigned nn, unsigned vv) const;

@@ -5,12 +5,36 @@
 
 namespace velmora {
 
+unsigned char* MemoryBudget::Take() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!free_.empty()) {
+    unsigned char* page = free_.back().release();
+    free_.pop_back();
+    return page;
+  }
+  if (left_ == 0) return nullptr;
+  --left_;
+  return new unsigned char[kPage];
+}
+
+void MemoryBudget::Give(unsigned char* page) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  free_.emplace_back(page);
+}
+
 bool TrackStore::Grow(std::size_t end) {
   while (pages_.size() * kPage < end) {
-    if (!budget_->Take(kPage)) return !scratch_;
-    pages_.emplace_back(new unsigned char[kPage]);
+    unsigned char* page = budget_->Take();
+    // Without scratch files the store stays in memory all the same.
+    if (!page && scratch_) return false;
+    pages_.push_back(page ? page : new unsigned char[kPage]);
   }
   return true;
+}
+
+void TrackStore::ReleasePages() {
+  for (unsigned char* page : pages_) budget_->Give(page);
+  pages_.clear();
 }
 
 bool TrackStore::WriteAt(int64_t pos, const unsigned char* from, std::size_t count) {
@@ -20,21 +44,20 @@ bool TrackStore::WriteAt(int64_t pos, const unsigned char* from, std::size_t cou
     bool moved = file_ != nullptr;
     for (std::size_t page = 0; moved && page * kPage < static_cast<std::size_t>(written_); ++page) {
       const std::size_t bytes = std::min(kPage, static_cast<std::size_t>(written_) - page * kPage);
-      moved = file_->WriteAt(static_cast<int64_t>(page * kPage), pages_[page].get(), bytes);
+      moved = file_->WriteAt(static_cast<int64_t>(page * kPage), pages_[page], bytes);
     }
     if (!moved) {
       file_.reset();
       return false;
     }
-    budget_->Give(pages_.size() * kPage);
-    pages_.clear();
+    ReleasePages();
   }
   written_ = std::max(written_, end);
   if (file_) return file_->WriteAt(pos, from, count);
   while (count > 0) {
     const std::size_t page = static_cast<std::size_t>(pos) / kPage, at = static_cast<std::size_t>(pos) % kPage;
     const std::size_t n = std::min(count, kPage - at);
-    std::memcpy(pages_[page].get() + at, from, n);
+    std::memcpy(pages_[page] + at, from, n);
     pos += static_cast<int64_t>(n);
     from += n;
     count -= n;
@@ -51,7 +74,7 @@ std::size_t TrackStore::ReadAt(int64_t pos, unsigned char* to, std::size_t count
   for (; count > 0 && pos < written_;) {
     const std::size_t page = static_cast<std::size_t>(pos) / kPage, at = static_cast<std::size_t>(pos) % kPage;
     const std::size_t n = std::min({count, kPage - at, static_cast<std::size_t>(written_ - pos)});
-    std::memcpy(to, pages_[page].get() + at, n);
+    std::memcpy(to, pages_[page] + at, n);
     pos += static_cast<int64_t>(n);
     to += n;
     count -= n;

@@ -5,10 +5,10 @@
 #ifndef VELMORA_ENGINE_TRACK_STORE_H
 #define VELMORA_ENGINE_TRACK_STORE_H
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,21 +35,22 @@ class ScratchFiles {
   virtual const std::string& name() const = 0;
 };
 
-// The memory the stores of one conversion may hold together, taken as they
-// grow and given back as they go; called from any thread.
+// The memory the stores of one conversion may hold together: pages, taken
+// as a store grows and given back as it goes, kept for the next store
+// rather than handed to the allocator (whose per-thread heaps would keep
+// each what it once held); called from any thread.
 class MemoryBudget {
  public:
-  explicit MemoryBudget(std::size_t bytes) : left_(static_cast<int64_t>(bytes)) {}
-  bool Take(std::size_t bytes) {
-    const int64_t n = static_cast<int64_t>(bytes);
-    if (left_.fetch_sub(n, std::memory_order_relaxed) >= n) return true;
-    left_.fetch_add(n, std::memory_order_relaxed);
-    return false;
-  }
-  void Give(std::size_t bytes) { left_.fetch_add(static_cast<int64_t>(bytes), std::memory_order_relaxed); }
+  static constexpr std::size_t kPage = std::size_t{1} << 17;
+  explicit MemoryBudget(std::size_t bytes) : left_(bytes / kPage) {}
+  // A page, or nullptr when the budget is spent.
+  unsigned char* Take();
+  void Give(unsigned char* page);
 
  private:
-  std::atomic<int64_t> left_;
+  std::mutex mutex_;
+  std::size_t left_;  // pages that may still be made
+  std::vector<std::unique_ptr<unsigned char[]>> free_;
 };
 
 // Bytes written at any position, then read: a sink while a pass writes it,
@@ -61,7 +62,7 @@ class TrackStore : public ByteSource {
   // `scratch` is nullptr).
   TrackStore(std::shared_ptr<MemoryBudget> budget, ScratchFiles* scratch)
       : budget_(std::move(budget)), scratch_(scratch) {}
-  ~TrackStore() override { budget_->Give(pages_.size() * kPage); }
+  ~TrackStore() override { ReleasePages(); }
   TrackStore(const TrackStore&) = delete;
   TrackStore& operator=(const TrackStore&) = delete;
   bool WriteAt(int64_t pos, const unsigned char* from, std::size_t count);
@@ -72,16 +73,16 @@ class TrackStore : public ByteSource {
   bool spilled() const { return file_ != nullptr; }
 
  private:
-  // Memory comes in pages, which never move and which the allocator hands
-  // on whole to the next store.
-  static constexpr std::size_t kPage = std::size_t{1} << 17;
+  // Memory comes in the budget's pages, which never move.
+  static constexpr std::size_t kPage = MemoryBudget::kPage;
   // Makes room for `end` bytes in memory, from the budget; false when it
   // has none.
   bool Grow(std::size_t end);
+  void ReleasePages();
 
   std::shared_ptr<MemoryBudget> budget_;
   ScratchFiles* scratch_;
-  std::vector<std::unique_ptr<unsigned char[]>> pages_;
+  std::vector<unsigned char*> pages_;
   std::unique_ptr<ScratchFile> file_;
   int64_t size_ = 0;
   int64_t written_ = 0;  // furthest byte written

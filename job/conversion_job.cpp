@@ -10,13 +10,6 @@ namespace velmora {
 
 namespace {
 
-// Paths are UTF-8, where a 5C byte is always a backslash (a folder named
-// 表 or ソ ends in no 5C byte).
-std::string WithSeparator(std::string dir) {
-  if (dir.empty() || dir.back() != platform::kSeparator) dir += platform::kSeparator;
-  return dir;
-}
-
 void Fail(Outcome* outcome, Failure failure, const std::string& path, PassResult result = kCannotCreateOutput) {
   outcome->status = Status::kFailed;
   outcome->failure = failure;
@@ -42,9 +35,9 @@ std::vector<std::string> ConversionJob::MatchingFiles(const std::string& pattern
     if (!platform::SetCurrentDir(dir)) return {};
     name = pattern.substr(dir.size());
   }
-  const std::string searchDir = WithSeparator(platform::GetCurrentDir());
+  const std::string searchDir = platform::GetCurrentDir();
   std::vector<std::string> files = platform::FindFiles(name);
-  for (std::string& file : files) file = searchDir + file;
+  for (std::string& file : files) file = platform::JoinPath(searchDir, file);
   return files;
 }
 
@@ -145,6 +138,11 @@ bool ConversionJob::RunPasses(Engine& engine, const std::string& final, Outcome*
 bool ConversionJob::MayPlace(const std::string& final, NoteCheck& check, Outcome* outcome) {
   outcome->notesLost = check.NotesLost(final);
   outcome->newSize = platform::FileSize(final);
+  // The pad byte behind an RMID container's data chunk comes or goes with
+  // the parity of the SMF's size: booked with the repairs, the lines add
+  // up to the files' sizes (of an SMF the engine's bookings do already).
+  if (outcome->newSize >= 0)
+    outcome->savings[Saving::kOther] += (outcome->sourceSize - outcome->newSize) - outcome->savings.Total();
   if (outcome->notesLost.empty() && outcome->sourceSize <= kFullCheckBound) {
     outcome->musicChanged = MusicChanged(outcome->source, final);
   }
@@ -183,7 +181,7 @@ void ConversionJob::PlaceInPlace(const std::string& final, Outcome* outcome) {
   const std::string& source = outcome->source;
   // The last character becomes "_", however many bytes it takes in UTF-8.
   std::size_t last = source.size() - 1;
-  while (last > 0 && (static_cast<unsigned char>(source[last]) & 0xC0) == 0x80) --last;
+  while (last > 0 && IsUtf8Continuation(static_cast<unsigned char>(source[last]))) --last;
   const std::string backup = source.substr(0, last) + '_';
   outcome->backup = backup;
   // A name ending in "_" is its own backup name: deleting "the old backup"

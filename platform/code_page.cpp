@@ -14,7 +14,7 @@ bool IsNonAsciiUtf8(const std::string& text) {
       continue;
     }
     nonAscii = true;
-    std::size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    std::size_t length = Utf8SequenceLength(b);
     if (length == 0 || i + length > text.size()) return false;
     unsigned char second = static_cast<unsigned char>(text[i + 1]);
     unsigned char low = 0x80, high = 0xBF;
@@ -24,7 +24,7 @@ bool IsNonAsciiUtf8(const std::string& text) {
     if (b == 0xF4) high = 0x8F;
     if (second < low || second > high) return false;
     for (std::size_t k = 2; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+      if (!IsUtf8Continuation(static_cast<unsigned char>(text[i + k]))) return false;
     }
     i += length;
   }
@@ -53,8 +53,7 @@ void AppendUtf8(char32_t c, std::string* out) {
 // one byte for what is no UTF-8.
 char32_t NextCodePoint(const std::string& text, std::size_t* i) {
   const unsigned char b = static_cast<unsigned char>(text[*i]);
-  const std::size_t length = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
-                             : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  const std::size_t length = Utf8SequenceLength(b);
   if (length == 1) return text[(*i)++] & 0x7F;
   if (length == 0 || !IsNonAsciiUtf8(text.substr(*i, length))) {
     ++*i;

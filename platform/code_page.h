@@ -22,6 +22,15 @@ std::string MidiTextToUtf8(const std::string& bytes);
 std::string Utf8ToUtf16Le(const std::string& utf8);
 std::string Utf16LeToUtf8(const std::string& utf16le);
 
+// The length of the UTF-8 sequence that the byte `lead` starts: 1 to 4, or
+// 0 for a byte that starts none (a continuation byte, C0, C1, F5 to FF).
+constexpr std::size_t Utf8SequenceLength(unsigned char lead) {
+  return lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+}
+// A byte inside a UTF-8 sequence, after its first.
+constexpr bool IsUtf8Continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
 // `text` cut to at most `count` characters (code points), never inside one.
 std::string CutToCharacters(const std::string& text, std::size_t count);
 

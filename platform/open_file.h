@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/code_page.h"
+
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -25,11 +27,11 @@ inline std::wstring WidePath(const std::string& utf8) {
   std::wstring out;
   for (std::size_t i = 0; i < utf8.size();) {
     const unsigned char b = static_cast<unsigned char>(utf8[i]);
-    const std::size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    const std::size_t length = Utf8SequenceLength(b);
     char32_t c = length == 0 || i + length > utf8.size() ? 0xFFFD : length == 1 ? b : b & (0xFF >> (length + 1));
     for (std::size_t k = 1; c != 0xFFFD && k < length; ++k) {
       const unsigned char next = static_cast<unsigned char>(utf8[i + k]);
-      c = (next & 0xC0) == 0x80 ? (c << 6) | (next & 0x3F) : 0xFFFD;
+      c = IsUtf8Continuation(next) ? (c << 6) | (next & 0x3F) : 0xFFFD;
     }
     i += length == 0 || c == 0xFFFD ? 1 : length;
     if (c >= 0x10000) {

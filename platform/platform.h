@@ -32,6 +32,13 @@ namespace platform {
 // The directory separator: '\\' on Windows, '/' on POSIX.
 extern const char kSeparator;
 
+// `name` in the folder `dir`: one separator between them, none added where
+// `dir` ends in one. Paths are UTF-8, where a separator byte is always a
+// separator (a folder named 表 or ソ ends in no 5C byte).
+inline std::string JoinPath(const std::string& dir, const std::string& name) {
+  return (!dir.empty() && dir.back() == kSeparator ? dir : dir + kSeparator) + name;
+}
+
 // The names (no directory) of the entries that match a path or wildcard
 // pattern, in the order the system returns them. Empty when none match.
 std::vector<std::string> FindFiles(const std::string& pattern);

@@ -36,6 +36,10 @@ inline constexpr RuleEntry kRuleTable[kRuleCount] = {
     {Rule::kMac, "mac", -1, 0, IDC_MAC, 0, {"delete a 128-byte MacBinary header", "128 バイトの MAC バイナリを削除する"}},
 };
 
+// The rules that change nothing a General MIDI player plays: the command
+// line's "safe" set and its rules when none are chosen.
+inline constexpr RuleSet kSafeRules = RuleSet().With(Rule::kDelmulti).With(Rule::kDelnoteoff);
+
 constexpr bool InRuleOrder() {
   for (int i = 0; i < kRuleCount; ++i) {
     if (static_cast<int>(kRuleTable[i].rule) != i) return false;

@@ -8,6 +8,7 @@ at the test's own folder, so that the work dir and its temporary files can
 be watched: a signal is sent at a moment of the conversion seen there.
 """
 import glob
+import json
 import os
 import signal
 import stat
@@ -142,6 +143,25 @@ class SafetyTest(CliCase):
                     self.assertEqual(self.read("big.mid"), BIG)
                     self.assertFalse(os.path.exists(self.path("big.mi_")))
                     self.assertEqual(self.work_dirs(), [])
+
+    def test_an_interrupted_run_prints_one_json_document(self):
+        src = self.write("big.mid", BIG)
+        first = self.write("first.mid", SMALL)
+        proc = subprocess.Popen([VELMORA, "--json", "-e", "all", "-j", "1", "-y", first, src], env=self.env,
+                                cwd=self.dir, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        run = Run.__new__(Run)
+        run.test, run.proc, run.left = self, proc, set()
+        run.wait_for("pass 1 writes")
+        proc.send_signal(signal.SIGINT)
+        out, err = proc.communicate(timeout=120)
+        self.assertEqual(proc.returncode, 128 + signal.SIGINT)
+        report = json.loads(out)
+        self.assertEqual([f["source"] for f in report["files"]], [first], "the files done before it")
+        self.assertEqual(report["interrupted"], {"signal": signal.SIGINT, "name": "SIGINT",
+                                                 "message": "interrupted while converting %s; it is as it was (SIGINT)"
+                                                 % src})
+        self.assertEqual(err.decode(), "velmora: %s\n" % report["interrupted"]["message"])
+        self.assertEqual(self.read("big.mid"), BIG)
 
     def test_killed_runs_keep_a_whole_file_at_the_source_and_the_next_run_clears_their_work(self):
         result = self.path("result.mid")

@@ -178,6 +178,35 @@ class CliTest(CliCase):
         self.assertEqual(self.read("a.mid"), SONG)
         self.assertEqual(os.listdir(self.dir), ["a.mid"])
 
+    def test_an_rmid_container_is_scanned_and_converted_as_its_smf(self):
+        info = b"LIST" + (5).to_bytes(4, "little") + b"INFOx" + b"\0"
+
+        def rmid(song):
+            data = b"data" + len(song).to_bytes(4, "little") + song + b"\0" * (len(song) & 1)
+            return b"RIFF" + (4 + len(info) + len(data)).to_bytes(4, "little") + b"RMID" + info + data
+
+        src = self.write("a.rmi", rmid(SONG))
+        rc, out, _ = self.run_cli("--scan", src)
+        self.assertEqual(rc, 0)
+        self.assertEqual(out.splitlines()[:2], ['%s: format 1, 2 tracks, title "Song"' % src,
+                                                "  RMID container: LIST 5 bytes at 12, data %d bytes at 26" % len(SONG)])
+        chunks = [{"type": "LIST", "offset": 12, "size": 5}, {"type": "data", "offset": 26, "size": len(SONG)}]
+        rc, out, _ = self.run_cli("--scan", "--json", src)
+        self.assertEqual(json.loads(out)["files"][0]["container"], {"type": "RMID", "chunks": chunks})
+        # An SMF of 37 bytes, 36 once running status applies: the pad byte
+        # behind the data goes, and the --stats lines still add up.
+        song = smf(bytes.fromhex("00903C40 10903C00 00C005") + END, fmt=0)
+        self.assertEqual(len(song), 37)
+        src = self.write("c.rmi", rmid(song))
+        rc, out, _ = self.run_cli("-y", "--json", "--stats", "--force", "-e", "none", "-o", self.path("b.rmi"), src)
+        self.assertEqual(rc, 0, out)
+        result = self.read("b.rmi")
+        self.assertEqual(result[8:26], rmid(song)[8:26])  # the RIFF length is the new one
+        converted = json.loads(out)["files"][0]
+        self.assertEqual(converted["container"]["chunks"], [chunks[0], {"type": "data", "offset": 26, "size": 36}])
+        self.assertEqual((converted["after"], len(result)), (len(rmid(song)) - 2, len(rmid(song)) - 2))
+        self.assertEqual(converted["stats"]["total"], converted["stats"]["measured"])
+
     def test_scan_shows_track_names_by_one_rule_utf8_then_cp932_then_1252(self):
         for stored, shown in [
             ("Für Elise ♪".encode("utf-8"), "Für Elise ♪"),
@@ -360,6 +389,20 @@ class CliTest(CliCase):
         rc, out, err = self.run_cli("--json", "-q", "--scan", bad)
         self.assertEqual((rc, err), (1, ""), "-q keeps standard error quiet")
         self.assertEqual(json.loads(out)["files"][0]["code"], "not-smf")
+
+    def test_json_is_one_document_when_the_run_is_refused(self):
+        # Refused before --json is read, after it, abbreviated, or by what
+        # the options ask for.
+        for args, status, code, message in (
+                (["--bogus", "--json", "a.mid"], 2, "usage", "unknown option --bogus"),
+                (["--js", "-e", "nothing", "a.mid"], 2, "usage", "unknown rule nothing"),
+                (["--json"], 2, "usage", "no file given"),
+                (["--json", "--ini", "none.ini", "a.mid"], 1, "no-settings-file", "none.ini: no such settings file")):
+            with self.subTest(args=args):
+                rc, out, err = self.run_cli(*args)
+                self.assertEqual(rc, status)
+                self.assertEqual(json.loads(out), {"code": code, "messages": [message]})
+                self.assertTrue(err.startswith("velmora: %s\n" % message), err)
 
     def test_a_fixed_output_path_that_does_not_fit_is_refused(self):
         src = self.write("a.mid", SONG)

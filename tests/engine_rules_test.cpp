@@ -101,6 +101,16 @@ TEST(ChannelRules, Delmulti) {
        {"00 B0 07 64 20 B0 07 64 00 FF 2F 00", "10 B1 07 50 00 B1 07 50 00 FF 2F 00"},
        {"00 B0 07 64 20 B0 4F 00 00 FF 2F 00", "10 B1 07 50 00 B1 4F 00 00 FF 2F 00"},
        {"00 B0 07 64 20 FF 2F 00", "10 B1 07 50 00 FF 2F 00"}},
+      // A coarse part (1-31) sets the fine part (33-63) to 0.
+      {"a coarse value sent again where the fine part is in use stays", "delmulti",
+       {"00 B0 01 40 00 B0 21 05 10 B0 01 40 00 FF 2F 00"}, {"00 B0 01 40 00 B0 21 05 10 B0 01 40 00 FF 2F 00"}, {}},
+      {"the fine part after a coarse one is no repeat, a fine 0 is", "delmulti",
+       {"00 B0 21 05 00 B0 01 40 00 B0 21 05 00 B0 01 41 00 B0 21 00 00 FF 2F 00"},
+       {"00 B0 21 05 00 B0 01 40 00 B0 21 05 00 B0 01 41 00 B0 4F 00 00 FF 2F 00"},
+       {"00 B0 21 05 00 B0 01 40 00 B0 21 05 00 B0 01 41 00 FF 2F 00"}},
+      {"without a fine part, or on another channel, the coarse repeat goes", "delmulti",
+       {"00 B0 01 40 00 B1 21 05 10 B0 01 40 00 FF 2F 00"},
+       {"00 B0 01 40 00 B1 21 05 10 B0 4F 00 00 FF 2F 00"}, {"00 B0 01 40 00 B1 21 05 10 FF 2F 00"}},
   };
   for (const Case& c : cases) Check(c);
 }

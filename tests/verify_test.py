@@ -211,6 +211,15 @@ MODEL = [
      {"stateAtNoteOn": 0, "controllersGone": 1}),
     ("a tempo change gone", "none",
      [CONDUCTOR + [(96, "FF 51 03 0F 42 40")], NOTE], [CONDUCTOR, NOTE], 1, {"tempo": 1}),
+    # The coarse part of a controller (1-31) sets its fine part (33-63) to 0.
+    ("a coarse value sent again, which resets the fine part, dropped", "delmulti",
+     [CONDUCTOR, [(0, "B0 01 40"), (0, "B0 21 05"), (10, "B0 01 40"), (20, "90 3C 64"), (100, "80 3C 40")]],
+     [CONDUCTOR, [(0, "B0 01 40"), (0, "B0 21 05"), (20, "90 3C 64"), (100, "80 3C 40")]], 1,
+     {"stateAtNoteOn": 1}),
+    ("a fine 0 after a coarse value dropped", "delmulti",
+     [CONDUCTOR, [(0, "B0 21 05"), (0, "B0 01 40"), (10, "B0 21 00"), (20, "90 3C 64"), (100, "80 3C 40")]],
+     [CONDUCTOR, [(0, "B0 21 05"), (0, "B0 01 40"), (20, "90 3C 64"), (100, "80 3C 40")]], 0,
+     {"stateAtNoteOn": 0}),
 ]
 
 # Damage of any kind: (name, result tracks in place of [CONDUCTOR, MELODY],

@@ -155,6 +155,9 @@ void Listener::Control(const SmfEvent& e, int c, int n, int v) {
   }
   if (n >= 124) ReleaseAll(c);
   Set(c, n, v);
+  // The coarse part of controllers 1 to 31 sets their fine part (32 above)
+  // to 0; data entry (6 and 38) goes by the parameter numbers.
+  if (n >= 1 && n <= 31 && n != 6 && state_[c].Get(n + 32) != kUnset) Set(c, n + 32, 0);
   if (n == 6 || n == 38) DataEntry(c, n == 6, v);
   if (n >= 98 && n <= 101) chosen_[c] = n >= 100 ? Chosen::kRpn : Chosen::kNrpn;
 }

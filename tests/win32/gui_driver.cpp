@@ -12,7 +12,7 @@
 // --url-log the file the web-address handler logs to (default: the Unix
 //           path in WINE_URL_LOG, seen through drive Z:)
 // --run     only the run of that name (main, first_start, reset_position,
-//           keep_position, names; english, for an English display
+//           keep_position, names, refusals; english, for an English display
 //           language, runs only when named)
 // --acp     the code page the system is meant to have (default 932)
 #include <windows.h>
@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
       {"reset_position", velmora::gui::RunResetPosition, true},
       {"keep_position", velmora::gui::RunKeepPosition, true},
       {"names", velmora::gui::RunNames, true},
+      {"refusals", velmora::gui::RunRefusals, true},
       {"english", velmora::gui::RunEnglish, false},
   };
   if (only.empty()) velmora::gui::CheckResources(report, options.exe);

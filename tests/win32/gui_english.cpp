@@ -158,6 +158,7 @@ void RunEnglish(Report& report, const DriverOptions& options) {
   session.Shot("after_conversion_en", session.main());
   PostMessageW(session.main(), WM_COMMAND, IDM_EXIT, 0);
   session.ExpectExit("IDM_EXIT");
+  RunEnglishRefusals(report, options);
 }
 
 }  // namespace velmora::gui

@@ -22,8 +22,14 @@ void RunKeepPosition(Report& report, const DriverOptions& options);
 // twice.
 void RunNames(Report& report, const DriverOptions& options);
 // On an English display language (gui_english.cpp): English texts and the
-// English screenshots; ends with IDM_EXIT. Runs only when named.
+// English screenshots, then the refusals in English; ends with IDM_EXIT.
+// Runs only when named.
 void RunEnglish(Report& report, const DriverOptions& options);
+// Files left as they are, each with its message (gui_refusals.cpp): a path
+// too long, a folder, a file that cannot be read, a result not smaller;
+// ends with IDM_EXIT. In Japanese, and in English for RunEnglish.
+void RunRefusals(Report& report, const DriverOptions& options);
+void RunEnglishRefusals(Report& report, const DriverOptions& options);
 
 }  // namespace velmora::gui
 
