@@ -21,8 +21,20 @@ bool IsWorkDirName(const std::string& name) {
   return NameOf(std::stoi(name.substr(prefix))) == name;
 }
 
+// Deletes the work dir `dir` whose lock is held: everything else first, the
+// lock and the folder last, so that a removal cut short leaves the lock
+// while anything else is left, or an empty folder.
+void RemoveHeldWorkDir(const std::string& dir, platform::LockHandle lock) {
+  for (const std::string& name : platform::FindFiles(platform::JoinPath(dir, "*"))) {
+    if (name != kWorkDirLock) platform::RemoveTree(platform::JoinPath(dir, name));
+  }
+  platform::RemoveLockedTree(dir, lock);
+}
+
 // Removes every work dir in `temp` whose run is gone: its lock can be taken,
-// or it has none and is old. One whose run still holds its lock stays.
+// or it has none and is empty (a removal cut short) or old. One whose run
+// still holds its lock stays; so does one just made, which holds the lock
+// file it is making ("velmora.lock.new") until it has its lock.
 void RemoveDeadWorkDirs(const std::string& temp) {
   for (const std::string& name : platform::FindFiles(temp + kPrefix + "*")) {
     if (!IsWorkDirName(name)) continue;
@@ -30,8 +42,10 @@ void RemoveDeadWorkDirs(const std::string& temp) {
     const std::string lock = platform::JoinPath(dir, kWorkDirLock);
     const platform::LockHandle taken = platform::TakeLockFile(lock);
     if (taken != platform::kNoLock) {
-      platform::RemoveLockedTree(dir, taken);
-    } else if (!platform::FileExists(lock) && platform::DirectoryAge(dir) >= kLocklessWorkDirAge) {
+      RemoveHeldWorkDir(dir, taken);
+    } else if (platform::IsDirectory(dir) && !platform::FileExists(lock) &&
+               (platform::FindFiles(platform::JoinPath(dir, "*")).empty() ||
+                platform::DirectoryAge(dir) >= kLocklessWorkDirAge)) {
       platform::RemoveTree(dir);
     }
   }
@@ -68,7 +82,7 @@ int RemoveWorkDir(const WorkDir& workDir) {
   std::string path = workDir.path;
   std::size_t last = path.size() - 1;
   if (path[last] == platform::kSeparator) path.resize(last);
-  platform::RemoveLockedTree(path, workDir.lock);
+  RemoveHeldWorkDir(path, workDir.lock);
   return 1;
 }
 

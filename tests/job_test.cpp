@@ -493,7 +493,12 @@ TEST(JobWithoutAWorkDir, TheTemporaryFolderIsLeftAsItWas) {
   ScopedCwd cwd;
   ScratchDir dir, tmp;
   ScopedEnv tmpdir("TMPDIR", tmp.path());
-  for (int n = 0; n < 1000; ++n) ASSERT_TRUE(platform::CreateDir(tmp.File("velmtmp" + std::to_string(n))));
+  // Each name taken by a run in the making: no lock yet, a file inside.
+  for (int n = 0; n < 1000; ++n) {
+    const std::string name = tmp.File("velmtmp" + std::to_string(n));
+    ASSERT_TRUE(platform::CreateDir(name));
+    WriteText(name + "/" + kWorkDirLock + ".new", "");
+  }
   WorkDir workDir = CreateWorkDir();
   ASSERT_FALSE(workDir.own);
   const Names before = ListDir(tmp.path());

@@ -74,6 +74,7 @@ TEST_F(WorkDirTest, TheDirectoriesOfRunsThatAreGoneAreRemoved) {
   LeaveDir("velmtmp0", true);                         // a killed run's: its lock is free
   LeaveDir("velmtmp1", false, kLocklessWorkDirAge);   // no lock, long unchanged
   LeaveDir("velmtmp2", false, kLocklessWorkDirAge - 60);  // no lock, but maybe still in use
+  ASSERT_TRUE(platform::CreateDir(tmp.File("velmtmp4")));  // a removal cut short behind its lock
   LeaveDir("velmtmp07", true);                        // not a name of ours
   LeaveDir("velmtmp1000", true);
   LeaveDir("velmtmpx", true);
@@ -97,7 +98,12 @@ TEST_F(WorkDirTest, RemovalTakesTheFilesInsideWithIt) {
 }
 
 TEST_F(WorkDirTest, WithEveryNameTakenTheTemporaryFolderServesAndStays) {
-  for (int n = 0; n < 1000; ++n) ASSERT_TRUE(platform::CreateDir(tmp.File("velmtmp" + std::to_string(n))));
+  // Each name taken by a run in the making: no lock yet, a file inside.
+  for (int n = 0; n < 1000; ++n) {
+    const std::string dir = tmp.File("velmtmp" + std::to_string(n));
+    ASSERT_TRUE(platform::CreateDir(dir));
+    WriteText(dir + "/" + kWorkDirLock + ".new", "");
+  }
   WriteText(tmp.File("other-program.tmp"), "not ours");
   WorkDir work = CreateWorkDir();
   EXPECT_EQ(work.path, tmp.path() + "/");
