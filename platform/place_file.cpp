@@ -1,5 +1,8 @@
 // Placing a result: the same steps on every system, over the backend's
 // held temporary files, permissions and moves.
+#include <mutex>
+#include <set>
+
 #include "platform/platform.h"
 
 namespace velmora {
@@ -22,8 +25,15 @@ bool IsBesideName(const std::string& name) {
 }
 
 // The files beside a target that runs killed while placing left in `dir`;
-// those of runs that still live are held, and stay.
+// those of runs that still live are held, and stay. Once a folder in a
+// run: a folder of many files is listed once, not once a file.
 void RemoveDeadTempFiles(const std::string& dir) {
+  static std::mutex mutex;
+  static std::set<std::string> cleaned;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!cleaned.insert(dir).second) return;
+  }
   for (const std::string& name : FindFiles(dir + kBesidePrefix + "*.tmp")) {
     if (IsBesideName(name)) DeleteUnheldFile(dir + name);
   }
