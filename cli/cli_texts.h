@@ -6,16 +6,18 @@
 #include <string>
 
 #include "job/outcome.h"
+#include "resources/texts.h"
 
 namespace velmora {
 
-enum class Language { kEnglish, kJapanese };
-
-// The language of this run's texts; English until told otherwise.
-void UseLanguage(Language language);
+// The language of this run's texts, a column of resources/texts.h, as the
+// Windows program has it; English until told otherwise.
+void UseLanguage(TextColumn language);
+// This run's language.
+TextColumn RunLanguage();
 // Japanese where the locale says so (LC_ALL, LC_MESSAGES, LANG starting
 // with "ja"; on Windows a Japanese display language), otherwise English.
-Language UserLanguage();
+TextColumn UserLanguage();
 
 enum class Msg {
   kSourceMissing,

@@ -13,12 +13,12 @@ void UseUtf8Streams() {}
 
 // The first of LC_ALL, LC_MESSAGES and LANG that is set decides, as for
 // the messages of any program.
-Language UserLanguage() {
+TextColumn UserLanguage() {
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(name);
-    if (value && *value) return std::strncmp(value, "ja", 2) == 0 ? Language::kJapanese : Language::kEnglish;
+    if (value && *value) return std::strncmp(value, "ja", 2) == 0 ? kJapaneseColumn : kEnglishColumn;
   }
-  return Language::kEnglish;
+  return kEnglishColumn;
 }
 
 }  // namespace velmora

@@ -94,8 +94,8 @@ void UseUtf8Streams() {
 }
 
 // Japanese where Windows' display language is.
-Language UserLanguage() {
-  return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? Language::kJapanese : Language::kEnglish;
+TextColumn UserLanguage() {
+  return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? kJapaneseColumn : kEnglishColumn;
 }
 
 }  // namespace velmora

@@ -127,14 +127,12 @@ int Scan(const Options& options, const Settings& settings) {
   std::vector<std::string> scans;  // with --json, one document for every file
   for (const std::string& file : options.files) {
     const PassResult result = ScanFile(engine, file);
+    RmidContainer rmid;
+    const RmidContainer* container = result == kScanOk && FindRmidFile(file, &rmid) ? &rmid : nullptr;
     if (result != kScanOk) {
       ScanFailed(options, file, result, &scans);
       status = 1;
-      continue;
-    }
-    RmidContainer rmid;
-    const RmidContainer* container = FindRmidFile(file, &rmid) ? &rmid : nullptr;
-    if (options.json) {
+    } else if (options.json) {
       scans.push_back(ScanJson(file, table, container));
     } else {
       PrintTracks(file, table, container);

@@ -27,8 +27,7 @@ std::string Usage() {
   std::string rules;
   for (const RuleEntry& rule : kRuleTable) {
     char line[256];
-    std::snprintf(line, sizeof line, "                        %-10s %s\n", rule.name,
-                  rule.help[static_cast<int>(UserLanguage() == Language::kJapanese)]);
+    std::snprintf(line, sizeof line, "                        %-10s %s\n", rule.name, rule.help[RunLanguage()]);
     rules += line;
   }
   return FillIn(TextOf(Msg::kHelp), rules);

@@ -91,12 +91,14 @@ if(NOT WIN32)
   add_library(velmora_faulty_job STATIC
     platform/engine_files.cpp
     job/conversion_job.cpp
+    job/outcome.cpp
     job/work_dir.cpp
     platform/code_page.cpp
     platform/code_page_posix.cpp
     platform/place_file.cpp
     tests/faults/faulty_platform.cpp
     tests/faults/notes_lost_stub.cpp
+    resources/difference_texts.cpp
     $<TARGET_OBJECTS:velmora_real_platform>
   )
   target_include_directories(velmora_faulty_job PUBLIC ${CMAKE_SOURCE_DIR})

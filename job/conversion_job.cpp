@@ -143,9 +143,7 @@ bool ConversionJob::MayPlace(const std::string& final, NoteCheck& check, Outcome
   // up to the files' sizes (of an SMF the engine's bookings do already).
   if (outcome->newSize >= 0)
     outcome->savings[Saving::kOther] += (outcome->sourceSize - outcome->newSize) - outcome->savings.Total();
-  if (outcome->notesLost.empty() && outcome->sourceSize <= kFullCheckBound) {
-    outcome->musicChanged = MusicChanged(outcome->source, final);
-  }
+  if (outcome->notesLost.empty() && outcome->sourceSize <= kFullCheckBound) CompareMusic(final, outcome);
   if (placeAnyway_) return true;
   if (!outcome->notesLost.empty()) {
     Fail(outcome, Failure::kNotesLost, outcome->source, kNotSmf);
@@ -163,18 +161,21 @@ bool ConversionJob::MayPlace(const std::string& final, NoteCheck& check, Outcome
 }
 
 // The first differences a player would hear between the source and the
-// result, under the rules each track was converted with; empty when none.
-std::string ConversionJob::MusicChanged(const std::string& source, const std::string& final) const {
+// result, under the rules each track was converted with; none when the
+// music is the same.
+void ConversionJob::CompareMusic(const std::string& final, Outcome* outcome) const {
   VerifyRules rules{settings_.rules, {}, settings_.rules.TrackRules()};
   for (int t = 0; t < table_.trackCount; ++t) rules.tracks.push_back(table_.RulesOf(t, settings_.rules));
-  const VerifyResult verify = VerifyConversion(source, final, rules);
-  if (!verify.Failed()) return std::string();
-  if (!verify.error.empty()) return verify.error;
-  std::string lines;
-  for (std::size_t i = 0; i < verify.differences.size() && i < kDifferencesShown; ++i) {
-    lines += (i ? "\n" : "") + VerifyDifferenceLine(verify.differences[i]);
+  const VerifyResult verify = VerifyConversion(outcome->source, final, rules);
+  if (!verify.Failed()) return;
+  if (!verify.error.empty()) {
+    outcome->musicChanged = verify.error;
+    return;
   }
-  return lines;
+  for (std::size_t i = 0; i < verify.differences.size() && i < kDifferencesShown; ++i) {
+    outcome->musicChanged += (i ? "\n" : "") + VerifyDifferenceLine(verify.differences[i]);
+    outcome->differences.push_back(verify.differences[i]);
+  }
 }
 
 void ConversionJob::PlaceInPlace(const std::string& final, Outcome* outcome) {

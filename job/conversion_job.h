@@ -70,7 +70,7 @@ class ConversionJob {
   void ScanKeepingTrackRules(Engine& engine, const std::string& source);
   bool RunPasses(Engine& engine, const std::string& final, Outcome* outcome);
   bool MayPlace(const std::string& final, NoteCheck& check, Outcome* outcome);
-  std::string MusicChanged(const std::string& source, const std::string& final) const;
+  void CompareMusic(const std::string& final, Outcome* outcome) const;
   void PlaceInPlace(const std::string& final, Outcome* outcome);
   void PlaceAt(const std::string& target, const std::string& final, Outcome* outcome);
 

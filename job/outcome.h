@@ -4,8 +4,10 @@
 #define VELMORA_JOB_OUTCOME_H
 
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
+#include "verify/verify.h"
 
 namespace velmora {
 
@@ -40,10 +42,38 @@ struct Outcome {
   // when the job was told to, placed all the same.
   std::string notesLost;
   // What a player would hear otherwise in the result: the first differences
-  // the full comparison found, one a line; refused (kMusicChanged) or placed
-  // all the same when the job was told to.
+  // the full comparison found, one a line in English, or why it could not
+  // compare; refused (kMusicChanged) or placed all the same when the job was
+  // told to. `differences` holds them for a front end to word.
   std::string musicChanged;
+  std::vector<VerifyDifference> differences;
 };
+
+// What a front end tells of an outcome: the one grouping of outcomes into
+// messages, which each front end words in its user's language.
+enum class Told {
+  kNothing,       // answered No, cancelled, or converted without the completion message
+  kConverted,     // bytes saved (negative: added), percent
+  kSourceMissing,  // path: the source
+  kFolder,        // path: the source
+  kPathTooLong,   // path: the target that does not fit
+  kMusicChanged,  // path: the source; the outcome's differences follow
+  kNotSmaller,    // path: the source; bytes the result would add
+  kNotConverted,  // pass 1 or the note check failed: passResult of path
+  kNotPlaced,     // pass 2, the temporary file or the placing failed: passResult of path
+};
+
+struct OutcomeMessage {
+  Told told = Told::kNothing;
+  std::string path;
+  PassResult passResult = kPassOk;
+  long long bytes = 0;
+  long long percent = 0;  // the new size in percent of the source's, in 64 bits
+};
+
+// The message of an outcome; `completion`: the completion message is asked
+// for (the Settings' comp; the command line's report).
+OutcomeMessage MessageFor(const Outcome& outcome, bool completion);
 
 }  // namespace velmora
 

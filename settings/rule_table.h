@@ -9,6 +9,7 @@
 
 #include "engine/rules.h"
 #include "resources/resource.h"
+#include "resources/texts.h"
 
 namespace velmora {
 
@@ -19,21 +20,21 @@ struct RuleEntry {
   int16_t iniOff;
   int sheetBox;      // its box on the options sheet's engine page
   int trackBox;      // its box in the track dialog; 0 for a rule of the whole file
-  const char* help[2];  // what it does, for the command line's help: English, Japanese
+  LocalText help;    // what it does, for the command line's help
 };
 
 // In the order of Rule.
 inline constexpr RuleEntry kRuleTable[kRuleCount] = {
-    {Rule::kDelcp, "delcp", 0, -1, IDC_DELCP, IDC_TRACK_DELCP, {"delete channel pressure", "チャネルプレッシャーを削除する"}},
-    {Rule::kDelkp, "delkp", 0, -1, IDC_DELKP, IDC_TRACK_DELKP, {"delete polyphonic key pressure", "キープレッシャーを削除する"}},
-    {Rule::kP, "p", 0, -1, IDC_P, IDC_TRACK_P, {"turn the sustain pedal into delayed note-offs", "CC#64（サステイン）をノートオフの遅延に変換する"}},
-    {Rule::kDelmulti, "delmulti", 0, -1, IDC_DELMULTI, IDC_TRACK_DELMULTI, {"delete repeats of the same value", "同値の連続を削除する"}},
-    {Rule::kInnoteoff, "innoteoff", 0, -1, IDC_INNOTEOFF, IDC_TRACK_INNOTEOFF, {"drop controllers while no note sounds", "ノートオフ中の無駄なイベントを削除する"}},
-    {Rule::kDeltext, "deltext", 0, -1, IDC_DELTEXT, 0, {"delete text meta events", "テキストメタイベントを削除する"}},
-    {Rule::kUseuex, "useuex", 0, -1, IDC_USEUEX, 0, {"GS/XG master volume as Universal SysEx", "GS/XG のマスターボリュームを Universal SysEx にする"}},
+    {Rule::kDelcp, "delcp", 0, -1, IDC_DELCP, IDC_TRACK_DELCP, TEXTS("チャネルプレッシャーを削除する", "delete channel pressure")},
+    {Rule::kDelkp, "delkp", 0, -1, IDC_DELKP, IDC_TRACK_DELKP, TEXTS("キープレッシャーを削除する", "delete polyphonic key pressure")},
+    {Rule::kP, "p", 0, -1, IDC_P, IDC_TRACK_P, TEXTS("CC#64（サステイン）をノートオフの遅延に変換する", "turn the sustain pedal into delayed note-offs")},
+    {Rule::kDelmulti, "delmulti", 0, -1, IDC_DELMULTI, IDC_TRACK_DELMULTI, TEXTS("同値の連続を削除する", "delete repeats of the same value")},
+    {Rule::kInnoteoff, "innoteoff", 0, -1, IDC_INNOTEOFF, IDC_TRACK_INNOTEOFF, TEXTS("ノートオフ中の無駄なイベントを削除する", "drop controllers while no note sounds")},
+    {Rule::kDeltext, "deltext", 0, -1, IDC_DELTEXT, 0, TEXTS("テキストメタイベントを削除する", "delete text meta events")},
+    {Rule::kUseuex, "useuex", 0, -1, IDC_USEUEX, 0, TEXTS("GS/XG のマスターボリュームを Universal SysEx にする", "GS/XG master volume as Universal SysEx")},
     {Rule::kDelnoteoff, "delnoteoff", 0, -1, IDC_DELNOTEOFF, IDC_TRACK_DELNOTEOFF,
-     {"write note-offs as note-ons with velocity 0", "ノートオフをノートオンベロシティ 0 に変換する"}},
-    {Rule::kMac, "mac", -1, 0, IDC_MAC, 0, {"delete a 128-byte MacBinary header", "128 バイトの MAC バイナリを削除する"}},
+     TEXTS("ノートオフをノートオンベロシティ 0 に変換する", "write note-offs as note-ons with velocity 0")},
+    {Rule::kMac, "mac", -1, 0, IDC_MAC, 0, TEXTS("128 バイトの MAC バイナリを削除する", "delete a 128-byte MacBinary header")},
 };
 
 // The rules that change nothing a General MIDI player plays: the command

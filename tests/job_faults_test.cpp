@@ -161,8 +161,12 @@ TEST_F(JobFaultsTest, AResultThatChangesTheMusicIsNotPlaced) {
     }
     EXPECT_EQ(ui.outcomes.back().failure, Failure::kMusicChanged);
     EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::kInfoFailure});
-    EXPECT_EQ(LastText(), "\nMIDファイル " + source + " は元のままにしました。変換結果では音楽が変わります:\n" + change +
+    EXPECT_EQ(LastText(), "\nMIDファイル " + source + " は元のままにしました。変換結果では音楽が変わります:\n" +
+                              "ティック 10、チャネル 1、キー 60: ノートオンで コントローラー 11 が 127 です（元は 13）" +
                               "\n変換に失敗しました");
+    EXPECT_EQ(MessageOf(ui.outcomes.back(), false, kEnglishColumn).text,
+              "\nThe MIDI file " + source + " was left as it was: the result changes the music:\n" + change +
+                  "\nThe conversion failed.");
     EXPECT_EQ(ReadFile(source), Song());
     EXPECT_EQ(ListDir(dir.path()), Names{"A.MID"});
   }

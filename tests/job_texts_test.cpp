@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "resources/difference_texts.h"
+
 namespace velmora {
 namespace {
 
@@ -94,6 +96,50 @@ TEST(JobTexts, EnglishTextsStandInTheSamePlaces) {
   EXPECT_EQ(MessageOf(oneLarger, true).text, "\nMIDファイル /d/a.mid は元のままにしました。\n変換結果は 1Bytes大きくなります。");
   EXPECT_EQ(OverwriteQuestion("/d/a.mi_", kEnglishColumn), "The file /d/a.mi_ exists. Overwrite it?");
   EXPECT_EQ(PlayerMissingText(kEnglishColumn), "The player cannot be found. Check the settings.");
+}
+
+// What a player would hear otherwise, worded from the comparison's data;
+// English is the comparison's own line.
+TEST(JobTexts, DifferencesAreWordedInTheUsersLanguage) {
+  auto difference = [](VerifyDifferenceKind kind, int channel, int key) {
+    VerifyDifference d{96, channel, key, "the comparison's words"};
+    d.kind = kind;
+    return d;
+  };
+  VerifyDifference lost = difference(VerifyDifferenceKind::kNoteLost, 1, 60);
+  lost.velocity = 100;
+  VerifyDifference span = difference(VerifyDifferenceKind::kSpan, 2, 62);
+  span.sourceTick = 192;
+  span.resultTick = 208;
+  VerifyDifference change = difference(VerifyDifferenceKind::kChangeValue, 10, -1);
+  change.param = {VerifyParam::kController, 11};
+  change.sourceValue = 13;
+  change.resultValue = 127;
+  VerifyDifference tempo = difference(VerifyDifferenceKind::kChangeMissing, 0, -1);
+  tempo.param = {VerifyParam::kTempo, 0};
+  tempo.sourceValue = 500000;
+  VerifyDifference rpn = difference(VerifyDifferenceKind::kStateAtNoteOn, 3, 64);
+  rpn.param = {VerifyParam::kRpn, 0};
+  rpn.sourceValue = 2 << 8 | 0xFF;
+  rpn.resultValue = -1;
+  rpn.more = 2;
+  VerifyDifference event = difference(VerifyDifferenceKind::kEventMissing, 0, -1);
+  event.event = std::string("\xFF\x01\x02" "ab", 5);
+  struct Case {
+    VerifyDifference d;
+    std::string japanese;
+  } cases[] = {
+      {lost, "ティック 96、チャネル 1、キー 60: ノートオン（ベロシティ 100）が結果にありません"},
+      {span, "ティック 96、チャネル 2、キー 62: ティック 208 まで鳴ります（元はティック 192 まで）"},
+      {change, "ティック 96、チャネル 10: コントローラー 11 が 127 に変わります（元は 13）（チャネルが鳴っている間）"},
+      {tempo, "ティック 96: テンポ の 500000 への変化が結果にありません"},
+      {rpn, "ティック 96、チャネル 3、キー 64: ノートオンで RPN 0/0 が 未設定 です（元は 2/-）（ほかに 2 個）"},
+      {event, "ティック 96: イベント FF 01 02 61 62 が結果にありません"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DifferenceLine(c.d, kJapaneseColumn), c.japanese);
+    EXPECT_EQ(DifferenceLine(c.d, kEnglishColumn), VerifyDifferenceLine(c.d));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "resources/difference_texts.h"
 #include "resources/text_format.h"
 #include "resources/texts.h"
 
@@ -14,14 +15,18 @@ constexpr LocalText kErrorTemplates[5] = {
     TEXT_ERR_BAD_NAME, TEXTS("\n", "\n"), TEXT_ERR_CANNOT_READ, TEXT_ERR_NOT_SMF, TEXT_ERR_FILE,
 };
 
-std::string CompletionText(const Outcome& o, TextColumn language) {
-  long long percent = o.sourceSize > 0 ? o.newSize * 100 / o.sourceSize : 0;
+std::string CompletionText(const Outcome& o, const OutcomeMessage& m, TextColumn language) {
   char text[256];
-  std::snprintf(text, sizeof text, ForCount(TEXT_STR_DONE, TEXT_DONE_ONE_BYTE, language, o.sourceSize - o.newSize),
-                static_cast<long>(o.newSize),
-                static_cast<long>(o.sourceSize), static_cast<long>(percent),
-                static_cast<long>(o.sourceSize - o.newSize));
+  std::snprintf(text, sizeof text, ForCount(TEXT_STR_DONE, TEXT_DONE_ONE_BYTE, language, m.bytes),
+                static_cast<long>(o.newSize), static_cast<long>(o.sourceSize), static_cast<long>(m.percent),
+                static_cast<long>(m.bytes));
   return text;
+}
+
+// The differences in the user's language; why the comparison could not be
+// made as the comparison says it.
+std::string MusicChangedLines(const Outcome& o, TextColumn language) {
+  return o.differences.empty() ? o.musicChanged : DifferenceLines(o.differences, language);
 }
 
 JobMessage Information(std::string text) { return {JobMessage::Icon::kInformation, std::move(text)}; }
@@ -34,35 +39,25 @@ std::string PassErrorText(PassResult result, const std::string& path, TextColumn
 }
 
 JobMessage MessageOf(const Outcome& o, bool completion, TextColumn language) {
-  const std::string error = PassErrorText(o.passResult, o.failedPath, language);
-  switch (o.failure) {
-    case Failure::kNone:
-      if (o.status == Status::kConverted && completion) return Information(CompletionText(o, language));
-      return {};
-    case Failure::kSourceMissing:
-      return {JobMessage::Icon::kError, TEXT_STR_SOURCE_MISSING[language]};
-    case Failure::kFolder:
-      return Information(FillIn(TEXT_SKIPPED_FOLDER[language], o.source));
-    case Failure::kPathTooLong:
-      return Information(FillIn(TEXT_ERR_PATH_TOO_LONG[language], o.failedPath) + TEXT_STR_PASS1_FAILED[language]);
-    case Failure::kMusicChanged:
-      return Information(FillIn(TEXT_MUSIC_CHANGED[language], o.source) + o.musicChanged + "\n" +
+  const OutcomeMessage m = MessageFor(o, completion);
+  switch (m.told) {
+    case Told::kNothing: return {};
+    case Told::kConverted: return Information(CompletionText(o, m, language));
+    case Told::kSourceMissing: return {JobMessage::Icon::kError, TEXT_STR_SOURCE_MISSING[language]};
+    case Told::kFolder: return Information(FillIn(TEXT_SKIPPED_FOLDER[language], m.path));
+    case Told::kPathTooLong:
+      return Information(FillIn(TEXT_ERR_PATH_TOO_LONG[language], m.path) + TEXT_STR_PASS1_FAILED[language]);
+    case Told::kMusicChanged:
+      return Information(FillIn(TEXT_MUSIC_CHANGED[language], m.path) + MusicChangedLines(o, language) + "\n" +
                          TEXT_STR_PASS1_FAILED[language]);
-    case Failure::kNotSmaller:
-    {
-      const long long larger = o.newSize - o.sourceSize;
-      return Information(FillIn(
-          FillNumber(ForCount(TEXT_SKIPPED_NOT_SMALLER, TEXT_SKIPPED_ONE_BYTE_LARGER, language, larger), larger).c_str(),
-          o.source));
+    case Told::kNotSmaller: {
+      const char* tmpl = ForCount(TEXT_SKIPPED_NOT_SMALLER, TEXT_SKIPPED_ONE_BYTE_LARGER, language, m.bytes);
+      return Information(FillIn(FillNumber(tmpl, m.bytes).c_str(), m.path));
     }
-    case Failure::kFilterPass:
-    case Failure::kNotesLost:
-      return Information(error + TEXT_STR_PASS1_FAILED[language]);
-    case Failure::kCompactPass:
-    case Failure::kNoTempFile:
-      return Information(error + TEXT_PASS2_FAILED[language]);
-    case Failure::kPlace:
-      return Information(PassErrorText(kCannotCreateOutput, o.failedPath, language) + TEXT_PASS2_FAILED[language]);
+    case Told::kNotConverted:
+      return Information(PassErrorText(m.passResult, m.path, language) + TEXT_STR_PASS1_FAILED[language]);
+    case Told::kNotPlaced:
+      return Information(PassErrorText(m.passResult, m.path, language) + TEXT_PASS2_FAILED[language]);
   }
   return {};
 }

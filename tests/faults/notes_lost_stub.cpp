@@ -14,7 +14,13 @@ VerifyResult VerifyConversion(const std::string& source, const std::string& resu
   verify.result = result;
   if (!faulty::Injected().musicChanged.empty()) {
     verify.counts.stateAtNoteOn = 1;
-    verify.differences.push_back({10, 1, 60, faulty::Injected().musicChanged});
+    // What the text says, as data for a front end to word.
+    VerifyDifference d{10, 1, 60, faulty::Injected().musicChanged};
+    d.kind = VerifyDifferenceKind::kStateAtNoteOn;
+    d.param = {VerifyParam::kController, 11};
+    d.sourceValue = 13;
+    d.resultValue = 127;
+    verify.differences.push_back(d);
   }
   return verify;
 }
