@@ -49,7 +49,9 @@ struct Change {
   int value;
   int old;  // the value before
   uint8_t channel;
-  bool sounding;  // a note of the channel sounds before its tick and after it
+  // Heard: a note of the channel sounds before its tick and after it, or
+  // the release of one that ended may still sound.
+  bool sounding;
 };
 
 // An event that is not sound: exclusive (head F0/F7 << 16), meta (FF << 16 |

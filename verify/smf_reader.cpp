@@ -346,15 +346,11 @@ bool NarrowToRmidData(Reader& in, std::string* fault) {
   return false;
 }
 
-// The walk of a whole file, for any sink: a concrete one has its calls inlined.
-template <typename Sink>
-bool WalkReader(Reader& in, bool withData, Sink* sink, SmfHeader* header, std::string* fault,
-                std::string* error) {
+// The header chunk, at the start or behind a MacBinary header; false where
+// there is none.
+bool ReadHeader(Reader& in, SmfHeader* header, std::string* fault) {
   fault->clear();
-  if (!NarrowToRmidData(in, fault)) {
-    *error = "not a Standard MIDI File";
-    return false;
-  }
+  if (!NarrowToRmidData(in, fault)) return false;
   int64_t pos = in.Get() == 'M' ? 0 : 128;
   in.Seek(pos);
   uint32_t tag = in.Big(4), headerLength = in.Big(4);
@@ -366,17 +362,24 @@ bool WalkReader(Reader& in, bool withData, Sink* sink, SmfHeader* header, std::s
   header->spans.clear();
   header->origin = in.Origin();
   header->size = in.Size();
-  if (tag != 0x4D546864 || headerLength < 6 || pos + 14 > in.Size()) {  // "MThd"
+  return tag == 0x4D546864 && headerLength >= 6 && pos + 14 <= in.Size();  // "MThd"
+}
+
+// The walk of a whole file, for any sink: a concrete one has its calls inlined.
+template <typename Sink>
+bool WalkReader(Reader& in, bool withData, Sink* sink, SmfHeader* header, std::string* fault,
+                std::string* error) {
+  if (!ReadHeader(in, header, fault)) {
     *error = "not a Standard MIDI File";
     return false;
   }
   Walk<Sink> walk(in, withData, sink, fault);
-  if (pos != 0) walk.Fault("a MacBinary header");
-  pos += 8 + headerLength;
+  if (header->start != 0) walk.Fault("a MacBinary header");
+  int64_t pos = int64_t{header->start} + 8 + header->length;
   uint32_t tracks = 0;
   while (pos + 8 <= in.Size()) {
     in.Seek(pos);
-    tag = in.Big(4);
+    uint32_t tag = in.Big(4);
     int64_t declaredEnd = pos + 8 + in.Big(4);
     if (tag != 0x4D54726B) {  // "MTrk": a foreign chunk is stepped over, as a reader skips it
       if (tag == 0x4D546864 || !in.ChunkAt(pos, true) || declaredEnd > in.Size()) {
