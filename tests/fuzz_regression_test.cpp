@@ -43,6 +43,9 @@ const Fixture kFixtures[] = {
     // exclusive length) were copied as they were, which no SMF reader takes.
     {"long_quantities", kHeader0 + "4D54726B 00000018 81 80 80 80 00 90 3C 40 00 FF 01 80 80 80 80 01 41 "
                                    "00 F0 80 80 80 80 01 F7 00 FF 2F 00"},
+    // A foreign chunk between the header and the first track is kept where
+    // it stands; the check took such a file for no SMF at all.
+    {"foreign_chunk_before_track", kHeader0 + "4A756E6B 00000004 41424344 4D54726B 0000000C 00 90 3C 40 10 80 3C 40 00 FF 2F 00"},
 };
 
 TEST(FuzzRegression, FoundInputsKeepEveryInvariant) {

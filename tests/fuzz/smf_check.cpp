@@ -239,14 +239,36 @@ std::string Checker::CheckConversion(const Bytes& input, Rules rules, const std:
   return CheckRun(View(input.data(), input.size()), rules, run_, &slow_);
 }
 
+namespace {
+
+// Where the first chunk from `at` on stands that is no foreign chunk (a type
+// of four printable characters, neither "MThd" nor "MTrk", and a length
+// that fits in the input), which the conversion keeps as it stands.
+std::size_t SkipForeignChunks(std::string_view input, std::size_t at) {
+  for (;;) {
+    if (at + 8 > input.size()) return at;
+    const std::string_view type = input.substr(at, 4);
+    if (type == "MThd" || type == "MTrk") return at;
+    for (char c : type)
+      if (c < 0x20 || c >= 0x7F) return at;
+    const uint64_t length = (uint64_t{static_cast<unsigned char>(input[at + 4])} << 24) |
+                            (static_cast<unsigned char>(input[at + 5]) << 16) |
+                            (static_cast<unsigned char>(input[at + 6]) << 8) | static_cast<unsigned char>(input[at + 7]);
+    if (at + 8 + length > input.size()) return at;
+    at += 8 + length;
+  }
+}
+
+}  // namespace
+
 std::string Checker::CheckRun(std::string_view input, Rules rules, const Run& run, const Run* slow) {
   const bool compare = rules == Rules::kNone;
-  // Taken as an SMF: a header chunk that fits the input, followed by a
-  // track chunk or by nothing.
+  // Taken as an SMF: a header chunk that fits the input, followed by
+  // nothing, or by a track chunk behind any foreign chunks.
   const std::size_t headerEnd =
       source_.Read(input, compare) ? std::size_t{source_.header.start} + 8 + source_.header.length : 0;
   const bool smf = headerEnd > 0 && headerEnd <= input.size() &&
-                   (headerEnd == input.size() || input.substr(headerEnd, 4) == "MTrk");
+                   (headerEnd == input.size() || input.substr(SkipForeignChunks(input, headerEnd), 4) == "MTrk");
   if (!smf) return run.pass1 == kNotSmf ? "" : "pass 1 gave " + std::to_string(static_cast<int>(run.pass1)) + " for a non-SMF";
   if (run.pass1 != kPassOk) return "pass 1 gave " + std::to_string(static_cast<int>(run.pass1));
   if (run.pass2 != kPassOk) return "pass 2 gave " + std::to_string(static_cast<int>(run.pass2));
