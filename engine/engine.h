@@ -96,6 +96,8 @@ struct ConvertOptions {
 class Engine {
  public:
   Engine(const RuleSet& rules, TrackTable& table) : rules_(rules), table_(table) {}
+  // The engine keeps a reference to the rules: never to a temporary.
+  Engine(RuleSet&& rules, TrackTable& table) = delete;
 
   void SetReport(EngineReport* report) { report_ = report; }
 

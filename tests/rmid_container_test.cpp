@@ -166,7 +166,8 @@ TEST(RmidContainer, RefusesWhatHoldsNoSmf) {
     ScratchDir dir;
     WriteFile(dir.File("in.mid"), bytes);
     TrackTable table;
-    Engine engine(NoRules(), table);
+    const RuleSet none = NoRules();
+    Engine engine(none, table);
     EXPECT_EQ(ScanFile(engine, dir.File("in.mid")), kNotSmf);
   }
 }
@@ -181,7 +182,8 @@ TEST(RmidContainer, ScanAndChecksReadTheSmfInside) {
   WriteFile(dir.File("a.rmi"), source);
   WriteFile(dir.File("a.mid"), smf);
   TrackTable plain, inside;
-  Engine a(NoRules(), plain), b(NoRules(), inside);
+  const RuleSet none = NoRules();
+  Engine a(none, plain), b(none, inside);
   ASSERT_EQ(ScanFile(a, dir.File("a.mid")), kScanOk);
   ASSERT_EQ(ScanFile(b, dir.File("a.rmi")), kScanOk);
   EXPECT_EQ(inside.trackCount, 2);

@@ -111,7 +111,8 @@ def convert(velmora, rules, src, out, workdir):
     env.setdefault("ASAN_OPTIONS", "exitcode=86")
     env.setdefault("UBSAN_OPTIONS", "exitcode=87:print_stacktrace=1")
     try:
-        proc = subprocess.run([velmora, "-y", "-e", rules, "-o", out, src], stdin=subprocess.DEVNULL,
+        # --force: the engine's result is rendered even where it is not smaller.
+        proc = subprocess.run([velmora, "-y", "--force", "-e", rules, "-o", out, src], stdin=subprocess.DEVNULL,
                               capture_output=True, env=env, timeout=CONVERT_TIMEOUT)
     except subprocess.TimeoutExpired:
         return "velmora timed out after %d s" % CONVERT_TIMEOUT
