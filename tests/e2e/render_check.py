@@ -14,7 +14,13 @@ that differs.
 The first case renders a plain copy of its source: if that differs, the
 renderer itself is not deterministic and no other line means anything.
 
-Usage: /usr/bin/python3 tests/e2e/render_check.py [PATH/TO/velmora]
+Usage: /usr/bin/python3 tests/e2e/render_check.py [PATH/TO/velmora] [--sweep]
+
+--sweep renders, instead of the cases below, every well-formed corpus file of
+up to 250 KB converted with each rule that must not change what a
+synthesizer plays (SWEEP_RULES) alone; each must render identically. A file
+whose source cannot be rendered in time is not judged. It takes some
+minutes on every core and is not part of the test run.
 Exit status 1 when a case that must be identical is not, or when a
 conversion or a render fails. Without ../shared/corpus, FluidSynth or its
 GM soundfont the check is skipped (exit 0), unless CI is "true" (exit 1).
@@ -80,6 +86,15 @@ CASES = [
     ("wellformed/mt_maestro6_perf.mid", "innoteoff", IDENTICAL),
     ("wellformed/avg_homage_20trk.mid", "innoteoff", IDENTICAL),
 ]
+
+SWEEP_RULES = ("p", "innoteoff", "delmulti", "useuex", "delnoteoff")
+SWEEP_MAX_SIZE = 250000
+
+
+def sweep_cases():
+    names = sorted("wellformed/" + n for n in os.listdir(os.path.join(CORPUS, "wellformed"))
+                   if n.endswith(".mid") and os.path.getsize(os.path.join(CORPUS, "wellformed", n)) <= SWEEP_MAX_SIZE)
+    return [(name, rules, IDENTICAL) for name in names for rules in SWEEP_RULES]
 
 
 def skip(reason):
@@ -256,7 +271,8 @@ def describe(result):
 
 
 def main():
-    velmora = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "native", "velmora"))
+    args = [a for a in sys.argv[1:] if a != "--sweep"]
+    velmora = os.path.abspath(args[0] if args else os.path.join(ROOT, "build", "native", "velmora"))
     if not os.access(velmora, os.X_OK):
         print("render_check: %s is not built" % velmora)
         return 1
@@ -267,27 +283,28 @@ def main():
     soundfont = find_soundfont()
     if not soundfont:
         return skip("no .sf2 of timgm6mb-soundfont found")
-    missing = [name for name, _, _ in CASES if not os.path.isfile(os.path.join(CORPUS, name))]
+    cases = sweep_cases() if "--sweep" in sys.argv[1:] else CASES
+    missing = [name for name, _, _ in cases if not os.path.isfile(os.path.join(CORPUS, name))]
     if missing:
         print("render_check: not in the corpus: %s" % ", ".join(missing))
         return 1
 
     start = time.monotonic()
-    failed = 0
+    failed = unjudged = 0
     with tempfile.TemporaryDirectory(prefix="velmora-render-") as tmp, \
             concurrent.futures.ProcessPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
         # Every render at once, the longest first, so that they do not finish
         # last alone; then the comparisons, each in segments.
-        order = sorted(range(len(CASES)), key=lambda i: -os.path.getsize(os.path.join(CORPUS, CASES[i][0])))
+        order = sorted(range(len(cases)), key=lambda i: -os.path.getsize(os.path.join(CORPUS, cases[i][0])))
         renders = {}
         for i in order:
-            name, rules, _ = CASES[i]
+            name, rules, _ = cases[i]
             folders = [os.path.join(tmp, "%d-%s" % (i, side)) for side in ("source", "result")]
             for folder in folders:
                 os.mkdir(folder)
             renders[i] = (pool.submit(render_source, soundfont, name, folders[0]),
                           pool.submit(render_result, velmora, soundfont, name, rules, folders[1]))
-        for i, (name, rules, want) in enumerate(CASES):
+        for i, (name, rules, want) in enumerate(cases):
             (t_src, src_problem, src_wav), (t_out, out_problem, out_wav) = [r.result() for r in renders[i]]
             if out_wav is None:  # the conversion failed
                 result = {"problem": out_problem}
@@ -297,11 +314,15 @@ def main():
                 result = compare(pool, src_wav, out_wav)
             bad = "problem" in result or (want == IDENTICAL and not result["identical"])
             mark = "FAIL" if bad else ("ok" if want == IDENTICAL else "~")
+            if bad and cases is not CASES and src_problem and "timed out" in src_problem:
+                bad, mark = False, "--"  # the source itself does not render in time: not judged
+                unjudged += 1
             failed += bad
             print("%-4s %-36s %-22s %-13s %s (renders %.1f + %.1f s)"
                   % (mark, name, "copy" if rules is None else "-e " + rules, want, describe(result), t_src, t_out),
                   flush=True)
-    print("render_check: %d cases, %d failed, %.0f s" % (len(CASES), failed, time.monotonic() - start))
+    print("render_check: %d cases, %d failed, %d not judged, %.0f s"
+          % (len(cases), failed, unjudged, time.monotonic() - start))
     return 1 if failed else 0
 
 
