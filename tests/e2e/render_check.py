@@ -89,6 +89,7 @@ CASES = [
 
 SWEEP_RULES = ("p", "innoteoff", "delmulti", "useuex", "delnoteoff")
 SWEEP_MAX_SIZE = 250000
+SWEEP_BATCH = 40  # cases rendered at once in a sweep
 
 
 def sweep_cases():
@@ -270,26 +271,9 @@ def describe(result):
     return text
 
 
-def main():
-    args = [a for a in sys.argv[1:] if a != "--sweep"]
-    velmora = os.path.abspath(args[0] if args else os.path.join(ROOT, "build", "native", "velmora"))
-    if not os.access(velmora, os.X_OK):
-        print("render_check: %s is not built" % velmora)
-        return 1
-    if not os.path.isdir(CORPUS):
-        return skip("no corpus at %s" % CORPUS)
-    if not shutil.which("fluidsynth"):
-        return skip("fluidsynth is not installed")
-    soundfont = find_soundfont()
-    if not soundfont:
-        return skip("no .sf2 of timgm6mb-soundfont found")
-    cases = sweep_cases() if "--sweep" in sys.argv[1:] else CASES
-    missing = [name for name, _, _ in cases if not os.path.isfile(os.path.join(CORPUS, name))]
-    if missing:
-        print("render_check: not in the corpus: %s" % ", ".join(missing))
-        return 1
-
-    start = time.monotonic()
+def run_cases(velmora, soundfont, cases, sweep):
+    """Renders and compares `cases`, printing a line each; returns (failed,
+    not judged)."""
     failed = unjudged = 0
     with tempfile.TemporaryDirectory(prefix="velmora-render-") as tmp, \
             concurrent.futures.ProcessPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
@@ -314,13 +298,45 @@ def main():
                 result = compare(pool, src_wav, out_wav)
             bad = "problem" in result or (want == IDENTICAL and not result["identical"])
             mark = "FAIL" if bad else ("ok" if want == IDENTICAL else "~")
-            if bad and cases is not CASES and src_problem and "timed out" in src_problem:
+            if bad and sweep and src_problem and "timed out" in src_problem:
                 bad, mark = False, "--"  # the source itself does not render in time: not judged
                 unjudged += 1
             failed += bad
             print("%-4s %-36s %-22s %-13s %s (renders %.1f + %.1f s)"
                   % (mark, name, "copy" if rules is None else "-e " + rules, want, describe(result), t_src, t_out),
                   flush=True)
+    return failed, unjudged
+
+
+def main():
+    args = [a for a in sys.argv[1:] if a != "--sweep"]
+    velmora = os.path.abspath(args[0] if args else os.path.join(ROOT, "build", "native", "velmora"))
+    if not os.access(velmora, os.X_OK):
+        print("render_check: %s is not built" % velmora)
+        return 1
+    if not os.path.isdir(CORPUS):
+        return skip("no corpus at %s" % CORPUS)
+    if not shutil.which("fluidsynth"):
+        return skip("fluidsynth is not installed")
+    soundfont = find_soundfont()
+    if not soundfont:
+        return skip("no .sf2 of timgm6mb-soundfont found")
+    cases = sweep_cases() if "--sweep" in sys.argv[1:] else CASES
+    missing = [name for name, _, _ in cases if not os.path.isfile(os.path.join(CORPUS, name))]
+    if missing:
+        print("render_check: not in the corpus: %s" % ", ".join(missing))
+        return 1
+
+    start = time.monotonic()
+    sweep = cases is not CASES
+    failed = unjudged = 0
+    # A sweep goes a batch of files at a time, so that the renders of only
+    # one batch are on disk at once.
+    step = SWEEP_BATCH if sweep else len(cases)
+    for first in range(0, len(cases), step):
+        f, u = run_cases(velmora, soundfont, cases[first:first + step], sweep)
+        failed += f
+        unjudged += u
     print("render_check: %d cases, %d failed, %d not judged, %.0f s"
           % (len(cases), failed, unjudged, time.monotonic() - start))
     return 1 if failed else 0
