@@ -44,6 +44,12 @@ constexpr Row kTexts[] = {
     {Msg::kPlacedAnyway, {": 結果の音符が変わりますが、--force により置き換えました: ",
       ": placed all the same (--force), though the result changes the notes: "}},
     {Msg::kRefused, {": 結果の音符が変わるため、変換しませんでした: ", ": not converted, the result would change the notes: "}},
+    {Msg::kResultUnreadable, {"変換結果を読み込めません", "the result cannot be read"}},
+    {Msg::kResultMalformed, {"変換結果が正しい MIDI ファイルではありません: %s", "the result is not a well-formed MIDI file: %s"}},
+    {Msg::kNotesChanged, {"トラック %d、チャネル %d: 元のファイルでは %u 音、変換結果では %u 音",
+      "track %d, channel %d: %u notes in the source, %u in the result"}},
+    {Msg::kNotesChangedSeparator, {"、", "; "}},
+    {Msg::kMoreNotesChanged, {"、ほか %d 件", "; and %d more"}},
     {Msg::kMusicPlacedAnyway, {"%s: 結果の音楽が変わりますが、--force により置き換えました:",
       "%s: placed all the same (--force), though a player hears the result otherwise:"}},
     {Msg::kMusicRefused, {"%s: 結果の音楽が変わるため、変換しませんでした:", "%s: not converted, a player would hear the result otherwise:"}},
@@ -293,8 +299,32 @@ std::string MusicPlacedText(const Outcome& o) {
   return TextWith(Msg::kMusicPlacedAnyway, o.source) + Indented(MusicChangedLines(o));
 }
 
+// What the check of the notes found, in the user's language.
+std::string NotesFoundText(const NotesFound& found) {
+  switch (found.kind) {
+    case NotesFound::Kind::kSame: return std::string();
+    case NotesFound::Kind::kUnreadable: return TextOf(Msg::kResultUnreadable);
+    case NotesFound::Kind::kMalformed: return TextWith(Msg::kResultMalformed, found.fault);
+    case NotesFound::Kind::kChanged: break;
+  }
+  std::string text;
+  for (const NotesFound::Change& c : found.changes) {
+    char line[160];
+    std::snprintf(line, sizeof line, TextOf(Msg::kNotesChanged), static_cast<int>(c.track), c.channel, c.source, c.result);
+    if (!text.empty()) text += TextOf(Msg::kNotesChangedSeparator);
+    text += line;
+  }
+  if (found.more) {
+    char more[64];
+    std::snprintf(more, sizeof more, TextOf(Msg::kMoreNotesChanged), found.more);
+    text += more;
+  }
+  return text;
+}
+
 std::string NotesLostText(const Outcome& o) {
-  return o.source + TextOf(o.status == Status::kConverted ? Msg::kPlacedAnyway : Msg::kRefused) + o.notesLost;
+  return o.source + TextOf(o.status == Status::kConverted ? Msg::kPlacedAnyway : Msg::kRefused) +
+         NotesFoundText(o.notesLost);
 }
 
 }  // namespace velmora

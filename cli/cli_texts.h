@@ -43,6 +43,11 @@ enum class Msg {
   kNoMatch,
   kPlacedAnyway,      // source, what changes
   kRefused,           // source, what changes
+  kResultUnreadable,  // (what changes:) the result cannot be read
+  kResultMalformed,   // the reader's words
+  kNotesChanged,      // track, channel, notes in the source, in the result
+  kNotesChangedSeparator,
+  kMoreNotesChanged,  // how many more
   kMusicPlacedAnyway, // source; the differences follow
   kMusicRefused,      // source; the differences follow
   kRules,             // the rules of the run

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "verify/note_count.h"
 #include "verify/verify.h"
 
 namespace velmora {
@@ -40,7 +41,7 @@ struct Outcome {
   Savings savings;  // what each rule saved, once both passes ran
   // What the result loses or invents, when it does: refused (kNotesLost) or,
   // when the job was told to, placed all the same.
-  std::string notesLost;
+  NotesFound notesLost;
   // What a player would hear otherwise in the result: the first differences
   // the full comparison found, one a line in English, or why it could not
   // compare; refused (kMusicChanged) or placed all the same when the job was

@@ -121,22 +121,32 @@ TEST_F(JobFaultsTest, APlacementOntoTheSourceThatFailsLeavesTheSourceAsItWas) {
 
 // The check of the result finds notes lost: nothing is placed, and the
 // user is told as for a file that cannot be converted.
+// A note of track 0 on channel 1 lost.
+NotesFound OneNoteLost() {
+  NotesFound found;
+  found.kind = NotesFound::Kind::kChanged;
+  found.changes.push_back({0, 1, 1, 0});
+  return found;
+}
+
 TEST_F(JobFaultsTest, AResultThatLosesNotesIsNotPlaced) {
-  faulty::Injected().notesLost = "track 0, channel 1: 1 notes in the source, 0 in the result";
+  faulty::Injected().notesLost = OneNoteLost();
   EXPECT_EQ(Convert(), Status::kFailed);
   EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::kInfoFailure});
   EXPECT_EQ(LastText(), "\nMIDファイル " + source + " が正しくありません。\n変換に失敗しました");
-  EXPECT_EQ(ui.notesLost, Names{faulty::Injected().notesLost});
+  ASSERT_EQ(ui.notesLost.size(), 1u);
+  EXPECT_EQ(ui.notesLost[0].changes.size(), 1u);
   EXPECT_EQ(ReadFile(source), Song());
   EXPECT_EQ(ListDir(dir.path()), Names{"A.MID"});
 }
 
 TEST_F(JobFaultsTest, AResultThatLosesNotesIsPlacedWhenAskedFor) {
-  faulty::Injected().notesLost = "track 0, channel 1: 1 notes in the source, 0 in the result";
+  faulty::Injected().notesLost = OneNoteLost();
   settings.comp = false;  // no completion message
   job.PlaceAnyway(true);
   EXPECT_EQ(Convert(), Status::kConverted);
-  EXPECT_EQ(ui.notesLost, Names{faulty::Injected().notesLost + " (placed)"});
+  ASSERT_EQ(ui.notesLost.size(), 1u);
+  EXPECT_EQ(ui.outcomes.back().status, Status::kConverted);
   EXPECT_EQ(ReadFile(backup), Song());
   EXPECT_NE(ReadFile(source), Song());
 }

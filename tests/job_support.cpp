@@ -26,7 +26,7 @@ std::vector<std::string> ScriptedUi::Texts(Kind kind) const {
 void ScriptedUi::FileDone(const Outcome& outcome) {
   outcomes.push_back(outcome);
   if (!outcome.notesLost.empty()) {
-    notesLost.push_back(outcome.notesLost + (outcome.status == Status::kConverted ? " (placed)" : ""));
+    notesLost.push_back(outcome.notesLost);
   }
   JobMessage message = MessageOf(outcome, completion);
   if (message.icon == JobMessage::Icon::kError) messages.push_back({Kind::kError, message.text});

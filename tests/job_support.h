@@ -45,7 +45,7 @@ class ScriptedUi : public JobUi {
   void PlayerFailed(const std::string& file) override;
   void ReportProgress(int position) override { progress.push_back(position); }
   void ReportTrackResult(int, int32_t, std::optional<int32_t>) override {}
-  std::vector<std::string> notesLost;  // what the job said a result loses
+  std::vector<NotesFound> notesLost;  // what the job said a result loses
   std::vector<Outcome> outcomes;       // every file's, in order
 };
 

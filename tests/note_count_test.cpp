@@ -11,11 +11,25 @@ namespace {
 
 const char* const kNotes = "00 90 3C 40 10 80 3C 40 00 91 3E 40 10 3E 00 00 FF 2F 00";
 
+// What the check found, as "track/channel: source -> result" for each
+// change, or the reader's fault.
 std::string Lost(const Bytes& source, const Bytes& result) {
   ScratchDir dir;
   WriteFile(dir.File("source.mid"), source);
   WriteFile(dir.File("result.mid"), result);
-  return NotesLost(dir.File("source.mid"), dir.File("result.mid"));
+  const NotesFound found = NotesLost(dir.File("source.mid"), dir.File("result.mid"));
+  switch (found.kind) {
+    case NotesFound::Kind::kSame: return "";
+    case NotesFound::Kind::kUnreadable: return "unreadable";
+    case NotesFound::Kind::kMalformed: return "malformed: " + found.fault;
+    case NotesFound::Kind::kChanged: break;
+  }
+  std::string text;
+  for (const NotesFound::Change& c : found.changes) {
+    text += (text.empty() ? "" : "; ") + std::to_string(c.track) + "/" + std::to_string(c.channel) + ": " +
+            std::to_string(c.source) + " -> " + std::to_string(c.result);
+  }
+  return text;
 }
 
 Bytes WithTrackCount(Bytes file, int count) {
@@ -33,18 +47,17 @@ TEST(NotesLost, NamesTheTrackAndChannelOfEveryDifference) {
       {"the same notes", Smf(1, {"00 FF 51 03 07 A1 20 00 FF 2F 00", "00 90 3C 40 10 3C 00 00 91 3E 40 10 3E 00 00 FF 2F 00"}),
        ""},
       {"a note lost", Smf(1, {"00 FF 51 03 07 A1 20 00 FF 2F 00", "00 91 3E 40 10 3E 00 00 FF 2F 00"}),
-       "track 1, channel 1: 1 notes in the source, 0 in the result"},
+       "1/1: 1 -> 0"},
       {"a note added in another track", Smf(1, {"00 90 3C 40 00 FF 2F 00", kNotes}),
-       "track 0, channel 1: 0 notes in the source, 1 in the result"},
+       "0/1: 0 -> 1"},
       {"a track gone", Smf(1, {"00 FF 51 03 07 A1 20 00 FF 2F 00"}),
-       "track 1, channel 1: 1 notes in the source, 0 in the result; track 1, channel 2: 1 notes in the source, 0 in "
-       "the result"},
+       "1/1: 1 -> 0; 1/2: 1 -> 0"},
       {"a header that counts more tracks than there are", WithTrackCount(Smf(1, {"00 FF 2F 00", kNotes}), 3),
-       "the result is not a well-formed MIDI file: a header that counts another number of tracks"},
+       "malformed: a header that counts another number of tracks"},
       {"a track without its end", Smf(1, {"00 FF 2F 00", "00 90 3C 40 10 80 3C 40 00 91 3E 40 10 3E 00"}),
-       "the result is not a well-formed MIDI file: a track that does not end with its end-of-track event"},
+       "malformed: a track that does not end with its end-of-track event"},
       {"a track that reads on into the next chunk", Smf(1, {"00 FF 01 20", kNotes}),
-       "the result is not a well-formed MIDI file: a track that does not end with its end-of-track event"},
+       "malformed: a track that does not end with its end-of-track event"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

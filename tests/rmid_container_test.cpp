@@ -191,20 +191,20 @@ TEST(RmidContainer, ScanAndChecksReadTheSmfInside) {
   EXPECT_EQ(inside.trackName, plain.trackName);
 
   ASSERT_EQ(ConvertFile(b, dir.File("a.rmi"), dir.File("b.rmi"), {1}), kPassOk);
-  EXPECT_EQ(NotesLost(dir.File("a.rmi"), dir.File("b.rmi")), "");
+  EXPECT_TRUE(NotesLost(dir.File("a.rmi"), dir.File("b.rmi")).empty());
   VerifyRules rules{NoRules(), {}, NoRules().TrackRules()};
   EXPECT_FALSE(VerifyConversion(dir.File("a.rmi"), dir.File("b.rmi"), rules).Failed());
 
   Bytes wrong = ReadFile(dir.File("b.rmi"));
   wrong[4] ^= 1;  // the RIFF length
   WriteFile(dir.File("c.rmi"), wrong);
-  EXPECT_NE(NotesLost(dir.File("a.rmi"), dir.File("c.rmi")), "");
+  EXPECT_FALSE(NotesLost(dir.File("a.rmi"), dir.File("c.rmi")).empty());
   Bytes cut = ReadFile(dir.File("b.rmi"));
   cut[source.size() - smf.size() - 4] += 1;  // the data length: a byte of what follows in the SMF
   cut.push_back(0);
   cut[4] += 1;
   WriteFile(dir.File("d.rmi"), cut);
-  EXPECT_NE(NotesLost(dir.File("a.rmi"), dir.File("d.rmi")), "");
+  EXPECT_FALSE(NotesLost(dir.File("a.rmi"), dir.File("d.rmi")).empty());
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 #include "verify/note_count.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "verify/smf_reader.h"
 
 namespace velmora {
 
-std::string NotesLost(const std::string& source, const std::string& result) {
+NotesFound NotesLost(const std::string& source, const std::string& result) {
   return NoteCheck(source).NotesLost(result);
 }
 
@@ -21,36 +20,36 @@ NoteCheck::~NoteCheck() {
   if (counting_.joinable()) counting_.join();
 }
 
-std::string NoteCheck::NotesLost(const std::string& result) {
+NotesFound NoteCheck::NotesLost(const std::string& result) {
   std::vector<NoteCounts> after;
   std::string fault, error;
   bool resultRead = CountNotes(result, &after, &fault, &error);
   if (counting_.joinable()) counting_.join();
   const std::vector<NoteCounts>& before = before_;
-  if (!sourceRead_) return std::string();  // nothing there to lose
-  if (!resultRead) return "the result cannot be read";
-  if (!fault.empty()) return "the result is not a well-formed MIDI file: " + fault;
-  std::string lost;
-  int shown = 0, more = 0;
+  NotesFound found;
+  if (!sourceRead_) return found;  // nothing there to lose
+  if (!resultRead) {
+    found.kind = NotesFound::Kind::kUnreadable;
+  } else if (!fault.empty()) {
+    found.kind = NotesFound::Kind::kMalformed;
+    found.fault = fault;
+  }
+  if (!found.empty()) return found;
   for (std::size_t t = 0; t < before.size() || t < after.size(); ++t) {
     static const NoteCounts kNone{};
     const NoteCounts& a = t < before.size() ? before[t] : kNone;
     const NoteCounts& b = t < after.size() ? after[t] : kNone;
     for (int c = 0; c < 16; ++c) {
       if (a[c] == b[c]) continue;
-      if (shown == 5) {
-        ++more;
-        continue;
+      found.kind = NotesFound::Kind::kChanged;
+      if (found.changes.size() < NotesFound::kChangesKept) {
+        found.changes.push_back({t, c + 1, a[c], b[c]});
+      } else {
+        ++found.more;
       }
-      char line[96];
-      std::snprintf(line, sizeof line, "%strack %zu, channel %d: %u notes in the source, %u in the result",
-                    shown ? "; " : "", t, c + 1, a[c], b[c]);
-      lost += line;
-      ++shown;
     }
   }
-  if (more) lost += "; and " + std::to_string(more) + " more";
-  return lost;
+  return found;
 }
 
 }  // namespace velmora

@@ -13,10 +13,31 @@
 
 namespace velmora {
 
-// Empty when the result at `result` keeps every note of `source`; otherwise
-// what it loses or adds ("track 2, channel 10: 120 notes in the source, 117 in the result"),
-// or why no reader would take it.
-std::string NotesLost(const std::string& source, const std::string& result);
+// What the check finds, as data that each front end words in its user's
+// language.
+struct NotesFound {
+  enum class Kind {
+    kSame,        // every note kept (or a source with nothing to lose)
+    kUnreadable,  // the result cannot be read
+    kMalformed,   // the result is no well-formed MIDI file: `fault` says why
+    kChanged,     // `changes` lose or add notes
+  };
+  struct Change {
+    std::size_t track;
+    int channel;  // 1 to 16
+    unsigned source, result;  // notes of the track on the channel
+  };
+  static constexpr std::size_t kChangesKept = 5;
+
+  Kind kind = Kind::kSame;
+  std::string fault;            // kMalformed: what the reader found, in its words
+  std::vector<Change> changes;  // kChanged: the first kChangesKept
+  int more = 0;                 // kChanged: how many more there are
+  bool empty() const { return kind == Kind::kSame; }
+};
+
+// Whether the result at `result` keeps every note of `source`.
+NotesFound NotesLost(const std::string& source, const std::string& result);
 
 // The same check in two halves, so that the source is counted on a thread
 // of its own while the conversion runs: made as the conversion starts,
@@ -27,8 +48,8 @@ class NoteCheck {
   ~NoteCheck();
   NoteCheck(const NoteCheck&) = delete;
   NoteCheck& operator=(const NoteCheck&) = delete;
-  // What NotesLost(source, result) says.
-  std::string NotesLost(const std::string& result);
+  // What NotesLost(source, result) finds.
+  NotesFound NotesLost(const std::string& result);
 
  private:
   std::vector<NoteCounts> before_;

@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 
+#include "verify/note_count.h"
+
 namespace velmora::faulty {
 
 // Which calls of one platform function fail, counted from 1 since Reset().
@@ -31,7 +33,7 @@ struct Faults {
   Switch startProgram;
   // What the check of a converted file finds lost (tests/faults/notes_lost_stub.cpp
   // stands for the real check); empty: nothing.
-  std::string notesLost;
+  NotesFound notesLost;
   // The one difference the full comparison finds (notes_lost_stub.cpp too);
   // empty: none.
   std::string musicChanged;

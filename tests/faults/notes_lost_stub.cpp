@@ -6,7 +6,7 @@
 
 namespace velmora {
 
-std::string NotesLost(const std::string&, const std::string&) { return faulty::Injected().notesLost; }
+NotesFound NotesLost(const std::string&, const std::string&) { return faulty::Injected().notesLost; }
 
 VerifyResult VerifyConversion(const std::string& source, const std::string& result, const VerifyRules&) {
   VerifyResult verify;
@@ -29,6 +29,6 @@ std::string VerifyDifferenceLine(const VerifyDifference& difference) { return di
 
 NoteCheck::NoteCheck(const std::string&) {}
 NoteCheck::~NoteCheck() = default;
-std::string NoteCheck::NotesLost(const std::string&) { return faulty::Injected().notesLost; }
+NotesFound NoteCheck::NotesLost(const std::string&) { return faulty::Injected().notesLost; }
 
 }  // namespace velmora
