@@ -148,7 +148,11 @@ void Engine::CompactChannelEvents() {
 
 PassResult Engine::CompactPass(InStream& in, OutStream& out) {
   PassResult result = OpenPass(in, out, false, true);
-  if (result != kPassOk) return result;
+  return result == kPassOk ? CompactOpened() : result;
+}
+
+// Pass 2 over what the pass opened (a whole file or one track), to its close.
+PassResult Engine::CompactOpened() {
   previousStatus_ = 0xFF;
   pendingDelta_ = 0;
   while (CompactEvent()) {

@@ -157,6 +157,7 @@ class Engine {
   PassResult OpenTrack(InStream& in, OutStream& out, bool firstPass, int index);
   PassResult FilterTrack(InStream& in, OutStream& out, int index);
   PassResult CompactTrack(InStream& in, OutStream& out, int index);
+  PassResult CompactOpened();
   // What one file's conversion carries over from the conversion before.
   void CarryFrom(const Engine& other);
   PassResult ConvertInOrder(InStream& in, OutStream& out, const ConvertOptions& options);

@@ -69,13 +69,7 @@ PassResult Engine::FilterTrack(InStream& in, OutStream& out, int index) {
 
 PassResult Engine::CompactTrack(InStream& in, OutStream& out, int index) {
   PassResult result = OpenTrack(in, out, false, index);
-  if (result != kPassOk) return result;
-  previousStatus_ = 0xFF;
-  pendingDelta_ = 0;
-  while (CompactEvent()) {
-  }
-  if (trackOpen_) EndCompactedCutTrack();
-  return ClosePass();
+  return result == kPassOk ? CompactOpened() : result;
 }
 
 PassResult Engine::Convert(InStream& in, OutStream& out, const ConvertOptions& options) {
