@@ -510,27 +510,33 @@ TEST(TrackPool, EveryCorpusFile) {
   EXPECT_GT(files, 100);
 }
 
-// A chunk whose length cannot be trusted: the file takes the passes in
-// order, with their repairs; so does a file of one track chunk wrongly
-// measured, and the pool never sees either.
-TEST(TrackPool, ADamagedFileTakesThePassesInOrder) {
-  Bytes file = SixteenTracks(50);
+namespace {
+
+// The scan's table of `file`.
+TrackTable ScanOf(const Bytes& file) {
   TrackTable table;
   const RuleSet all = AllRules();
   Engine engine(all, table);
   InStream scan;
   scan.OpenMemory(file);
   engine.ScanTracks(scan);
-  EXPECT_TRUE(table.chunksTrusted);
+  return table;
+}
+
+}  // namespace
+
+// A chunk whose length cannot be trusted: the file takes the passes in
+// order, with their repairs; so does a file of one track chunk wrongly
+// measured, and the pool never sees either.
+TEST(TrackPool, ADamagedFileTakesThePassesInOrder) {
+  Bytes file = SixteenTracks(50);
+  EXPECT_TRUE(ScanOf(file).chunksTrusted);
   Bytes longer = file, cut = file, trailing = file;
   longer[14 + 7] += 3;  // the first track's length says 3 bytes more
   cut.resize(cut.size() - 100);
   trailing.insert(trailing.end(), {0x00, 0x01, 0x02});
   for (const Bytes* damaged : {&longer, &cut, &trailing}) {
-    InStream again;
-    again.OpenMemory(*damaged);
-    engine.ScanTracks(again);
-    EXPECT_FALSE(table.chunksTrusted);
+    EXPECT_FALSE(ScanOf(*damaged).chunksTrusted);
     ExpectAsThePasses(*damaged, AllRules(), 4, 256);
   }
 }
@@ -572,12 +578,7 @@ TEST(TrackPool, ForeignChunksStandWhereTheyStood) {
     withForeign.insert(withForeign.begin() + it->first, it->second);
   const Bytes file = Joined(withForeign);
 
-  TrackTable table;
-  const RuleSet all = AllRules();
-  Engine engine(all, table);
-  InStream scan;
-  scan.OpenMemory(file);
-  engine.ScanTracks(scan);
+  const TrackTable table = ScanOf(file);
   EXPECT_TRUE(table.chunksTrusted);
   EXPECT_EQ(table.trackCount, 16);
   ASSERT_EQ(table.foreignChunks.size(), inserted.size());
