@@ -12,7 +12,7 @@
 
 namespace velmora {
 
-void Engine::SetChannelRules() {
+void Passes::SetChannelRules() {
   for (int c = 0; c < kChannels; ++c) {
     RuleSet& r = channelRules_[c];
     r = trackRules_;
@@ -26,7 +26,7 @@ void Engine::SetChannelRules() {
 // A reset of a lower track acts before this track's events of its tick,
 // one of a higher track after them: a player's order for the events of one
 // tick. This track's own act where they stand (FilterSysEx).
-void Engine::StartTrackClock() {
+void Passes::StartTrackClock() {
   trackTick_ = 0;
   nextReset_ = 0;
   resetsAhead_.clear();
@@ -52,7 +52,7 @@ void Engine::StartTrackClock() {
 // the run count the track's time:
 // the two runs are functions of their own, for inlined into one they slow
 // each other.
-void Engine::FilterChannelEvents() {
+void Passes::FilterChannelEvents() {
   if (nextResetTick_ == ~uint64_t{0} && !timed_) {
     FilterChannelRun<false>();
   } else {
@@ -61,7 +61,7 @@ void Engine::FilterChannelEvents() {
 }
 
 template <bool kTimed>
-__attribute__((noinline)) void Engine::FilterChannelRun() {
+__attribute__((noinline)) void Passes::FilterChannelRun() {
   const unsigned char* p = in_.Cursor();
   Octet* q = out_.Cursor();
   unsigned lastStatus = static_cast<unsigned>(lastStatus_);
@@ -172,7 +172,7 @@ __attribute__((noinline)) void Engine::FilterChannelRun() {
   }
 }
 
-void Engine::FilterChannelMessage() {
+void Passes::FilterChannelMessage() {
   int c = status_ & 0x0F;
   bool twoBytes = HasTwoDataBytes(status_);
   int data2 = twoBytes ? in_.Get() : 0;
@@ -194,7 +194,7 @@ void Engine::FilterChannelMessage() {
 }
 
 // Writes what the plan puts in place of the event.
-void Engine::CarryOut(ChannelPlan plan, int c, int d1, int d2) {
+void Passes::CarryOut(ChannelPlan plan, int c, int d1, int d2) {
   switch (plan.act) {
     case ChannelAct::kCopy:
       if (HasTwoDataBytes(status_)) {
@@ -226,7 +226,7 @@ void Engine::CarryOut(ChannelPlan plan, int c, int d1, int d2) {
 // An event whose plan is kOwn: first what it writes beyond its own bytes;
 // then, that done, its plan is one to carry out (but for the pedal's
 // release and controller 79, which write all themselves).
-void Engine::FilterOwnEvent(int c, int d1, int d2) {
+void Passes::FilterOwnEvent(int c, int d1, int d2) {
   switch (status_ & 0xF0) {
     case 0x90:
       if (d2 != 0) {
@@ -251,7 +251,7 @@ void Engine::FilterOwnEvent(int c, int d1, int d2) {
   CarryOut(PlanChannelEvent(status_, d1, d2), c, d1, d2);
 }
 
-void Engine::RecordPressMarker(int c, int64_t outPos, int status, int d1, int d2, bool bare) {
+void Passes::RecordPressMarker(int c, int64_t outPos, int status, int d1, int d2, bool bare) {
   pressMarkers_[c].push_back(
       {outPos, static_cast<uint8_t>(status), static_cast<uint8_t>(d1), static_cast<uint8_t>(d2), bare});
 }
@@ -263,7 +263,7 @@ void Engine::RecordPressMarker(int c, int64_t outPos, int status, int d1, int d2
 // as they are); from here on to its release its events are copied. An
 // event that came without its status byte comes back with it, which pass 2
 // wins back under running status: that byte is booked to that line.
-void Engine::KeepPress(int c) {
+void Passes::KeepPress(int c) {
   const int64_t end = out_.Tell();
   for (const PressMarker& m : pressMarkers_[c]) {
     out_.Seek(m.pos);
@@ -287,7 +287,7 @@ void Engine::KeepPress(int c) {
 }
 
 // The pedal goes up with more to write than its marker (PedalLetsGo).
-void Engine::LetPedalGo(int c, int vv) {
+void Passes::LetPedalGo(int c, int vv) {
   SoundEnds(c);
   ReplaceByMarker(0xB0 | c, Saving::kP);
   ReleaseHeldNotes(c);
@@ -299,7 +299,7 @@ void Engine::LetPedalGo(int c, int vv) {
 // as the source has them before it (but for volume and pan, which it keeps:
 // those wait on). It lifts the pedal for a player, so the note-offs the
 // pedal holds follow it at once, as at a release.
-void Engine::FilterResetAll(int c, int vv) {
+void Passes::FilterResetAll(int c, int vv) {
   uint64_t* set = deferredSet_[c];
   for (int word = 0; word < 3; ++word) {
     for (uint64_t bits = set[word] & kSetByResetAll[word]; bits; bits &= bits - 1)
@@ -325,7 +325,7 @@ void Engine::FilterResetAll(int c, int vv) {
 // output): each resets every channel. Note-offs the pedal holds are written
 // at the reset's tick, for it lifts the pedal: the event's delta time is
 // split around them, and the event carries its status byte.
-void Engine::ApplySystemResets(int64_t eventStart, uint32_t delta) {
+void Passes::ApplySystemResets(int64_t eventStart, uint32_t delta) {
   const int64_t deltaEnd = out_.Tell();
   uint64_t at = trackTick_ - delta;  // the time the output stands at
   bool split = false;
@@ -356,14 +356,14 @@ void Engine::ApplySystemResets(int64_t eventStart, uint32_t delta) {
 
 // A system reset on the channels of this track (the others are other
 // tracks' to keep, so that a track's conversion depends on its own).
-void Engine::ResetChannels() {
+void Passes::ResetChannels() {
   for (int c = 0; c < kChannels; ++c)
     if ((table_.ChannelsOf(trackIndex_) >> c) & 1) ResetChannel(c);
 }
 
 // A system reset of this track itself, just copied: it resets every
 // channel, and the note-offs the pedal holds follow it.
-void Engine::ApplyOwnSystemReset() {
+void Passes::ApplyOwnSystemReset() {
   if (HasHeldNotes()) {
     WriteResetNoteOffs(0);
     resendStatus_ = 0;
@@ -374,7 +374,7 @@ void Engine::ApplyOwnSystemReset() {
 
 // Whether the exclusive event that ends `end` bytes into this track's
 // events is one of the file's system resets (which are in file order).
-bool Engine::IsOwnSystemReset(int64_t end) const {
+bool Passes::IsOwnSystemReset(int64_t end) const {
   const std::vector<SystemReset>& resets = table_.systemResets;
   const int track = trackIndex_;
   auto it = std::lower_bound(resets.begin(), resets.end(), end, [track](const SystemReset& r, int64_t at) {
@@ -385,7 +385,7 @@ bool Engine::IsOwnSystemReset(int64_t end) const {
 
 // Every note-off the pedals hold, as note-ons with velocity 0, the first
 // after `delta`, the others 0 ticks apart.
-void Engine::WriteResetNoteOffs(uint64_t delta) {
+void Passes::WriteResetNoteOffs(uint64_t delta) {
   for (int c = 0; c < kChannels; ++c) {
     for (int k = 1; k <= heldCount_[c]; ++k) {
       WriteVarLen(delta);
@@ -397,7 +397,7 @@ void Engine::WriteResetNoteOffs(uint64_t delta) {
 
 // The pedal goes up: the held note-offs follow, 0 ticks apart, in the order
 // they were held.
-void Engine::ReleaseHeldNotes(int c) {
+void Passes::ReleaseHeldNotes(int c) {
   for (int k = 1; k <= heldCount_[c]; ++k) CopyData({0x00, 0x90 | c, heldNotes_[c][k], 0x00});
   // Each note-off moved here takes a delta time and a status byte of its
   // own, which pass 2 wins back (the delta time of its marker merged, the
@@ -412,7 +412,7 @@ void Engine::ReleaseHeldNotes(int c) {
 
 // Controller 79 of the source: the value rules act on it as on any other;
 // where it stays, pass 2 drops it all the same.
-void Engine::FilterController79(int c, int vv) {
+void Passes::FilterController79(int c, int vv) {
   ChannelPlan plan = PlanValue(c, kMarkerController, RepeatsValue(c, kMarkerController, vv));
   lastValue_[c][kMarkerController] = static_cast<uint8_t>(vv);
   CarryOut(plan, c, kMarkerController, vv);
@@ -421,13 +421,13 @@ void Engine::FilterController79(int c, int vv) {
 
 // A controller 79 of the source is dropped by pass 2 like a marker, so the
 // event after it must carry its own status byte.
-void Engine::SourceController79() {
+void Passes::SourceController79() {
   resendStatus_ = 0;
   eventSaving_ = Saving::kController79;
   markerBytes_ = statusWritten_ + 2;
 }
 
-void Engine::HoldBack(int c, int slot) {
+void Passes::HoldBack(int c, int slot) {
   HoldBackAt(c, slot, statusWritten_ == 1 ? out_.Tell() - 1 : out_.Tell(), !statusRead_);
   ReplaceByMarker(0xB0 | c, Saving::kInnoteoff);
 }
@@ -435,7 +435,7 @@ void Engine::HoldBack(int c, int slot) {
 // A note-on ends the silence of channel c (RestoresHeldBack): the last
 // held-back value of each controller and of pitch bend returns over its
 // marker, in place.
-void Engine::RestoreHeldBack(int c) {
+void Passes::RestoreHeldBack(int c) {
   uint64_t* set = deferredSet_[c];
   int64_t end = out_.Tell();
   // Controllers in rising order, then pitch bend (slot 128).

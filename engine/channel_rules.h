@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "engine/engine.h"
+#include "engine/passes.h"
 
 namespace velmora {
 
@@ -48,39 +48,39 @@ inline constexpr ControllerTable kControllerClass;
 // The status byte goes out where the source has one, and where running
 // status would not carry: the event before asked for it (a marker or a
 // rewrite), or was no channel event, or the status is no channel status.
-inline bool Engine::ResendsStatus() const {
+inline bool Passes::ResendsStatus() const {
   return resendStatus_ == 0 || !afterChannelEvent_;
 }
-inline unsigned Engine::FilterWritesStatus(unsigned withStatus, bool resend, unsigned status) {
+inline unsigned Passes::FilterWritesStatus(unsigned withStatus, bool resend, unsigned status) {
   return withStatus | static_cast<unsigned>(resend) | static_cast<unsigned>(status >= 0xF0);
 }
 
-inline bool Engine::PedalDown(int c) const {
+inline bool Passes::PedalDown(int c) const {
   return lastValue_[c][64] >= 64 && lastValue_[c][64] < 0x80;
 }
 // No key sounds and the pedal is up.
-inline bool Engine::Silent(int c) const {
+inline bool Passes::Silent(int c) const {
   return noteBalance_[c] == -1 && !PedalDown(c);
 }
 
 // p: the pedal is down and holds this note-off back, with room in the
 // table, in a press that is converted.
-inline bool Engine::PedalHolds(int c) const {
+inline bool Passes::PedalHolds(int c) const {
   return channelRules_[c][Rule::kP] && !pressKept_[c] && heldCount_[c] >= 0 && heldCount_[c] < kMaxHeldNotes;
 }
 // p: the held note-offs fill the table: the press stays as it is.
-inline bool Engine::PedalMustStay(int c) const {
+inline bool Passes::PedalMustStay(int c) const {
   return channelRules_[c][Rule::kP] && heldCount_[c] >= kMaxHeldNotes;
 }
 // p: the pedal goes up with more to write than its marker: held note-offs.
-inline bool Engine::PedalLetsGo(int c) const {
+inline bool Passes::PedalLetsGo(int c) const {
   return heldCount_[c] > 0;
 }
 // p: a key struck again in a press that is converted, while the pedal
 // holds a note-off of it or it is still down: a synthesizer keeps the
 // voice the pedal holds, where without the pedal the new strike would end
 // it.
-inline bool Engine::StrikesHeldKey(int c, unsigned kk) const {
+inline bool Passes::StrikesHeldKey(int c, unsigned kk) const {
   return channelRules_[c][Rule::kP] &&
          (((heldKeys_[c][kk >> 6] >> (kk & 63)) & 1) ||
           (heldCount_[c] >= 0 && !pressKept_[c] && soundingKeys_[c][kk] > 0));
@@ -91,17 +91,17 @@ inline bool Engine::StrikesHeldKey(int c, unsigned kk) const {
 // 6 and 38, goes by the parameter numbers.)
 constexpr int kFinePart = 32;
 inline bool IsCoarsePart(unsigned nn) { return nn >= 1 && nn <= 31 && nn != 6; }
-inline bool Engine::FinePartInUse(int c, unsigned nn) const {
+inline bool Passes::FinePartInUse(int c, unsigned nn) const {
   return IsCoarsePart(nn) && lastValue_[c][nn + kFinePart] != 0xFF;
 }
 // delmulti: the controller's value, or pitch bend's, as it stands.
-inline bool Engine::RepeatsValue(int c, unsigned nn, unsigned vv) const {
+inline bool Passes::RepeatsValue(int c, unsigned nn, unsigned vv) const {
   return channelRules_[c][Rule::kDelmulti] && vv == lastValue_[c][nn] && !FinePartInUse(c, nn);
 }
-inline bool Engine::RepeatsBend(int c, unsigned ll, unsigned mm) const {
+inline bool Passes::RepeatsBend(int c, unsigned ll, unsigned mm) const {
   return channelRules_[c][Rule::kDelmulti] && ll == lastValue_[c][128] && mm == lastValue_[c][129];
 }
-inline bool Engine::RepeatsDataEntry(int c, unsigned nn, unsigned vv) const {
+inline bool Passes::RepeatsDataEntry(int c, unsigned nn, unsigned vv) const {
   return RepeatsValue(c, nn, vv) && nrpnMsb_[c] != 0xFF && nrpnLsb_[c] != 0xFF;
 }
 // innoteoff: the longest release a synthesizer gives a note after its
@@ -111,63 +111,63 @@ inline bool Engine::RepeatsDataEntry(int c, unsigned nn, unsigned vv) const {
 constexpr double kReleaseAllowanceUs = 101593667.0;
 
 // innoteoff: no release of a note of the channel can still sound.
-inline bool Engine::ReleaseOver(int c) const {
+inline bool Passes::ReleaseOver(int c) const {
   return lastSoundTick_[c] == ~uint64_t{0} ||
          table_.TimeOf(trackTick_) - table_.TimeOf(lastSoundTick_[c]) >= kReleaseAllowanceUs;
 }
 // innoteoff: a value that comes while the channel is silent, past every
 // release, waits for a note.
-inline bool Engine::HoldsBack(int c) const {
+inline bool Passes::HoldsBack(int c) const {
   return channelRules_[c][Rule::kInnoteoff] && Silent(c) && ReleaseOver(c);
 }
 // A note ended or the pedal went up: a release begins.
-inline void Engine::SoundEnds(int c) {
+inline void Passes::SoundEnds(int c) {
   lastSoundTick_[c] = trackTick_;
 }
 // innoteoff: a note-on ends a silence over which values wait.
-inline bool Engine::RestoresHeldBack(int c) const {
+inline bool Passes::RestoresHeldBack(int c) const {
   return channelRules_[c][Rule::kInnoteoff] && noteBalance_[c] == -1 &&
          (deferredSet_[c][0] | deferredSet_[c][1] | deferredSet_[c][2]) != 0;
 }
 
 // The keys down are counted for innoteoff (its silence) and p (a key
 // struck again while it sounds).
-inline void Engine::NoteStarts(int c, unsigned kk) {
+inline void Passes::NoteStarts(int c, unsigned kk) {
   if (!channelRules_[c][Rule::kInnoteoff] && !channelRules_[c][Rule::kP]) return;
   ++soundingKeys_[c][kk];
   if (channelRules_[c][Rule::kInnoteoff]) ++noteBalance_[c];
 }
-inline void Engine::NoteEnds(int c, unsigned kk) {
+inline void Passes::NoteEnds(int c, unsigned kk) {
   if ((!channelRules_[c][Rule::kInnoteoff] && !channelRules_[c][Rule::kP]) || soundingKeys_[c][kk] <= 0) return;
   --soundingKeys_[c][kk];
   if (!channelRules_[c][Rule::kInnoteoff]) return;
   SoundEnds(c);
   --noteBalance_[c];
 }
-inline void Engine::HoldNoteOff(int c, unsigned kk) {
+inline void Passes::HoldNoteOff(int c, unsigned kk) {
   int held = ++heldCount_[c];
   heldNotes_[c][held] = static_cast<uint8_t>(kk);
   heldKeys_[c][kk >> 6] |= uint64_t{1} << (kk & 63);
 }
 // outPos: where the marker stands in the output; bare: the event came
 // without its status byte (running status).
-inline void Engine::HoldBackAt(int c, int slot, int64_t outPos, bool bare) {
+inline void Passes::HoldBackAt(int c, int slot, int64_t outPos, bool bare) {
   const uint64_t bit = uint64_t{1} << (slot & 63);
   deferredPos_[c][slot] = outPos;
   deferredSet_[c][slot >> 6] |= bit;
   deferredBare_[c][slot >> 6] = bare ? deferredBare_[c][slot >> 6] | bit : deferredBare_[c][slot >> 6] & ~bit;
 }
-inline void Engine::PressPedal(int c) {
+inline void Passes::PressPedal(int c) {
   if (heldCount_[c] == -1) heldCount_[c] = 0;
 }
-inline void Engine::LiftPedal(int c) {
+inline void Passes::LiftPedal(int c) {
   heldCount_[c] = -1;
   heldKeys_[c][0] = heldKeys_[c][1] = 0;
   pressKept_[c] = false;
   pressMarkers_[c].clear();
 }
 // A new parameter number: the next data entry is never a repeat.
-inline void Engine::NewParameterNumber(int c, unsigned nn, unsigned vv) {
+inline void Passes::NewParameterNumber(int c, unsigned nn, unsigned vv) {
   lastValue_[c][6] = lastValue_[c][38] = 0xFF;
   nrpnSet_ |= static_cast<uint16_t>(1u << c);
   if (nn >= 100) {
@@ -184,7 +184,7 @@ inline void Engine::NewParameterNumber(int c, unsigned nn, unsigned vv) {
 // (the caller has written the note-offs it held), no parameter number is
 // selected, and the values held back for a note are not restored: the
 // reset sets every one of them.
-inline void Engine::ResetChannel(int c) {
+inline void Passes::ResetChannel(int c) {
   if (PedalDown(c)) SoundEnds(c);
   std::memset(lastValue_[c], 0xFF, sizeof lastValue_[c]);
   lastValue_[c][64] = 0;
@@ -211,7 +211,7 @@ constexpr uint64_t kSetByResetAll[3] = {uint64_t{1} << 1 | uint64_t{1} << 11,
 // values held back, but for volume and pan, are restored or dropped
 // (HoldsBackOverReset is false): as a system reset, but volume and pan
 // keep their values and a value held back for them.
-inline void Engine::ResetAllControllers(int c) {
+inline void Passes::ResetAllControllers(int c) {
   const uint8_t volume = lastValue_[c][7], pan = lastValue_[c][10];
   const uint64_t kept = deferredSet_[c][0] & kKeptByResetAll;
   const int64_t volumeAt = deferredPos_[c][7], panAt = deferredPos_[c][10];
@@ -223,25 +223,25 @@ inline void Engine::ResetAllControllers(int c) {
   deferredPos_[c][10] = panAt;
 }
 // innoteoff: values held back that controller 121 neither keeps nor sets.
-inline bool Engine::HoldsBackOverReset(int c) const {
+inline bool Passes::HoldsBackOverReset(int c) const {
   return ((deferredSet_[c][0] & ~kKeptByResetAll) | deferredSet_[c][1] | deferredSet_[c][2]) != 0;
 }
 
 // Moves the track's time on by an event's delta time: true when a system
 // reset of the file stands at or before the event.
-inline bool Engine::ReachesSystemReset(uint32_t delta) {
+inline bool Passes::ReachesSystemReset(uint32_t delta) {
   trackTick_ += delta;
   return trackTick_ >= nextResetTick_;
 }
 
-VELMORA_PLAN Engine::ChannelPlan Engine::PlanValue(int c, int slot, bool repeat) {
+VELMORA_PLAN Passes::ChannelPlan Passes::PlanValue(int c, int slot, bool repeat) {
   if (repeat) return {ChannelAct::kMarker, Saving::kDelmulti};
   if (HoldsBack(c)) return {ChannelAct::kHoldBack, Saving::kInnoteoff, slot};
   return {ChannelAct::kCopy, Saving::kRunningStatus};
 }
 
 // A note-off, or a note-on with velocity 0 (asNoteOn false: it is one already).
-VELMORA_PLAN Engine::ChannelPlan Engine::PlanNoteOff(int c, unsigned kk, bool asNoteOn) {
+VELMORA_PLAN Passes::ChannelPlan Passes::PlanNoteOff(int c, unsigned kk, bool asNoteOn) {
   if (PedalMustStay(c)) return {ChannelAct::kOwn, Saving::kP};
   ChannelPlan plan = asNoteOn ? ChannelPlan{ChannelAct::kNoteOnZero, Saving::kDelnoteoff}
                               : ChannelPlan{ChannelAct::kCopy, Saving::kRunningStatus};
@@ -253,13 +253,13 @@ VELMORA_PLAN Engine::ChannelPlan Engine::PlanNoteOff(int c, unsigned kk, bool as
   return plan;
 }
 
-VELMORA_PLAN Engine::ChannelPlan Engine::PlanNoteOn(int c, unsigned kk) {
+VELMORA_PLAN Passes::ChannelPlan Passes::PlanNoteOn(int c, unsigned kk) {
   if (StrikesHeldKey(c, kk) || RestoresHeldBack(c)) return {ChannelAct::kOwn, Saving::kP};
   NoteStarts(c, kk);
   return {ChannelAct::kCopy, Saving::kRunningStatus};
 }
 
-VELMORA_PLAN Engine::ChannelPlan Engine::PlanPedal(int c, unsigned vv) {
+VELMORA_PLAN Passes::ChannelPlan Passes::PlanPedal(int c, unsigned vv) {
   if (!channelRules_[c][Rule::kP]) return {ChannelAct::kCopy, Saving::kRunningStatus};
   if (pressKept_[c]) {
     if (vv < 64) LiftPedal(c);
@@ -274,7 +274,7 @@ VELMORA_PLAN Engine::ChannelPlan Engine::PlanPedal(int c, unsigned vv) {
   return {ChannelAct::kPressMarker, Saving::kP};
 }
 
-VELMORA_PLAN Engine::ChannelPlan Engine::PlanController(int c, unsigned nn, unsigned vv) {
+VELMORA_PLAN Passes::ChannelPlan Passes::PlanController(int c, unsigned nn, unsigned vv) {
   ChannelPlan plan = {ChannelAct::kCopy, Saving::kRunningStatus};
   switch (kControllerClass.of[nn]) {
     case kValueRules:
@@ -306,7 +306,7 @@ VELMORA_PLAN Engine::ChannelPlan Engine::PlanController(int c, unsigned nn, unsi
   return plan;
 }
 
-VELMORA_PLAN Engine::ChannelPlan Engine::PlanChannelEvent(unsigned status, unsigned d1, unsigned d2) {
+VELMORA_PLAN Passes::ChannelPlan Passes::PlanChannelEvent(unsigned status, unsigned d1, unsigned d2) {
   const int c = static_cast<int>(status & 0x0F);
   switch (status & 0xF0) {
     case 0x80:

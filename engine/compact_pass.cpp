@@ -1,7 +1,7 @@
 // Pass 2: drops the deletion markers (every control change 79) with their
 // delta times carried onto the next event that stays, applies running
 // status and writes every track's new length.
-#include "engine/engine.h"
+#include "engine/passes.h"
 #include "engine/event_window.h"
 
 namespace velmora {
@@ -30,7 +30,7 @@ inline unsigned CompactWritesStatus(unsigned status, unsigned previous, unsigned
 
 }  // namespace
 
-void Engine::ReportTrack() {
+void Passes::ReportTrack() {
   int32_t length = newLength_[trackIndex_];
   int32_t before = table_.LengthBeforeOf(trackIndex_);
   std::optional<int32_t> percent;
@@ -42,7 +42,7 @@ void Engine::ReportTrack() {
 // can hold leaves its excess on empty text events, so that no event moves
 // and the file stays valid; `*delta` and `*eventStart` then describe what is
 // left for the event itself. Returns true when such an event was written.
-bool Engine::WriteMergedDelta(uint64_t* delta, int64_t* eventStart) {
+bool Passes::WriteMergedDelta(uint64_t* delta, int64_t* eventStart) {
   out_.Seek(*eventStart);
   bool filler = false;
   while (*delta > kMaxVarLen) {
@@ -67,7 +67,7 @@ bool Engine::WriteMergedDelta(uint64_t* delta, int64_t* eventStart) {
 // needs filler events, and the event that a progress report comes before.
 // Savings: the status bytes left out and the markers dropped are counted;
 // the rest of what the run saved is merged delta times.
-void Engine::CompactChannelEvents() {
+void Passes::CompactChannelEvents() {
   const unsigned char* const p0 = in_.Cursor();
   Octet* const q0 = out_.Cursor();
   const unsigned char* p = p0;
@@ -146,13 +146,13 @@ void Engine::CompactChannelEvents() {
   savings_[Saving::kMergedDelta] += (p - p0) - (q - q0) - statusSaved - markerSaved;
 }
 
-PassResult Engine::CompactPass(InStream& in, OutStream& out) {
+PassResult Passes::CompactPass(InStream& in, OutStream& out) {
   PassResult result = OpenPass(in, out, false, true);
   return result == kPassOk ? CompactOpened() : result;
 }
 
 // Pass 2 over what the pass opened (a whole file or one track), to its close.
-PassResult Engine::CompactOpened() {
+PassResult Passes::CompactOpened() {
   previousStatus_ = 0xFF;
   pendingDelta_ = 0;
   while (CompactEvent()) {
@@ -163,7 +163,7 @@ PassResult Engine::CompactOpened() {
 
 // Pass 2 on the next event: a run of channel events from the buffers first,
 // then one event byte by byte.
-bool Engine::CompactEvent() {
+bool Passes::CompactEvent() {
   if (!eventByEvent_) CompactChannelEvents();
   CompactedEvent e;
   e.outStart = e.eventStart = out_.Tell();
@@ -206,7 +206,7 @@ bool Engine::CompactEvent() {
 
 // Copies the delta time whose first byte is read and written, and writes it
 // again where RewritesDelta says so.
-void Engine::CompactDelta(int firstByte, CompactedEvent* e) {
+void Passes::CompactDelta(int firstByte, CompactedEvent* e) {
   e->delta = CopyVarLen(firstByte);
   e->running = previousStatus_;
   if (RewritesDelta(pendingDelta_, out_.Tell() - e->eventStart)) {
@@ -219,7 +219,7 @@ void Engine::CompactDelta(int firstByte, CompactedEvent* e) {
 
 // Reads the status byte, or takes the running status, and the first data
 // byte; writes the status byte where CompactWritesStatus says so.
-void Engine::CompactStatus(CompactedEvent* e) {
+void Passes::CompactStatus(CompactedEvent* e) {
   int s = in_.Get();
   unsigned withStatus = s >= 0x80;
   e->status = withStatus ? s : e->running;
@@ -230,7 +230,7 @@ void Engine::CompactStatus(CompactedEvent* e) {
   }
 }
 
-bool Engine::CompactMeta() {
+bool Passes::CompactMeta() {
   out_.Put(data1_);
   if (data1_ == 0x2F) {
     out_.Put(in_.Get());
@@ -242,7 +242,7 @@ bool Engine::CompactMeta() {
   return false;
 }
 
-bool Engine::CompactChannelData(int status) {
+bool Passes::CompactChannelData(int status) {
   if (!HasTwoDataBytes(status)) {
     out_.Put(data1_);
     return false;
@@ -257,7 +257,7 @@ bool Engine::CompactChannelData(int status) {
 // Copies a length whose first byte is read and written. One that took more
 // than four bytes (no valid SMF has one) is written again in its shortest
 // form; what it left behind is overwritten by what follows.
-uint32_t Engine::CopyLength(int firstByte) {
+uint32_t Passes::CopyLength(int firstByte) {
   int64_t start = out_.Tell() - 1;
   uint32_t value = CopyVarLen(firstByte);
   if (out_.Tell() - start > 4 && value <= kMaxVarLen) {
@@ -269,13 +269,13 @@ uint32_t Engine::CopyLength(int firstByte) {
 
 // Delta bytes read minus written go to the merged delta times; the rest of
 // a kept event to running status.
-void Engine::BookKept(const CompactedEvent& e) {
+void Passes::BookKept(const CompactedEvent& e) {
   savings_[Saving::kMergedDelta] += (e.inAfterDelta - e.inStart) - (e.outAfterDelta - e.outStart);
   savings_[Saving::kRunningStatus] += (in_.Tell() - e.inAfterDelta) - (out_.Tell() - e.outAfterDelta);
 }
 
 // The event goes; its delta time waits for the next event kept.
-void Engine::DropEvent(const CompactedEvent& e) {
+void Passes::DropEvent(const CompactedEvent& e) {
   out_.Seek(e.eventStart);
   savings_[Saving::kMergedDelta] += (e.inAfterDelta - e.inStart) - (e.eventStart - e.outStart);
   savings_[e.status >= 0xF0 ? Saving::kOther : Saving::kMarker] += in_.Tell() - e.inAfterDelta;
@@ -283,7 +283,7 @@ void Engine::DropEvent(const CompactedEvent& e) {
 }
 
 // After the end-of-track event: the track's new length, and the next track.
-bool Engine::NextCompactedTrack() {
+bool Passes::NextCompactedTrack() {
   EndTrackLength();
   ReportTrack();
   previousStatus_ = 0xFF;
@@ -292,7 +292,7 @@ bool Engine::NextCompactedTrack() {
 }
 
 // The input ended inside a track: end it well-formed at its last time.
-void Engine::EndCompactedCutTrack() {
+void Passes::EndCompactedCutTrack() {
   int64_t at = out_.Tell();
   WriteMergedDelta(&pendingDelta_, &at);
   for (int v : {0xFF, 0x2F, 0x00}) out_.Put(v);

@@ -35,7 +35,7 @@ bool IsTextMeta(int type) {
 
 }  // namespace
 
-void Engine::ResetFilterState() {
+void Passes::ResetFilterState() {
   std::memset(lastValue_, 0xFF, sizeof lastValue_);
   for (auto& row : deferredPos_)
     for (auto& pos : row) pos = -1;
@@ -49,7 +49,7 @@ void Engine::ResetFilterState() {
   savings_ = Savings{};
 }
 
-PassResult Engine::FilterPass(InStream& in, OutStream& out) {
+PassResult Passes::FilterPass(InStream& in, OutStream& out) {
   ResetFilterState();
   PassResult result = OpenPass(in, out, true, true);
   if (result != kPassOk) return result;
@@ -60,7 +60,7 @@ PassResult Engine::FilterPass(InStream& in, OutStream& out) {
 
 // Pass 1 on the next event: a run of channel events from the buffers
 // first, then one event byte by byte.
-bool Engine::FilterEvent() {
+bool Passes::FilterEvent() {
   if (!eventByEvent_) FilterChannelEvents();
   Progress();
   int64_t eventStart = out_.Tell();
@@ -105,7 +105,7 @@ bool Engine::FilterEvent() {
 // Reads the event's status byte, or takes the running status, and its first
 // data byte; writes the status byte where it must stand (FilterWritesStatus).
 // Channel running status carries across meta and exclusive events.
-void Engine::CopyFilterStatus() {
+void Passes::CopyFilterStatus() {
   int s = in_.Get();
   unsigned withStatus = s >= 0x80;
   statusRead_ = withStatus != 0;
@@ -123,7 +123,7 @@ void Engine::CopyFilterStatus() {
   resendStatus_ = -1;
 }
 
-bool Engine::FilterMeta() {
+bool Passes::FilterMeta() {
   int type = data1_;
   if (type == 0x2F) {
     if (statusWritten_ == 1 && HasHeldNotes()) {
@@ -153,12 +153,12 @@ bool Engine::FilterMeta() {
   return false;
 }
 
-void Engine::FilterSysEx() {
+void Passes::FilterSysEx() {
   CopySysEx();
   if (IsOwnSystemReset(in_.Tell() - trackEventsStart_)) ApplyOwnSystemReset();
 }
 
-void Engine::CopySysEx() {
+void Passes::CopySysEx() {
   int64_t lengthPos = out_.Tell();
   out_.Put(data1_);
   uint32_t length = CopyVarLen(data1_);
@@ -181,7 +181,7 @@ void Engine::CopySysEx() {
   eventSaving_ = Saving::kUseuex;
 }
 
-bool Engine::HasHeldNotes() const {
+bool Passes::HasHeldNotes() const {
   for (int c = 0; c < kChannels; ++c)
     if (heldCount_[c] > 0) return true;
   return false;
@@ -192,7 +192,7 @@ bool Engine::HasHeldNotes() const {
 // pressed once more: their notes go on sounding as long as the file plays,
 // as they do in the source. The output stands right after a delta time
 // and is left right after another one.
-void Engine::WriteHeldNoteOffs() {
+void Passes::WriteHeldNoteOffs() {
   for (int c = 0; c < kChannels; ++c) {
     if (heldCount_[c] > 0) {
       for (int b : {0xB0 | c, 64, 0x7F, 0x00}) out_.Put(b);
@@ -209,7 +209,7 @@ void Engine::WriteHeldNoteOffs() {
 
 // Data bytes where the track has had no channel status yet belong to no
 // event: they go, up to the next status byte or the end of the input.
-void Engine::DropStrayBytes() {
+void Passes::DropStrayBytes() {
   int64_t start = in_.Tell();
   int b;
   while ((b = in_.Get()) >= 0 && b < 0x80) {
@@ -221,14 +221,14 @@ void Engine::DropStrayBytes() {
 // The input ended inside the track, before or within the event that starts
 // at eventStart in the output: the track ends there. True when that was the
 // end of the track's own chunk and the walk goes on with the next track.
-bool Engine::CutTrack(int64_t eventStart) {
+bool Passes::CutTrack(int64_t eventStart) {
   if (!trackOpen_) return false;
   bool fenced = in_.AtFence();
   EndCutTrack(eventStart);
   return fenced && SeekNextTrack(in_) && CopyTrackHeader(trackIndex_);
 }
 
-void Engine::EndCutTrack(int64_t eventStart) {
+void Passes::EndCutTrack(int64_t eventStart) {
   out_.Seek(eventStart);
   out_.Put(0x00);
   WriteHeldNoteOffs();

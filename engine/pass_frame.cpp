@@ -4,11 +4,11 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/engine.h"
+#include "engine/passes.h"
 
 namespace velmora {
 
-uint32_t Engine::ReadVarLenTail(InStream& file, int firstByte) {
+uint32_t Passes::ReadVarLenTail(InStream& file, int firstByte) {
   if (firstByte < 0) return 0;
   uint32_t value = static_cast<uint32_t>(firstByte) & 0x7F;
   for (;;) {
@@ -19,7 +19,7 @@ uint32_t Engine::ReadVarLenTail(InStream& file, int firstByte) {
   }
 }
 
-uint32_t Engine::CopyVarLenTail(int firstByte) {
+uint32_t Passes::CopyVarLenTail(int firstByte) {
   if (firstByte < 0) return 0;
   uint32_t value = static_cast<uint32_t>(firstByte) & 0x7F;
   for (;;) {
@@ -31,7 +31,7 @@ uint32_t Engine::CopyVarLenTail(int firstByte) {
   }
 }
 
-void Engine::WriteVarLen(uint64_t value) {
+void Passes::WriteVarLen(uint64_t value) {
   // Callers keep the value at or below kMaxVarLen; the mask only guards the
   // encoding so it can never exceed four bytes.
   uint32_t v = static_cast<uint32_t>(value & kMaxVarLen);
@@ -41,7 +41,7 @@ void Engine::WriteVarLen(uint64_t value) {
   out_.Put(v & 0x7F);
 }
 
-void Engine::CopyBytes(uint64_t count) {
+void Passes::CopyBytes(uint64_t count) {
   while (count-- > 0) {
     int b = in_.Get();
     if (b < 0) return;
@@ -90,7 +90,7 @@ bool ReadHeaderChunk(InStream& file, HeaderChunk* h) {
   return !file.AtEnd();
 }
 
-bool Engine::CopyTrackHeader(int index) {
+bool Passes::CopyTrackHeader(int index) {
   for (int c = 0; c < kChannels; ++c) {
     heldCount_[c] = -1;
     pressKept_[c] = false;
@@ -118,7 +118,7 @@ bool Engine::CopyTrackHeader(int index) {
   return true;
 }
 
-bool Engine::SkipTrackHeader(InStream& file) {
+bool Passes::SkipTrackHeader(InStream& file) {
   if (!ReadTag(file, "MTrk", nullptr)) return false;
   table_.lengthFieldPos.resize(table_.trackCount + 1, 0);
   table_.lengthFieldPos[table_.trackCount] = file.Tell();
@@ -131,7 +131,7 @@ bool Engine::SkipTrackHeader(InStream& file) {
 // A track that lacks its end-of-track event ends where its chunk says it
 // does, if the file ends or another chunk starts there; a length that
 // points anywhere else is not trusted, and the track reads on.
-void Engine::FenceTrack(InStream& file) {
+void Passes::FenceTrack(InStream& file) {
   int64_t end = declaredEnd_;
   if (end == file.Size() || (end > file.Tell() && end + 8 <= file.Size() && file.ChunkTagAt(end))) {
     file.SetFence(end);
@@ -144,7 +144,7 @@ void Engine::FenceTrack(InStream& file) {
 // chunk's declared length; foreign chunks are kept where they stand. A
 // second header chunk (two files joined), anything that is no chunk, or the
 // end of the input ends the walk.
-bool Engine::SeekNextTrack(InStream& file, std::vector<ForeignChunk>* found) {
+bool Passes::SeekNextTrack(InStream& file, std::vector<ForeignChunk>* found) {
   file.LiftFence();
   auto trackHere = [&file] {
     int64_t at = file.Tell();
@@ -177,7 +177,7 @@ bool Engine::SeekNextTrack(InStream& file, std::vector<ForeignChunk>* found) {
   }
 }
 
-void Engine::EndTrackLength() {
+void Passes::EndTrackLength() {
   newLength_[trackIndex_] = static_cast<int32_t>(out_.Tell() - outLengthPos_[trackIndex_] - 4);
   trackOpen_ = false;
 }
@@ -192,7 +192,7 @@ struct ProgressPace {
 constexpr ProgressPace kFilterProgress = {200, 0};
 constexpr ProgressPace kCompactProgress = {100, 50};
 
-PassResult Engine::OpenPass(InStream& in, OutStream& out, bool firstPass, bool wholeFile) {
+PassResult Passes::OpenPass(InStream& in, OutStream& out, bool firstPass, bool wholeFile) {
   bookedAtOpen_ = savings_.Total();
   fenceTracks_ = firstPass;
   trackCountPos_ = -1;
@@ -230,7 +230,7 @@ PassResult Engine::OpenPass(InStream& in, OutStream& out, bool firstPass, bool w
 // pass 1 keeps unless the mac rule is on, and the header chunk, extra header
 // bytes included) and the first track's header. False when the input is no
 // SMF we handle.
-bool Engine::CopyFileHeader(bool firstPass) {
+bool Passes::CopyFileHeader(bool firstPass) {
   HeaderChunk h;
   if (!ReadHeaderChunk(in_, &h)) return false;
   const int64_t end = in_.Tell();
@@ -253,7 +253,7 @@ bool Engine::CopyFileHeader(bool firstPass) {
   return true;
 }
 
-PassResult Engine::ClosePass() {
+PassResult Passes::ClosePass() {
   out_.MarkEnd();
   // What the event bookings do not explain is a repair of a damaged file
   // (a cut-off event, bytes after the last track); 0 for a sound file.

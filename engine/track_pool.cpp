@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/engine.h"
+#include "engine/passes.h"
 
 namespace velmora {
 
@@ -38,14 +38,14 @@ bool CopyStore(ByteSource& store, OutStream& out) {
 
 }  // namespace
 
-void Engine::CarryFrom(const Engine& other) {
+void Passes::CarryFrom(const Passes& other) {
   std::memcpy(nrpnMsb_, other.nrpnMsb_, sizeof nrpnMsb_);
   std::memcpy(nrpnLsb_, other.nrpnLsb_, sizeof nrpnLsb_);
   resendStatus_ = other.resendStatus_;
   nrpnSet_ = 0;
 }
 
-PassResult Engine::OpenTrack(InStream& in, OutStream& out, bool firstPass, int index) {
+PassResult Passes::OpenTrack(InStream& in, OutStream& out, bool firstPass, int index) {
   PassResult result = OpenPass(in, out, firstPass, false);
   if (result != kPassOk) return result;
   trackIndex_ = index;
@@ -58,7 +58,7 @@ PassResult Engine::OpenTrack(InStream& in, OutStream& out, bool firstPass, int i
   return kPassOk;
 }
 
-PassResult Engine::FilterTrack(InStream& in, OutStream& out, int index) {
+PassResult Passes::FilterTrack(InStream& in, OutStream& out, int index) {
   ResetFilterState();
   PassResult result = OpenTrack(in, out, true, index);
   if (result != kPassOk) return result;
@@ -67,12 +67,12 @@ PassResult Engine::FilterTrack(InStream& in, OutStream& out, int index) {
   return ClosePass();
 }
 
-PassResult Engine::CompactTrack(InStream& in, OutStream& out, int index) {
+PassResult Passes::CompactTrack(InStream& in, OutStream& out, int index) {
   PassResult result = OpenTrack(in, out, false, index);
   return result == kPassOk ? CompactOpened() : result;
 }
 
-PassResult Engine::Convert(InStream& in, OutStream& out, const ConvertOptions& options) {
+PassResult Passes::Convert(InStream& in, OutStream& out, const ConvertOptions& options) {
   try {
     if (std::min(options.workers, table_.trackCount) > 1 && table_.chunksTrusted && in.IsOpen() && out.IsOpen())
       return ConvertTracks(in, out, options);
@@ -88,7 +88,7 @@ PassResult Engine::Convert(InStream& in, OutStream& out, const ConvertOptions& o
 
 // Pass 1 into a store, pass 2 from it. Where a stream did not open, pass 1
 // is handed `out` to report the failure as it reports its own output's.
-PassResult Engine::ConvertInOrder(InStream& in, OutStream& out, const ConvertOptions& options) {
+PassResult Passes::ConvertInOrder(InStream& in, OutStream& out, const ConvertOptions& options) {
   auto intermediate = std::make_shared<TrackStore>(std::make_shared<MemoryBudget>(options.memory), options.scratch);
   const std::string scratchName = options.scratch ? options.scratch->name() : "";
   OutStream mid;
@@ -125,7 +125,7 @@ struct TrackWork {
 // moment to stop when the conversion is stopped.
 class TrackProgress : public EngineReport {
  public:
-  TrackProgress(const Engine& engine, const std::atomic<bool>& cancelled) : engine_(engine), cancelled_(cancelled) {}
+  TrackProgress(const Passes& engine, const std::atomic<bool>& cancelled) : engine_(engine), cancelled_(cancelled) {}
   void Start(std::atomic<int64_t>* done, int64_t base, double scale) {
     done_ = done;
     base_ = base;
@@ -138,14 +138,14 @@ class TrackProgress : public EngineReport {
   void ReportTrackResult(int, int32_t, std::optional<int32_t>) override {}
 
  private:
-  const Engine& engine_;
+  const Passes& engine_;
   const std::atomic<bool>& cancelled_;
   std::atomic<int64_t>* done_ = nullptr;
   int64_t base_ = 0;
   double scale_ = 1;
 };
 
-PassResult Engine::ConvertTracks(InStream& in, OutStream& out, const ConvertOptions& options) {
+PassResult Passes::ConvertTracks(InStream& in, OutStream& out, const ConvertOptions& options) {
   const std::shared_ptr<ByteSource> source = in.source();
   const std::string sourceName = in.name();
   const int tracks = table_.trackCount;
@@ -203,10 +203,10 @@ PassResult Engine::ConvertTracks(InStream& in, OutStream& out, const ConvertOpti
   std::exception_ptr failure;
   // What each track starts from, read by the workers while this engine
   // takes in what they leave.
-  Engine carried(rules_, table_);
+  Passes carried(rules_, table_);
   carried.CarryFrom(*this);
 
-  auto convert = [&](Engine& engine, TrackProgress& progress, int t) {
+  auto convert = [&](Passes& engine, TrackProgress& progress, int t) {
     TrackWork& w = work[t];
     const int64_t start = table_.lengthFieldPos[t] - 4;
     const int64_t size = table_.lengthBefore[t] + 8;
@@ -237,7 +237,7 @@ PassResult Engine::ConvertTracks(InStream& in, OutStream& out, const ConvertOpti
     w.done.store(size, std::memory_order_relaxed);
   };
   auto worker = [&] {
-    Engine engine(rules_, table_);
+    Passes engine(rules_, table_);
     TrackProgress progress(engine, cancelled);
     engine.SetReport(&progress);
     for (;;) {

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "engine/engine.h"
+#include "engine/passes.h"
 #include "engine/event_window.h"
 
 namespace velmora {
@@ -112,7 +112,7 @@ double TrackTable::TimeOf(uint64_t tick) const {
   return c.usAt + static_cast<double>(tick - c.tick) * c.usPerQuarter / division;
 }
 
-PassResult Engine::ScanTracks(InStream& file) {
+PassResult Passes::ScanTracks(InStream& file) {
   TrackTable& t = table_;
   t.trackCount = 0;
   t.trackName.assign(1, std::string());

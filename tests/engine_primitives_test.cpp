@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "engine/passes.h"
 #include "platform/engine_files.h"
 #include "tests/test_support.h"
 
@@ -64,7 +65,7 @@ TEST(VarLen, ReadVarLenDecodesQuantities) {
     InStream in;
     ASSERT_TRUE(OpenIn(&in, path));
     int first = in.Get();
-    EXPECT_EQ(Engine::ReadVarLen(in, first), c.value);
+    EXPECT_EQ(Passes::ReadVarLen(in, first), c.value);
     EXPECT_EQ(in.Get(), c.nextByte);
   }
 }
