@@ -105,6 +105,9 @@ class Comparison {
   std::vector<Pair> pairs_;                                // by slot
   std::vector<uint32_t> free_;                             // slots of pairs_ free again
   Effects srcEffects_{kUnset}, resEffects_{kUnset}, srcTempo_{kDefaultTempo}, resTempo_{kDefaultTempo};
+  // Room for each tick's sorts and changes, kept from tick to tick.
+  std::vector<uint64_t> sourceOrder_, resultOrder_;
+  std::vector<Change> sourceChanges_, resultChanges_;
 };
 
 }  // namespace velmora::verify
