@@ -178,10 +178,10 @@ void Comparison::Paired(uint64_t tick, const NoteStart& x, const NoteStart& y, L
 
 void Comparison::Unpair(uint64_t tick, const NoteStart& n, bool lost) {
   Pool& pool = pools_[n.channel * 128 + n.key];
-  std::deque<Unpaired>& partners = lost ? pool.added : pool.lost;
+  std::vector<Unpaired>& partners = lost ? pool.added : pool.lost;
   long& partnersMore = lost ? pool.addedMore : pool.lostMore;
   if (partners.empty() && partnersMore == 0) {
-    std::deque<Unpaired>& mine = lost ? pool.lost : pool.added;
+    std::vector<Unpaired>& mine = lost ? pool.lost : pool.added;
     long& mineMore = lost ? pool.lostMore : pool.addedMore;
     if (mine.size() < kShown && mineMore == 0) {
       mine.push_back({tick, n.velocity});
@@ -196,7 +196,7 @@ void Comparison::Unpair(uint64_t tick, const NoteStart& n, bool lost) {
     return;
   }
   const Unpaired other = partners.front();
-  partners.pop_front();
+  partners.erase(partners.begin());
   const Unpaired a = lost ? Unpaired{tick, n.velocity} : other, b = lost ? other : Unpaired{tick, n.velocity};
   first_.Add(a.tick, n.channel + 1, n.key, kMoved, [&](VerifyDifference* d) {
     d->kind = VerifyDifferenceKind::kNoteMoved;

@@ -6,7 +6,6 @@
 #define VELMORA_VERIFY_COMPARISON_H
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <utility>
 #include <vector>
@@ -62,7 +61,7 @@ class Comparison {
     uint8_t velocity;
   };
   struct Pool {
-    std::deque<Unpaired> lost, added;
+    std::vector<Unpaired> lost, added;  // at most kShown each, the oldest first; an empty one allocates nothing
     long lostMore = 0, addedMore = 0;
   };
   // A note of the source and its partner in the result, until both end;
