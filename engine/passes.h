@@ -49,6 +49,8 @@ constexpr bool HasTwoDataBytes(unsigned status) {
   return (status & 0xE0) != 0xC0;
 }
 
+struct TrackFacts;
+
 // The engine's workings (Engine forwards to one). One instance per file:
 // what carries from pass to pass within the file (resendStatus,
 // nrpnMsb/nrpnLsb) still carries; `rules` are read at each scan and pass.
@@ -60,7 +62,7 @@ class Passes {
   void SetReport(EngineReport* report) { report_ = report; }
 
   // As Engine's.
-  PassResult ScanTracks(InStream& file);
+  PassResult ScanTracks(InStream& file, int workers = 1);
   PassResult FilterPass(InStream& in, OutStream& out);
   PassResult CompactPass(InStream& in, OutStream& out);
   PassResult Convert(InStream& in, OutStream& out, const ConvertOptions& options);
@@ -84,6 +86,19 @@ class Passes {
  private:
   static uint32_t ReadVarLenTail(InStream& file, int firstByte);
   uint32_t CopyVarLenTail(int firstByte);
+
+  // The scan (track_scan.cpp).
+  struct ScannedTempo {
+    uint64_t tick;
+    int track;
+    std::size_t seq;  // in file order
+    uint32_t usPerQuarter;
+  };
+  void ClearTable();
+  PassResult ScanInOrder(InStream& file, int64_t chunksStart, std::vector<ScannedTempo>* tempi);
+  bool ScanChunks(InStream& file, int64_t chunksStart, int workers, std::vector<ScannedTempo>* tempi);
+  void TakeTrack(const TrackFacts& f, int track, std::vector<ScannedTempo>* tempi);
+  void FinishTable(std::vector<ScannedTempo>* tempi);
 
   // Pass frame (shared by both passes).
   // Takes over the streams; `wholeFile`: and copies what stands before the

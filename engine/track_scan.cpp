@@ -1,11 +1,32 @@
 // The track scan: reads a file without changing it and rebuilds the table.
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <tuple>
 
 #include "engine/passes.h"
 #include "engine/event_window.h"
 
 namespace velmora {
+
+// What the walk over one track's events finds.
+struct TrackFacts {
+  unsigned channels = 0;  // a bit for each channel of its channel messages
+  std::string name;       // of its last track name event
+  struct Reset {
+    uint64_t tick;
+    int64_t end;  // behind the event, from the start of the track's events
+  };
+  std::vector<Reset> systemResets;
+  struct Tempo {
+    uint64_t tick;
+    uint32_t usPerQuarter;
+  };
+  std::vector<Tempo> tempi;
+};
 
 namespace {
 
@@ -95,100 +116,29 @@ void ReadTrackName(InStream& file, uint32_t length, std::string* name) {
   if (length > kTrackNameMax) file.Skip(length - kTrackNameMax);
 }
 
-}  // namespace
 
-double TrackTable::TimeOf(uint64_t tick) const {
-  // SMPTE time: frames a second (the high byte, negative) and ticks a frame.
-  if (division & 0x8000) {
-    int frames = -static_cast<int8_t>(division >> 8);
-    int ticks = division & 0xFF;
-    return frames > 0 && ticks > 0 ? tick * 1e6 / (frames * ticks) : 0.0;
-  }
-  if (division == 0) return 0.0;
-  auto after = std::upper_bound(tempoMap.begin(), tempoMap.end(), tick,
-                                [](uint64_t at, const TempoChange& c) { return at < c.tick; });
-  if (after == tempoMap.begin()) return tick * 500000.0 / division;  // 120 quarters a minute
-  const TempoChange& c = *(after - 1);
-  return c.usAt + static_cast<double>(tick - c.tick) * c.usPerQuarter / division;
-}
+enum class TrackEnd {
+  kEndOfTrack,  // its end-of-track event; the file stands behind it
+  kChunkEnd,    // the fence at the end of its chunk, before such an event
+  kCutOff,      // the end of the input, before either
+};
 
-PassResult Passes::ScanTracks(InStream& file) {
-  TrackTable& t = table_;
-  t.trackCount = 0;
-  t.trackName.assign(1, std::string());
-  t.lengthBefore.clear();
-  t.options.clear();
-  t.lengthFieldPos.clear();
-  t.sharedChannels = 0;
-  t.chunksTrusted = false;
-  t.trackChannels.clear();
-  t.systemResets.clear();
-  t.foreignChunks.clear();
-  t.tempoMap.clear();
-
-  if (!file.IsOpen()) return kCannotOpenInput;
-  HeaderChunk header;
-  bool smf = ReadHeaderChunk(file, &header);
-  if (header.format >= 0) t.firstTrack = header.format;
-  t.division = header.division;
-  if (!smf) return kNotSmf;
-  struct Tempo {
-    uint64_t tick;
-    int track;
-    std::size_t seq;
-    uint32_t usPerQuarter;
-  };
-  std::vector<Tempo> tempi;
-
-  const int64_t chunksStart = file.Tell();
-  declaredEnd_ = chunksStart;
-  if (!SeekNextTrack(file, &t.foreignChunks) || !SkipTrackHeader(file)) {
-    // A header alone holds no track. Foreign chunks and no track chunk is
-    // a track whose type was lost: no file we handle.
-    const bool alone = file.Tell() == chunksStart && file.Get() < 0;
-    t.foreignChunks.clear();
-    return alone ? kScanOk : kNotSmf;
-  }
-  bool walking = true;
+// Walks one track's events, from `eventsStart`, where `file` stands, to its
+// end. Nothing in it depends on the tracks before: each starts without a
+// running status, at tick 0.
+TrackEnd WalkTrack(InStream& file, int64_t eventsStart, TrackFacts* f) {
   int previousStatus = 0xFF;
-  unsigned trackChannels = 0;  // channels of this track's channel messages
-  unsigned fileChannels = 0;   // of the tracks before it
-  uint64_t tick = 0;           // of the last event read, from the track's start
-  auto endChannels = [&] {
-    t.trackChannels.push_back(static_cast<uint16_t>(trackChannels));
-    t.sharedChannels |= static_cast<uint16_t>(trackChannels & fileChannels);
-    fileChannels |= trackChannels;
-    trackChannels = 0;
+  unsigned channels = 0;
+  uint64_t tick = 0;  // of the last event read
+  auto end = [&](TrackEnd how) {
+    f->channels = channels;
+    return how;
   };
-  bool trusted = true;
-  // The track ends where the file stands: behind its end-of-track event,
-  // or at the end of its chunk.
-  auto endTrack = [&](bool endOfTrack) {
-    int n = t.trackCount;
-    t.lengthBefore.resize(n + 1);
-    t.lengthBefore[n] = static_cast<int32_t>(file.Tell() - (t.lengthFieldPos[n] + 4));
-    ++t.trackCount;
-    t.trackName.resize(t.trackCount + 1);
-    previousStatus = 0xFF;
-    tick = 0;
-    endChannels();
-    const int64_t declaredEnd = declaredEnd_;
-    trusted = trusted && endOfTrack && file.Tell() == declaredEnd;
-    walking = SeekNextTrack(file, &t.foreignChunks);
-    // From its declared end on, nothing but foreign chunks up to the next
-    // track or the end of the file.
-    trusted = trusted && (walking || file.Tell() == file.Size());
-    walking = walking && SkipTrackHeader(file);
-  };
-  while (walking) {
-    file.SetCursor(SkipChannelEvents(file.Cursor(), file.Limit(), &previousStatus, &trackChannels, &tick));
+  for (;;) {
+    file.SetCursor(SkipChannelEvents(file.Cursor(), file.Limit(), &previousStatus, &channels, &tick));
     int b = file.Get();
-    if (b < 0) {
-      if (!file.AtFence()) break;
-      endTrack(false);
-      continue;
-    }
-    tick += ReadVarLen(file, b);
+    if (b < 0) return end(file.AtFence() ? TrackEnd::kChunkEnd : TrackEnd::kCutOff);
+    tick += Passes::ReadVarLen(file, b);
     int status = file.Get();
     // Data bytes before the track's first channel status belong to no event.
     if (previousStatus == 0xFF) {
@@ -206,38 +156,265 @@ PassResult Passes::ScanTracks(InStream& file) {
     if (status == 0xFF) {
       if (data1 == 0x2F) {
         file.Get();
-        if (file.AtEnd() && !file.AtFence()) break;
-        endTrack(true);
+        return end(file.AtEnd() && !file.AtFence() ? TrackEnd::kCutOff : TrackEnd::kEndOfTrack);
+      }
+      uint32_t length = Passes::ReadVarLen(file, file.Get());
+      if (data1 == 0x03) {
+        ReadTrackName(file, length, &f->name);
+      } else if (data1 == 0x51 && length == 3) {
+        uint32_t tempo = (file.Get() & 0xFF) << 16;
+        tempo |= (file.Get() & 0xFF) << 8;
+        tempo |= file.Get() & 0xFF;
+        f->tempi.push_back({tick, tempo});
       } else {
-        uint32_t length = ReadVarLen(file, file.Get());
-        if (data1 == 0x03) {
-          ReadTrackName(file, length, &t.trackName[t.trackCount]);
-        } else if (data1 == 0x51 && length == 3) {
-          uint32_t tempo = (file.Get() & 0xFF) << 16;
-          tempo |= (file.Get() & 0xFF) << 8;
-          tempo |= file.Get() & 0xFF;
-          tempi.push_back({tick, t.trackCount, tempi.size(), tempo});
-        } else {
-          file.Skip(length);
-        }
+        file.Skip(length);
       }
     } else if (status == 0xF0) {
-      if (SkipExclusive(file, ReadVarLen(file, data1)))
-        t.systemResets.push_back({tick, t.trackCount, file.Tell() - (t.lengthFieldPos[t.trackCount] + 4)});
+      if (SkipExclusive(file, Passes::ReadVarLen(file, data1)))
+        f->systemResets.push_back({tick, file.Tell() - eventsStart});
     } else if (status == 0xF7) {
-      file.Skip(ReadVarLen(file, data1));
+      file.Skip(Passes::ReadVarLen(file, data1));
     } else if (status < 0xF0) {
-      trackChannels |= 1u << (status & 0x0F);
+      channels |= 1u << (status & 0x0F);
       if (status < 0xC0 || status >= 0xE0) file.Get();
     }
   }
+}
+
+// A chunk's header: its type and declared length.
+struct ChunkHead {
+  unsigned char tag[4];
+  uint32_t length;
+};
+
+// The header of the chunk at `pos`; false where fewer than 8 bytes stand.
+bool ReadChunkHead(ByteSource& source, int64_t pos, ChunkHead* head) {
+  unsigned char bytes[8];
+  if (source.ReadAt(pos, bytes, 8) != 8) return false;
+  std::memcpy(head->tag, bytes, 4);
+  head->length = __builtin_bswap32(Load4(bytes + 4));
+  return true;
+}
+
+// A track chunk as its header declares it.
+struct DeclaredTrack {
+  int64_t lengthFieldPos;
+  uint32_t length;
+};
+
+// The chunks from `pos` to the end of `file`, found by hopping from header
+// to header: false where anything but a track chunk or a foreign chunk (as
+// SeekNextTrack takes one) stands, or a chunk runs past the end.
+bool HopChunks(const InStream& file, int64_t pos, std::vector<DeclaredTrack>* tracks,
+               std::vector<ForeignChunk>* foreign) {
+  ByteSource& source = *file.source();
+  while (pos < file.Size()) {
+    ChunkHead head;
+    if (!ReadChunkHead(source, pos, &head)) return false;
+    const int64_t size = 8 + static_cast<int64_t>(head.length);
+    if (pos + size > file.Size()) return false;
+    if (std::memcmp(head.tag, "MTrk", 4) == 0) {
+      tracks->push_back({pos + 4, head.length});
+    } else {
+      if (std::memcmp(head.tag, "MThd", 4) == 0) return false;
+      for (unsigned char b : head.tag)
+        if (b < 0x20 || b >= 0x7F) return false;
+      foreign->push_back({pos, size, static_cast<int>(tracks->size())});
+    }
+    pos += size;
+  }
+  return true;
+}
+
+}  // namespace
+
+double TrackTable::TimeOf(uint64_t tick) const {
+  // SMPTE time: frames a second (the high byte, negative) and ticks a frame.
+  if (division & 0x8000) {
+    int frames = -static_cast<int8_t>(division >> 8);
+    int ticks = division & 0xFF;
+    return frames > 0 && ticks > 0 ? tick * 1e6 / (frames * ticks) : 0.0;
+  }
+  if (division == 0) return 0.0;
+  auto after = std::upper_bound(tempoMap.begin(), tempoMap.end(), tick,
+                                [](uint64_t at, const TempoChange& c) { return at < c.tick; });
+  if (after == tempoMap.begin()) return tick * 500000.0 / division;  // 120 quarters a minute
+  const TempoChange& c = *(after - 1);
+  return c.usAt + static_cast<double>(tick - c.tick) * c.usPerQuarter / division;
+}
+
+// What each scan starts from: an empty table.
+void Passes::ClearTable() {
+  TrackTable& t = table_;
+  t.trackCount = 0;
+  t.trackName.assign(1, std::string());
+  t.lengthBefore.clear();
+  t.options.clear();
+  t.lengthFieldPos.clear();
+  t.sharedChannels = 0;
+  t.chunksTrusted = false;
+  t.trackChannels.clear();
+  t.systemResets.clear();
+  t.foreignChunks.clear();
+  t.tempoMap.clear();
+}
+
+// What the walk found in track `track` (its name slot in place), into the
+// table; its tempo changes into *tempi, in file order.
+void Passes::TakeTrack(const TrackFacts& f, int track, std::vector<ScannedTempo>* tempi) {
+  TrackTable& t = table_;
+  t.trackName[track] = f.name;
+  for (const TrackFacts::Reset& r : f.systemResets) t.systemResets.push_back({r.tick, track, r.end});
+  for (const TrackFacts::Tempo& c : f.tempi) tempi->push_back({c.tick, track, tempi->size(), c.usPerQuarter});
+  t.trackChannels.push_back(static_cast<uint16_t>(f.channels));
+}
+
+PassResult Passes::ScanTracks(InStream& file, int workers) {
+  ClearTable();
+  TrackTable& t = table_;
+  if (!file.IsOpen()) return kCannotOpenInput;
+  HeaderChunk header;
+  bool smf = ReadHeaderChunk(file, &header);
+  if (header.format >= 0) t.firstTrack = header.format;
+  t.division = header.division;
+  if (!smf) return kNotSmf;
+  std::vector<ScannedTempo> tempi;
+  const int64_t chunksStart = file.Tell();
+  if (workers < 2 || !ScanChunks(file, chunksStart, workers, &tempi)) {
+    PassResult result = ScanInOrder(file, chunksStart, &tempi);
+    if (result != kScanOk) return result;
+  }
+  FinishTable(&tempi);
+  return kScanOk;
+}
+
+// The track chunks as they stand one after the other: the only way through
+// a file whose chunk lengths are not all what they declare.
+PassResult Passes::ScanInOrder(InStream& file, int64_t chunksStart, std::vector<ScannedTempo>* tempi) {
+  TrackTable& t = table_;
+  declaredEnd_ = chunksStart;
+  if (!SeekNextTrack(file, &t.foreignChunks) || !SkipTrackHeader(file)) {
+    // A header alone holds no track. Foreign chunks and no track chunk is
+    // a track whose type was lost: no file we handle.
+    const bool alone = file.Tell() == chunksStart && file.Get() < 0;
+    t.foreignChunks.clear();
+    return alone ? kScanOk : kNotSmf;
+  }
+  bool walking = true;
+  bool trusted = true;
+  for (;;) {
+    const int n = t.trackCount;
+    TrackFacts facts;
+    const TrackEnd end = WalkTrack(file, t.lengthFieldPos[n] + 4, &facts);
+    TakeTrack(facts, n, tempi);
+    // A track cut off by the end of the input is not counted; its channels
+    // stay in trackChannels.
+    if (end == TrackEnd::kCutOff) break;
+    // The track ends where the file stands: behind its end-of-track event,
+    // or at the end of its chunk.
+    t.lengthBefore.push_back(static_cast<int32_t>(file.Tell() - (t.lengthFieldPos[n] + 4)));
+    ++t.trackCount;
+    t.trackName.resize(t.trackCount + 1);
+    trusted = trusted && end == TrackEnd::kEndOfTrack && file.Tell() == declaredEnd_;
+    walking = SeekNextTrack(file, &t.foreignChunks);
+    // From its declared end on, nothing but foreign chunks up to the next
+    // track or the end of the file.
+    trusted = trusted && (walking || file.Tell() == file.Size());
+    walking = walking && SkipTrackHeader(file);
+    if (!walking) {
+      t.trackChannels.push_back(0);
+      break;
+    }
+  }
   t.chunksTrusted = trusted && !walking && t.trackCount > 0;
-  endChannels();
+  return kScanOk;
+}
+
+// Each track chunk walked on its own, on up to `workers` threads, where the
+// chunks stand back to back as declared; the calling thread is one of them.
+// The table is the one ScanInOrder makes, since there each track's walk
+// starts at its chunk's data and ends at the fence of its declared end.
+// False, the table untouched, where the headers or any track are not what
+// they declare.
+bool Passes::ScanChunks(InStream& file, int64_t chunksStart, int workers, std::vector<ScannedTempo>* tempi) {
+  std::vector<DeclaredTrack> tracks;
+  std::vector<ForeignChunk> foreign;
+  if (!HopChunks(file, chunksStart, &tracks, &foreign) || tracks.size() < 2) return false;
+  const int count = static_cast<int>(tracks.size());
+  workers = std::min(workers, count);
+  // The longest first, so that no long track is left for the end.
+  std::vector<int> order(count);
+  for (int i = 0; i < count; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return tracks[a].length > tracks[b].length; });
+
+  std::vector<TrackFacts> facts(count);
+  std::atomic<int> next{0};
+  std::atomic<bool> asDeclared{true};
+  std::mutex mutex;
+  std::exception_ptr failure;
+  auto walk = [&] {
+    try {
+      InStream chunk;
+      chunk.Open(file.source(), file.name());
+      for (int i; asDeclared.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < count;) {
+        const DeclaredTrack& d = tracks[order[i]];
+        const int64_t eventsStart = d.lengthFieldPos + 4;
+        const int64_t declaredEnd = eventsStart + d.length;
+        chunk.LiftFence();
+        chunk.Seek(eventsStart);
+        chunk.SetFence(declaredEnd);
+        if (WalkTrack(chunk, eventsStart, &facts[order[i]]) != TrackEnd::kEndOfTrack || chunk.Tell() != declaredEnd)
+          asDeclared = false;
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!failure) failure = std::current_exception();
+      asDeclared = false;
+    }
+  };
+  {
+    std::vector<std::thread> pool;
+    struct Joiner {
+      std::vector<std::thread>& pool;
+      ~Joiner() {
+        for (std::thread& thread : pool) thread.join();
+      }
+    } joiner{pool};
+    for (int w = 1; w < workers; ++w) pool.emplace_back(walk);
+    walk();
+  }
+  if (failure) std::rethrow_exception(failure);
+  if (!asDeclared) return false;
+
+  TrackTable& t = table_;
+  t.foreignChunks = std::move(foreign);
+  for (int n = 0; n < count; ++n) {
+    t.lengthFieldPos.push_back(tracks[n].lengthFieldPos);
+    TakeTrack(facts[n], n, tempi);
+    t.lengthBefore.push_back(static_cast<int32_t>(tracks[n].length));
+    t.trackName.resize(n + 2);
+  }
+  t.trackCount = count;
+  t.trackChannels.push_back(0);
+  t.chunksTrusted = true;
+  declaredEnd_ = tracks.back().lengthFieldPos + 4 + tracks.back().length;
+  return true;
+}
+
+// What both ways of scanning leave to the end: the channels that tracks
+// share, the tempo map, the rules of each track.
+void Passes::FinishTable(std::vector<ScannedTempo>* tempi) {
+  TrackTable& t = table_;
+  unsigned before = 0;  // channels of the tracks so far
+  for (uint16_t channels : t.trackChannels) {
+    t.sharedChannels |= static_cast<uint16_t>(channels & before);
+    before |= channels;
+  }
   // Of tempo changes at one tick, a player takes the lower track's first.
-  std::sort(tempi.begin(), tempi.end(), [](const Tempo& x, const Tempo& y) {
+  std::sort(tempi->begin(), tempi->end(), [](const ScannedTempo& x, const ScannedTempo& y) {
     return std::tie(x.tick, x.track, x.seq) < std::tie(y.tick, y.track, y.seq);
   });
-  for (const Tempo& tempo : tempi) {
+  for (const ScannedTempo& tempo : *tempi) {
     if (!t.tempoMap.empty() && t.tempoMap.back().tick == tempo.tick) t.tempoMap.pop_back();
     t.tempoMap.push_back({tempo.tick, tempo.usPerQuarter, t.TimeOf(tempo.tick)});
   }
@@ -245,7 +422,6 @@ PassResult Passes::ScanTracks(InStream& file) {
   // The tracks below the first listed one too: the rules the user chose act
   // on every track chunk.
   t.options.assign(t.trackCount, rules_.TrackRules());
-  return kScanOk;
 }
 
 }  // namespace velmora
