@@ -30,29 +30,52 @@ struct TrackFacts {
 
 namespace {
 
+// The channel statuses a track's events use: a mark is one store, where a
+// bit of the channel would take four instructions in the walk's hottest loop.
+struct ChannelStatuses {
+  uint8_t seen[256] = {};
+  unsigned Channels() const {
+    unsigned channels = 0;
+    for (int status = 0x80; status < 0xF0; ++status) channels |= static_cast<unsigned>(seen[status]) << (status & 0x0F);
+    return channels;
+  }
+};
+
 // Steps over the channel events in the middle of the buffer, where no read
-// can run past its end, and stops before anything else; adds a bit for the
-// channel of each to *channels and their delta times to *tick.
+// can run past its end, and stops before anything else; marks the status
+// of each in `statuses` and adds their delta times to *tick. A delta time
+// of one byte, the common case, has the status byte in the same four bytes:
+// on that branch the next event's place follows from the bytes already
+// loaded and the branches taken, and its loads start at once.
 const unsigned char* SkipChannelEvents(const unsigned char* p, const unsigned char* limit,
-                                       int* previousStatus, unsigned* channels, uint64_t* tick) {
+                                       int* previousStatus, ChannelStatuses& statuses, uint64_t* tick) {
   unsigned previous = static_cast<unsigned>(*previousStatus);
-  unsigned seen = *channels;
   uint64_t t = *tick;
-  while (limit - p >= kEventReach) {
-    uint32_t head = Load4(p);
-    int length = 1;
-    if (head & 0x80) {
-      length = QuantityLength(head);
+  if (limit - p < kEventReach) return p;
+  for (const unsigned char* stop = limit - kEventReach; p <= stop;) {
+    const uint32_t head = Load4(p);
+    uint32_t delta;
+    unsigned first;            // the byte behind the delta time
+    const unsigned char* at;  // where it stands
+    if (!(head & 0x80)) {
+      delta = head & 0x7F;
+      first = (head >> 8) & 0xFF;
+      at = p + 1;
+    } else {
+      KeepBranch();
+      const int length = QuantityLength(head);
       if (length == 0) break;
+      delta = QuantityValue(head, length);
+      first = p[length];
+      at = p + length;
     }
-    const uint32_t delta = QuantityValue(head, length);
     unsigned withStatus;
-    unsigned status = EventStatus(p[length], previous, &withStatus);
+    const unsigned status = EventStatus(first, previous, &withStatus);
     if (status >= 0xF0) break;
     previous = status;
-    seen |= 1u << (status & 0x0F);
+    statuses.seen[status] = 1;
     t += delta;
-    const unsigned char* d = p + length + withStatus;
+    const unsigned char* d = at + withStatus;
     if (!HasTwoDataBytes(status)) {
       KeepBranch();
       p = d + 1;
@@ -61,7 +84,6 @@ const unsigned char* SkipChannelEvents(const unsigned char* p, const unsigned ch
     }
   }
   *previousStatus = static_cast<int>(previous);
-  *channels = seen;
   *tick = t;
   return p;
 }
@@ -128,14 +150,14 @@ enum class TrackEnd {
 // running status, at tick 0.
 TrackEnd WalkTrack(InStream& file, int64_t eventsStart, TrackFacts* f) {
   int previousStatus = 0xFF;
-  unsigned channels = 0;
+  ChannelStatuses statuses;
   uint64_t tick = 0;  // of the last event read
   auto end = [&](TrackEnd how) {
-    f->channels = channels;
+    f->channels = statuses.Channels();
     return how;
   };
   for (;;) {
-    file.SetCursor(SkipChannelEvents(file.Cursor(), file.Limit(), &previousStatus, &channels, &tick));
+    file.SetCursor(SkipChannelEvents(file.Cursor(), file.Limit(), &previousStatus, statuses, &tick));
     int b = file.Get();
     if (b < 0) return end(file.AtFence() ? TrackEnd::kChunkEnd : TrackEnd::kCutOff);
     tick += Passes::ReadVarLen(file, b);
@@ -175,7 +197,7 @@ TrackEnd WalkTrack(InStream& file, int64_t eventsStart, TrackFacts* f) {
     } else if (status == 0xF7) {
       file.Skip(Passes::ReadVarLen(file, data1));
     } else if (status < 0xF0) {
-      channels |= 1u << (status & 0x0F);
+      statuses.seen[status] = 1;
       if (status < 0xC0 || status >= 0xE0) file.Get();
     }
   }
