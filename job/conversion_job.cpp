@@ -77,6 +77,8 @@ Outcome ConversionJob::Convert(const std::string& source, Destination destinatio
   Outcome outcome;
   outcome.source = source;
   ui_.FileStarted(source);
+  // The check counts the source's notes while the scan and the passes run.
+  NoteCheck check(source, trackWorkers_);
   Engine engine(settings_.rules, table_);
   ScanKeepingTrackRules(engine, source);
 
@@ -93,8 +95,7 @@ Outcome ConversionJob::Convert(const std::string& source, Destination destinatio
   } else if (final.empty()) {
     // No temporary file could be made: name the folder, not an empty path.
     Fail(&outcome, Failure::kNoTempFile, workDir_.path);
-    // The check counts the source's notes while the passes run.
-  } else if (NoteCheck check(source); RunPasses(engine, final, &outcome) && MayPlace(final, check, &outcome)) {
+  } else if (RunPasses(engine, final, &outcome) && MayPlace(final, check, &outcome)) {
     ui_.BeforePlacing();
     if (destination == Destination::kInPlace) PlaceInPlace(final, &outcome);
     else PlaceAt(target, final, &outcome);

@@ -10,10 +10,10 @@ NotesFound NotesLost(const std::string& source, const std::string& result) {
   return NoteCheck(source).NotesLost(result);
 }
 
-NoteCheck::NoteCheck(const std::string& source)
-    : counting_([this, source] {
+NoteCheck::NoteCheck(const std::string& source, int workers)
+    : workers_(workers), counting_([this, source] {
         std::string fault, error;
-        sourceRead_ = CountNotes(source, &before_, &fault, &error);
+        sourceRead_ = CountNotes(source, &before_, &fault, &error, workers_);
       }) {}
 
 NoteCheck::~NoteCheck() {
@@ -23,7 +23,7 @@ NoteCheck::~NoteCheck() {
 NotesFound NoteCheck::NotesLost(const std::string& result) {
   std::vector<NoteCounts> after;
   std::string fault, error;
-  bool resultRead = CountNotes(result, &after, &fault, &error);
+  bool resultRead = CountNotes(result, &after, &fault, &error, workers_);
   if (counting_.joinable()) counting_.join();
   const std::vector<NoteCounts>& before = before_;
   NotesFound found;

@@ -41,10 +41,11 @@ NotesFound NotesLost(const std::string& source, const std::string& result);
 
 // The same check in two halves, so that the source is counted on a thread
 // of its own while the conversion runs: made as the conversion starts,
-// asked once the result is there.
+// asked once the result is there. Each file's track chunks are counted on
+// `workers` threads at once where their lengths hold.
 class NoteCheck {
  public:
-  explicit NoteCheck(const std::string& source);
+  explicit NoteCheck(const std::string& source, int workers = 1);
   ~NoteCheck();
   NoteCheck(const NoteCheck&) = delete;
   NoteCheck& operator=(const NoteCheck&) = delete;
@@ -54,6 +55,7 @@ class NoteCheck {
  private:
   std::vector<NoteCounts> before_;
   bool sourceRead_ = false;
+  int workers_;
   std::thread counting_;
 };
 

@@ -81,9 +81,10 @@ bool WalkSmfBytes(std::string_view bytes, bool withData, SmfSink* sink, SmfHeade
 // The note-ons with a velocity of one track, per channel.
 using NoteCounts = std::array<uint32_t, 16>;
 
-// The notes of each track of the file at `path`, read as WalkSmf reads it.
+// The notes of each track of the file at `path`, read as WalkSmf reads it:
+// of a file whose chunk lengths hold, the chunks on `workers` threads at once.
 bool CountNotes(const std::string& path, std::vector<NoteCounts>* tracks, std::string* fault,
-                std::string* error);
+                std::string* error, int workers = 1);
 
 struct SmfTrack {
   bool hasEnd = false;   // the chunk holds an end-of-track event

@@ -27,7 +27,7 @@ VerifyResult VerifyConversion(const std::string& source, const std::string& resu
 
 std::string VerifyDifferenceLine(const VerifyDifference& difference) { return difference.text; }
 
-NoteCheck::NoteCheck(const std::string&) {}
+NoteCheck::NoteCheck(const std::string&, int workers) : workers_(workers) {}
 NoteCheck::~NoteCheck() = default;
 NotesFound NoteCheck::NotesLost(const std::string&) { return faulty::Injected().notesLost; }
 
