@@ -125,6 +125,7 @@ PassResult Passes::ScanTracks(InStream& file) {
   t.systemResets.clear();
   t.foreignChunks.clear();
   t.tempoMap.clear();
+  t.heard.Clear();
 
   if (!file.IsOpen()) return kCannotOpenInput;
   HeaderChunk header;
@@ -245,6 +246,7 @@ PassResult Passes::ScanTracks(InStream& file) {
   // The tracks below the first listed one too: the rules the user chose act
   // on every track chunk.
   t.options.assign(t.trackCount, rules_.TrackRules());
+  GatherHeardFacts(file, &t);
   return kScanOk;
 }
 
