@@ -38,6 +38,28 @@ void Passes::StartTrackClock() {
     return x.from != y.from ? x.from < y.from : x.tick < y.tick;
   });
   nextResetTick_ = resetsAhead_.empty() ? ~uint64_t{0} : resetsAhead_[0].from;
+  StartHeardDecisions();
+}
+
+// delmulti on the shared channels: the track's heard repeats, in order.
+void Passes::StartHeardDecisions() {
+  heardRepeats_ = table_.heard.RepeatsOf(trackIndex_);
+  if (!trackRules_[Rule::kDelmulti]) heardRepeats_ = nullptr;
+  nextHeard_ = 0;
+  heardSlot_ = -1;
+  nextHeardTick_ = heardRepeats_ && !heardRepeats_->empty() ? (*heardRepeats_)[0].tick : ~uint64_t{0};
+}
+
+// The event whose delta time starts `pos` bytes into the track's events,
+// its tick reached: whether it is the next heard repeat.
+void Passes::TakeHeardDecision(int64_t pos) {
+  const std::vector<HeardRepeat>& repeats = *heardRepeats_;
+  while (nextHeard_ < repeats.size() && repeats[nextHeard_].pos < pos) ++nextHeard_;
+  if (nextHeard_ < repeats.size() && repeats[nextHeard_].pos == pos) {
+    heardSlot_ = repeats[nextHeard_].channel << 8 | repeats[nextHeard_].slot;
+    ++nextHeard_;
+  }
+  nextHeardTick_ = nextHeard_ < repeats.size() ? repeats[nextHeard_].tick : ~uint64_t{0};
 }
 
 // A run of channel events in the middle of both buffers, read and written
@@ -53,7 +75,7 @@ void Passes::StartTrackClock() {
 // the two runs are functions of their own, for inlined into one they slow
 // each other.
 void Passes::FilterChannelEvents() {
-  if (nextResetTick_ == ~uint64_t{0} && !timed_) {
+  if (nextResetTick_ == ~uint64_t{0} && nextHeardTick_ == ~uint64_t{0} && !timed_) {
     FilterChannelRun<false>();
   } else {
     FilterChannelRun<true>();
@@ -67,7 +89,8 @@ __attribute__((noinline)) void Passes::FilterChannelRun() {
   unsigned lastStatus = static_cast<unsigned>(lastStatus_);
   bool resend = ResendsStatus();
   uint64_t tick = trackTick_;
-  const uint64_t resetAt = nextResetTick_;  // an event there is left to ApplySystemResets
+  // An event there is left to ApplySystemResets, or to TakeHeardDecision.
+  const uint64_t resetAt = std::min(nextResetTick_, nextHeardTick_);
   const int most = EventsBeforeProgress();
   int left = most;
   const unsigned char* const p0 = p;

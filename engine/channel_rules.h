@@ -95,11 +95,14 @@ inline bool Passes::FinePartInUse(int c, unsigned nn) const {
   return IsCoarsePart(nn) && lastValue_[c][nn + kFinePart] != 0xFF;
 }
 // delmulti: the controller's value, or pitch bend's, as it stands.
+// On a shared channel, the heard facts tell (heardSlot_).
 inline bool Passes::RepeatsValue(int c, unsigned nn, unsigned vv) const {
-  return channelRules_[c][Rule::kDelmulti] && vv == lastValue_[c][nn] && !FinePartInUse(c, nn);
+  return (channelRules_[c][Rule::kDelmulti] && vv == lastValue_[c][nn] && !FinePartInUse(c, nn)) ||
+         heardSlot_ == (c << 8 | static_cast<int>(nn));
 }
 inline bool Passes::RepeatsBend(int c, unsigned ll, unsigned mm) const {
-  return channelRules_[c][Rule::kDelmulti] && ll == lastValue_[c][128] && mm == lastValue_[c][129];
+  return (channelRules_[c][Rule::kDelmulti] && ll == lastValue_[c][128] && mm == lastValue_[c][129]) ||
+         heardSlot_ == (c << 8 | kPitchBendSlot);
 }
 inline bool Passes::RepeatsDataEntry(int c, unsigned nn, unsigned vv) const {
   return RepeatsValue(c, nn, vv) && nrpnMsb_[c] != 0xFF && nrpnLsb_[c] != 0xFF;

@@ -235,6 +235,8 @@ class Passes {
   // systemResets) it reaches: each acts on the rules' state of every
   // channel before the first event at or after its tick.
   void StartTrackClock();
+  void StartHeardDecisions();
+  void TakeHeardDecision(int64_t pos);
   bool ReachesSystemReset(uint32_t delta);
   void ApplySystemResets(int64_t eventStart, uint32_t delta);
   bool IsOwnSystemReset(int64_t end) const;
@@ -369,6 +371,14 @@ class Passes {
   std::vector<ResetAhead> resetsAhead_;
   std::size_t nextReset_ = 0;   // the first of resetsAhead_ not yet applied
   uint64_t nextResetTick_ = 0;  // its `from`, or the most a tick can be
+  // The heard repeats of this track (TrackTable::heard) not yet reached,
+  // taken event by event: the runs over the buffers stop at the tick of
+  // the next. heardSlot_: channel << 8 | slot of the event being processed
+  // when it is one, -1 otherwise.
+  const std::vector<HeardRepeat>* heardRepeats_ = nullptr;
+  std::size_t nextHeard_ = 0;
+  uint64_t nextHeardTick_ = ~uint64_t{0};
+  int heardSlot_ = -1;
 
   // Pass 2 state.
   int previousStatus_ = 0xFF;  // status of the last event kept

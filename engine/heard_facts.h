@@ -1,0 +1,58 @@
+// What a player hears on the channels that several track chunks share,
+// gathered before the passes by a walk of its own over the whole file in
+// time order: which controller and pitch bend events repeat the value the
+// channel holds as heard, across all tracks. Each track's conversion reads
+// these facts and never changes them, so the tracks still convert on their
+// own.
+#ifndef VELMORA_ENGINE_HEARD_FACTS_H
+#define VELMORA_ENGINE_HEARD_FACTS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace velmora {
+
+class InStream;
+struct TrackTable;
+
+// An event that sets the value its channel already holds as heard, in any
+// order a player may take for events of one tick: removing it changes
+// nothing a player hears. `pos` is where its delta time starts, from the
+// start of its track's events.
+struct HeardRepeat {
+  uint64_t tick;    // from its track's start
+  uint32_t pos;
+  uint8_t channel;
+  uint8_t slot;     // its controller, or kPitchBendSlot
+};
+
+// The bound on what the walk keeps while it merges the tracks: events of
+// value controllers, pitch bends and resets on shared channels, 24 bytes
+// each (some 48 MB at most). A file with more has its busiest shared
+// channels fall back to the channel rules standing aside, until the rest
+// fits.
+constexpr std::size_t kHeardEventsMax = std::size_t{1} << 21;
+
+struct HeardFacts {
+  // Per track chunk, its heard repeats in the order they stand.
+  std::vector<std::vector<HeardRepeat>> repeats;
+  uint16_t inTimeOrder = 0;  // shared channels decided in time order
+  uint16_t fellBack = 0;     // shared channels past the bound (or in an odd file): the rules stand aside
+  void Clear() {
+    repeats.clear();
+    inTimeOrder = fellBack = 0;
+  }
+  const std::vector<HeardRepeat>* RepeatsOf(int track) const {
+    return track >= 0 && static_cast<std::size_t>(track) < repeats.size() ? &repeats[track] : nullptr;
+  }
+};
+
+// Fills table->heard for a scanned file whose chunks are trusted; leaves
+// it empty (every shared channel falling back) for any other. `bound`:
+// the events kept at most.
+void GatherHeardFacts(InStream& file, TrackTable* table, std::size_t bound = kHeardEventsMax);
+
+}  // namespace velmora
+
+#endif
