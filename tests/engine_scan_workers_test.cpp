@@ -182,6 +182,40 @@ TEST(ScanOnWorkers, FilesWhoseChunksAreNotAsDeclaredGiveTheTableOfTheScanInOrder
   EXPECT_EQ(s.table.systemResets.size(), 5u);
 }
 
+// Bytes changed, cut away and added at random, most of them where the hop
+// over the headers and the ends of the tracks look.
+TEST(ScanOnWorkers, RandomlyDamagedFilesGiveTheTableOfTheScanInOrder) {
+  const Bytes sound = WithForeignChunks();
+  std::vector<std::size_t> marks;  // chunk headers and the bytes before them
+  for (std::size_t i = 0; i + 4 <= sound.size(); ++i) {
+    const std::string tag(sound.begin() + i, sound.begin() + i + 4);
+    if (tag != "MTrk" && tag != "XFIR") continue;
+    for (std::size_t j = i - 3; j < i + 8; ++j) marks.push_back(j);
+  }
+  uint32_t state = 12345;
+  auto next = [&state](uint32_t n) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state % n;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    Bytes file = sound;
+    for (int change = 1 + next(3); change > 0; --change) {
+      const std::size_t at = next(4) ? marks[next(marks.size())] : next(file.size());
+      const unsigned char byte = static_cast<unsigned char>(next(3) ? next(256) : file[at] ^ 1);
+      switch (next(4)) {
+        case 0: file.erase(file.begin() + std::min(at, file.size() - 1)); break;
+        case 1: file.insert(file.begin() + std::min(at, file.size()), byte); break;
+        default: file[std::min(at, file.size() - 1)] = byte; break;
+      }
+    }
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + Hex(file));
+    ExpectAlikeOn(file, 3);
+    if (HasFailure()) return;
+  }
+}
+
 TEST(ScanOnWorkers, TracksAreWalkedOnSeveralThreadsOnlyWhereTheChunksAreAsDeclared) {
   std::vector<std::string> bodies(16, std::string());
   for (int t = 0; t < 16; ++t) {
