@@ -203,6 +203,10 @@ TrackEnd WalkTrack(InStream& file, int64_t eventsStart, TrackFacts* f) {
   }
 }
 
+// The least a worker of the scan walks: a thread costs about what the walk
+// over this many bytes does.
+constexpr int64_t kLeastRunBytes = 32 << 10;
+
 // A track chunk as its header declares it.
 struct DeclaredTrack {
   int64_t lengthFieldPos;
@@ -343,11 +347,12 @@ PassResult Passes::ScanInOrder(InStream& file, int64_t chunksStart, std::vector<
 // The table is the one ScanInOrder makes, since there each track's walk
 // starts at its chunk's data and ends at the fence of its declared end.
 // False, the table untouched, where the headers or any track are not what
-// they declare.
+// they declare, or the tracks are too few or too small to share.
 bool Passes::ScanChunks(InStream& file, int64_t chunksStart, int workers, std::vector<ScannedTempo>* tempi) {
+  if (file.Size() - chunksStart < 2 * kLeastRunBytes) return false;
   std::vector<DeclaredTrack> tracks;
   std::vector<ForeignChunk> foreign;
-  if (!HopChunks(file, chunksStart, &tracks, &foreign) || tracks.size() < 2) return false;
+  if (!HopChunks(file, chunksStart, &tracks, &foreign)) return false;
   const int count = static_cast<int>(tracks.size());
   // Runs of tracks that stand one after the other, several a worker, so
   // that each is read straight through; the longest taken first, so that
@@ -357,12 +362,13 @@ bool Passes::ScanChunks(InStream& file, int64_t chunksStart, int workers, std::v
     int64_t bytes;
   };
   std::vector<Run> runs;
-  const int64_t runBytes = (file.Size() - chunksStart) / (4 * static_cast<int64_t>(workers)) + 1;
+  const int64_t runBytes = std::max((file.Size() - chunksStart) / (4 * static_cast<int64_t>(workers)), kLeastRunBytes);
   for (int n = 0; n < count; ++n) {
     if (runs.empty() || runs.back().bytes >= runBytes) runs.push_back({n, n, 0});
     runs.back().end = n + 1;
     runs.back().bytes += 8 + static_cast<int64_t>(tracks[n].length);
   }
+  if (runs.size() < 2) return false;
   std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.bytes > b.bytes; });
   workers = std::min<int>(workers, static_cast<int>(runs.size()));
 
