@@ -74,9 +74,9 @@ class InStream {
   InStream(const InStream&) = delete;
   InStream& operator=(const InStream&) = delete;
 
-  // Reads `source` (nullptr: it could not be opened); `name` is what a
-  // failing pass names.
-  void Open(std::shared_ptr<ByteSource> source, const std::string& name);
+  // Reads `source` (nullptr: it could not be opened) through a buffer of
+  // `window` bytes; `name` is what a failing pass names.
+  void Open(std::shared_ptr<ByteSource> source, const std::string& name, std::size_t window = kStreamBuffer);
   // Reads `size` bytes at `data`, which must outlive the stream unchanged,
   // through a buffer of `window` bytes (a small one shakes the buffer edges).
   void OpenMemory(const uint8_t* data, std::size_t size, std::size_t window = kStreamBuffer);

@@ -29,6 +29,18 @@ bool ReadHeaderChunk(InStream& file, HeaderChunk* h);
 bool ReadTag(InStream& in, const char* tag, bool* nothingThere);
 // A four-byte big-endian number (bytes past the end read as FF).
 uint32_t ReadBig32(InStream& in);
+void WriteBig32(OutStream& out, uint32_t value);
+// A chunk's header: its type and the length of its data.
+struct ChunkHeader {
+  unsigned char tag[4];
+  uint32_t length;
+};
+// Reads one where `in` stands; false when the input ends inside it.
+bool ReadChunkHeader(InStream& in, ChunkHeader* h);
+// Whether a chunk of type `tag` is a foreign chunk, which the passes copy
+// where it stands: four printable characters, neither "MTrk" nor a second
+// header chunk's "MThd".
+bool IsForeignTag(const unsigned char* tag);
 
 constexpr int kChannels = 16;
 constexpr int kControllers = 128;

@@ -203,20 +203,9 @@ TrackEnd WalkTrack(InStream& file, int64_t eventsStart, TrackFacts* f) {
   }
 }
 
-// A chunk's header: its type and declared length.
-struct ChunkHead {
-  unsigned char tag[4];
-  uint32_t length;
-};
-
-// The header of the chunk at `pos`; false where fewer than 8 bytes stand.
-bool ReadChunkHead(ByteSource& source, int64_t pos, ChunkHead* head) {
-  unsigned char bytes[8];
-  if (source.ReadAt(pos, bytes, 8) != 8) return false;
-  std::memcpy(head->tag, bytes, 4);
-  head->length = __builtin_bswap32(Load4(bytes + 4));
-  return true;
-}
+// The least a worker of the scan walks: a thread costs about what the walk
+// over this many bytes does.
+constexpr int64_t kLeastRunBytes = 32 << 10;
 
 // A track chunk as its header declares it.
 struct DeclaredTrack {
@@ -229,19 +218,20 @@ struct DeclaredTrack {
 // SeekNextTrack takes one) stands, or a chunk runs past the end.
 bool HopChunks(const InStream& file, int64_t pos, std::vector<DeclaredTrack>* tracks,
                std::vector<ForeignChunk>* foreign) {
-  ByteSource& source = *file.source();
-  while (pos < file.Size()) {
-    ChunkHead head;
-    if (!ReadChunkHead(source, pos, &head)) return false;
+  InStream heads;  // reads a header and no more at each hop
+  heads.Open(file.source(), file.name(), 8);
+  while (pos < heads.Size()) {
+    heads.Seek(pos);
+    ChunkHeader head;
+    if (!ReadChunkHeader(heads, &head)) return false;
     const int64_t size = 8 + static_cast<int64_t>(head.length);
-    if (pos + size > file.Size()) return false;
+    if (pos + size > heads.Size()) return false;
     if (std::memcmp(head.tag, "MTrk", 4) == 0) {
       tracks->push_back({pos + 4, head.length});
-    } else {
-      if (std::memcmp(head.tag, "MThd", 4) == 0) return false;
-      for (unsigned char b : head.tag)
-        if (b < 0x20 || b >= 0x7F) return false;
+    } else if (IsForeignTag(head.tag)) {
       foreign->push_back({pos, size, static_cast<int>(tracks->size())});
+    } else {
+      return false;
     }
     pos += size;
   }
@@ -359,20 +349,33 @@ PassResult Passes::ScanInOrder(InStream& file, int64_t chunksStart, std::vector<
 // The table is the one ScanInOrder makes, since there each track's walk
 // starts at its chunk's data and ends at the fence of its declared end.
 // False, the table untouched, where the headers or any track are not what
-// they declare.
+// they declare, or the tracks are too few or too small to share.
 bool Passes::ScanChunks(InStream& file, int64_t chunksStart, int workers, std::vector<ScannedTempo>* tempi) {
+  if (file.Size() - chunksStart < 2 * kLeastRunBytes) return false;
   std::vector<DeclaredTrack> tracks;
   std::vector<ForeignChunk> foreign;
-  if (!HopChunks(file, chunksStart, &tracks, &foreign) || tracks.size() < 2) return false;
+  if (!HopChunks(file, chunksStart, &tracks, &foreign)) return false;
   const int count = static_cast<int>(tracks.size());
-  workers = std::min(workers, count);
-  // The longest first, so that no long track is left for the end.
-  std::vector<int> order(count);
-  for (int i = 0; i < count; ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return tracks[a].length > tracks[b].length; });
+  // Runs of tracks that stand one after the other, several a worker, so
+  // that each is read straight through; the longest taken first, so that
+  // no long run is left for the end.
+  struct Run {
+    int first, end;  // of the tracks
+    int64_t bytes;
+  };
+  std::vector<Run> runs;
+  const int64_t runBytes = std::max((file.Size() - chunksStart) / (4 * static_cast<int64_t>(workers)), kLeastRunBytes);
+  for (int n = 0; n < count; ++n) {
+    if (runs.empty() || runs.back().bytes >= runBytes) runs.push_back({n, n, 0});
+    runs.back().end = n + 1;
+    runs.back().bytes += 8 + static_cast<int64_t>(tracks[n].length);
+  }
+  if (runs.size() < 2) return false;
+  std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.bytes > b.bytes; });
+  workers = std::min<int>(workers, static_cast<int>(runs.size()));
 
   std::vector<TrackFacts> facts(count);
-  std::atomic<int> next{0};
+  std::atomic<std::size_t> next{0};
   std::atomic<bool> asDeclared{true};
   std::mutex mutex;
   std::exception_ptr failure;
@@ -380,15 +383,16 @@ bool Passes::ScanChunks(InStream& file, int64_t chunksStart, int workers, std::v
     try {
       InStream chunk;
       chunk.Open(file.source(), file.name());
-      for (int i; asDeclared.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < count;) {
-        const DeclaredTrack& d = tracks[order[i]];
-        const int64_t eventsStart = d.lengthFieldPos + 4;
-        const int64_t declaredEnd = eventsStart + d.length;
-        chunk.LiftFence();
-        chunk.Seek(eventsStart);
-        chunk.SetFence(declaredEnd);
-        if (WalkTrack(chunk, eventsStart, &facts[order[i]]) != TrackEnd::kEndOfTrack || chunk.Tell() != declaredEnd)
-          asDeclared = false;
+      for (std::size_t r; asDeclared.load(std::memory_order_relaxed) && (r = next.fetch_add(1)) < runs.size();) {
+        for (int n = runs[r].first; n < runs[r].end; ++n) {
+          const int64_t eventsStart = tracks[n].lengthFieldPos + 4;
+          const int64_t declaredEnd = eventsStart + tracks[n].length;
+          chunk.LiftFence();
+          chunk.Seek(eventsStart);
+          chunk.SetFence(declaredEnd);
+          if (WalkTrack(chunk, eventsStart, &facts[n]) != TrackEnd::kEndOfTrack || chunk.Tell() != declaredEnd)
+            asDeclared = false;
+        }
       }
     } catch (...) {
       std::lock_guard<std::mutex> lock(mutex);

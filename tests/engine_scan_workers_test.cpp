@@ -118,17 +118,26 @@ TEST(ScanOnWorkers, EveryCorpusFileGivesTheTableOfTheScanInOrder) {
   EXPECT_GT(files, 100);
 }
 
+// Tracks of a few events, and of the same behind `notes` notes: the scan
+// leaves files below some 64 KiB to one thread.
+std::string Notes(int notes) {
+  std::string hex;
+  for (int i = 0; i < notes; ++i) hex += "00 93 3C 40 10 3C 00 ";
+  return hex;
+}
+
 const char* kTrack = "00 FF 03 02 41 42 00 F0 05 7E 7F 09 01 F7 00 C1 05 60 91 3C 40 00 FF 51 03 07 A1 20 "
                      "10 3C 00 00 B2 07 64 00 FF 2F 00";
 const char* kSecond = "00 FF 51 03 07 A1 20 00 F0 05 7E 10 09 03 F7 05 92 3C 40 20 82 3C 00 00 FF 2F 00";
 
 // Foreign chunks before, between and after the tracks, and the tracks the
 // same (their tempo changes at the same ticks).
-Bytes WithForeignChunks() {
+Bytes WithForeignChunks(int notes = 0) {
   const Bytes chunk = FromHex("58 46 49 52 00 00 00 03 01 02 03");
-  Bytes file = Smf(1, {kTrack});
+  const std::string track = Notes(notes) + kTrack;
+  Bytes file = Smf(1, {track});
   file.insert(file.begin() + 14, chunk.begin(), chunk.end());
-  Bytes more = Smf(1, {kSecond, kTrack});
+  Bytes more = Smf(1, {Notes(notes) + kSecond, track});
   for (int i = 0; i < 2; ++i) {
     file.insert(file.end(), chunk.begin(), chunk.end());
     file.insert(file.end(), more.begin() + 14, more.end());
@@ -149,20 +158,21 @@ Bytes Inserted(Bytes file, std::size_t at, unsigned char byte) {
 }
 
 TEST(ScanOnWorkers, FilesWhoseChunksAreNotAsDeclaredGiveTheTableOfTheScanInOrder) {
-  const Bytes sound = WithForeignChunks();
+  const int notes = 3000;
+  const Bytes sound = WithForeignChunks(notes);
   const std::size_t firstTrack = 14 + 11;
-  const std::size_t length = FromHex(kTrack).size();
+  const std::size_t length = FromHex(Notes(notes) + kTrack).size();
   const std::size_t lastByte = sound.size() - 1;
   struct Case {
     const char* what;
     Bytes file;
   } cases[] = {
       {"sound", sound},
-      {"a track chunk declared a byte short", Changed(sound, firstTrack + 7, static_cast<int>(length - 1))},
-      {"a track chunk declared a byte long", Changed(sound, firstTrack + 7, static_cast<int>(length + 1))},
-      {"a track chunk declared empty", Changed(sound, firstTrack + 7, 0)},
+      {"a track chunk declared a byte short", Changed(sound, firstTrack + 7, static_cast<int>((length - 1) & 0xFF))},
+      {"a track chunk declared a byte long", Changed(sound, firstTrack + 7, static_cast<int>((length + 1) & 0xFF))},
+      {"a track chunk declared empty", Changed(Changed(sound, firstTrack + 6, 0), firstTrack + 7, 0)},
       {"a byte between the end-of-track event and the chunk's end",
-       Inserted(Changed(sound, firstTrack + 7, static_cast<int>(length + 1)), firstTrack + 8 + length, 0x00)},
+       Inserted(Changed(sound, firstTrack + 7, static_cast<int>((length + 1) & 0xFF)), firstTrack + 8 + length, 0x00)},
       {"no end-of-track event", Changed(sound, firstTrack + 8 + length - 2, 0x01)},
       {"a foreign chunk whose tag is no text", Changed(sound, 14, 0x01)},
       {"a second header chunk", Changed(Changed(Changed(Changed(sound, 14, 'M'), 15, 'T'), 16, 'h'), 17, 'd')},
@@ -182,10 +192,44 @@ TEST(ScanOnWorkers, FilesWhoseChunksAreNotAsDeclaredGiveTheTableOfTheScanInOrder
   EXPECT_EQ(s.table.systemResets.size(), 5u);
 }
 
+// Bytes changed, cut away and added at random, most of them where the hop
+// over the headers and the ends of the tracks look.
+TEST(ScanOnWorkers, RandomlyDamagedFilesGiveTheTableOfTheScanInOrder) {
+  const Bytes sound = WithForeignChunks(3000);
+  std::vector<std::size_t> marks;  // chunk headers and the bytes before them
+  for (std::size_t i = 0; i + 4 <= sound.size(); ++i) {
+    const std::string tag(sound.begin() + i, sound.begin() + i + 4);
+    if (tag != "MTrk" && tag != "XFIR") continue;
+    for (std::size_t j = i - 3; j < i + 8; ++j) marks.push_back(j);
+  }
+  uint32_t state = 12345;
+  auto next = [&state](uint32_t n) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state % n;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    Bytes file = sound;
+    for (int change = 1 + next(3); change > 0; --change) {
+      const std::size_t at = next(4) ? marks[next(marks.size())] : next(file.size());
+      const unsigned char byte = static_cast<unsigned char>(next(3) ? next(256) : file[at] ^ 1);
+      switch (next(4)) {
+        case 0: file.erase(file.begin() + std::min(at, file.size() - 1)); break;
+        case 1: file.insert(file.begin() + std::min(at, file.size()), byte); break;
+        default: file[std::min(at, file.size() - 1)] = byte; break;
+      }
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    ExpectAlikeOn(file, 3);
+    if (HasFailure()) return;
+  }
+}
+
 TEST(ScanOnWorkers, TracksAreWalkedOnSeveralThreadsOnlyWhereTheChunksAreAsDeclared) {
   std::vector<std::string> bodies(16, std::string());
   for (int t = 0; t < 16; ++t) {
-    for (int i = 0; i < 200 + 50 * t; ++i) bodies[t] += " 00 90 3C 40 10 3C 00";
+    for (int i = 0; i < 2000 + 500 * t; ++i) bodies[t] += " 00 90 3C 40 10 3C 00";
     bodies[t] += " 00 FF 2F 00";
   }
   const Bytes sound = Smf(1, bodies);
