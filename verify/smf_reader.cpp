@@ -568,12 +568,17 @@ bool CountNotes(const std::string& path, std::vector<NoteCounts>* tracks, std::s
 struct SmfMergedWalk::Cursor {
   Cursor(std::FILE* file, int64_t size, const SmfHeader& header, const SmfSpan& span, uint32_t index)
       : walk(in, true, nullptr, &fault), index(index) {
-    in.OpenShared(file, size, kCursorBuffer);
+    // The windows share about kWindows bytes, each of them at least a page:
+    // what the walk holds grows with the tracks, and few tracks refill
+    // their windows seldom.
+    const std::size_t share = kWindows / std::max<std::size_t>(header.spans.size(), 1);
+    const auto length = static_cast<std::size_t>(std::max<int64_t>(span.end - span.begin, 0));
+    in.OpenShared(file, size, std::clamp<std::size_t>(std::min(share, length + 1), 4096, kWindows / 16));
     in.Narrow(header.origin, header.size);
     in.Seek(span.begin);
     in.StopAt(span.end);
   }
-  static constexpr std::size_t kCursorBuffer = 4096;
+  static constexpr std::size_t kWindows = std::size_t{1} << 20;
   // Moves to the track's next event; false once there is none.
   bool Advance() {
     live = live && walk.NextEvent(index, &time, &running, &event) == Walk<SmfSink>::Step::kEvent;
@@ -627,7 +632,7 @@ void SmfMergedWalk::Push(uint32_t track) {
   std::push_heap(heap_.begin(), heap_.end(), [this](uint32_t a, uint32_t b) { return Later(a, b); });
 }
 
-bool SmfMergedWalk::Next(SmfEvent* e, std::string_view* data) {
+const SmfEvent* SmfMergedWalk::Next(std::string_view* data) {
   // The track of the last event goes on while its next one comes first.
   bool stays = current_ >= 0 && cursors_[current_]->Advance();
   if (stays && !heap_.empty() && Later(static_cast<uint32_t>(current_), heap_.front())) {
@@ -635,15 +640,14 @@ bool SmfMergedWalk::Next(SmfEvent* e, std::string_view* data) {
     stays = false;
   }
   if (!stays) {
-    if (heap_.empty()) return false;
+    if (heap_.empty()) return nullptr;
     std::pop_heap(heap_.begin(), heap_.end(), [this](uint32_t a, uint32_t b) { return Later(a, b); });
     current_ = static_cast<int>(heap_.back());
     heap_.pop_back();
   }
   const Cursor& c = *cursors_[current_];
-  *e = c.event;
   *data = c.walk.data();
-  return true;
+  return &c.event;
 }
 
 }  // namespace velmora

@@ -106,8 +106,9 @@ class SmfMergedWalk {
   // Reads the header and how each track ends; false with `error` set when
   // the file cannot be read or holds no header chunk.
   bool Open(const std::string& path, std::string* error);
-  // The next event; `data` lives until the next call. False at the end.
-  bool Next(SmfEvent* e, std::string_view* data);
+  // The next event, and its `data`: both live until the next call.
+  // Null at the end.
+  const SmfEvent* Next(std::string_view* data);
   const SmfHeader& header() const { return header_; }
   const std::vector<SmfTrack>& tracks() const { return tracks_; }
 
