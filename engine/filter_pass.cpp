@@ -70,7 +70,7 @@ bool Passes::FilterEvent() {
   out_.Put(b);
   uint32_t delta = CopyVarLen(b);
   if (ReachesSystemReset(delta)) ApplySystemResets(eventStart, delta);
-  if (trackTick_ >= nextHeardTick_) TakeHeardDecision(inEvent);
+  if (inEvent >= nextHeardPos_) TakeHeardDecision(inEvent);
   if (lastStatus_ == 0xFF) DropStrayBytes();
 
   const int64_t inStart = in_.Tell();
