@@ -90,7 +90,7 @@ __attribute__((noinline)) void Passes::FilterChannelRun() {
   bool resend = ResendsStatus();
   uint64_t tick = trackTick_;
   const uint64_t resetAt = nextResetTick_;  // an event there is left to ApplySystemResets
-  const unsigned char* const heardAt = HeardStop(p);  // one there to TakeHeardDecision
+  const unsigned char* heardAt = HeardStop(p);  // the next heard decision
   const int most = EventsBeforeProgress();
   int left = most;
   const unsigned char* const p0 = p;
@@ -105,7 +105,6 @@ __attribute__((noinline)) void Passes::FilterChannelRun() {
     int n = planned;
     while (n > 0) {
       // Decode.
-      if (p == heardAt) goto stop;
       uint32_t head = Load4(p);
       int length = 1;
       if (head & 0x80) {
@@ -134,7 +133,15 @@ __attribute__((noinline)) void Passes::FilterChannelRun() {
         next = d + 1;
       }
 
+      // A heard decision: the plan sees it (heardSlot_), then the next.
+      const bool heard = p == heardAt;
+      if (heard) {
+        const int64_t at = nextHeardPos_;
+        TakeHeardDecision(at);
+        heardAt = nextHeardPos_ - at < in_.Limit() - p ? p + (nextHeardPos_ - at) : nullptr;
+      }
       const ChannelPlan plan = PlanChannelEvent(status, d1, d2);
+      if (heard) heardSlot_ = -1;
       if (plan.act == ChannelAct::kOwn) goto stop;
 
       // Encode: a copy, or three bytes in place of the event (a marker or a
