@@ -170,6 +170,7 @@ __attribute__((noinline)) void Passes::FilterChannelRun() {
       // the rest of what the run saved.
       if (marker) {
         booked[static_cast<int>(plan.why)] += next - (p + length);
+        if (heard) savings_.inTimeOrder += next - (p + length);
         ++markers;
       }
       q = end;

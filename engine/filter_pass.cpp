@@ -94,6 +94,7 @@ bool Passes::FilterEvent() {
     afterChannelEvent_ = false;
     ReplaceByMarker(0xB0, Saving::kOther);
   }
+  if (heardSlot_ >= 0 && eventSaving_ == Saving::kDelmulti) savings_.inTimeOrder += in_.Tell() - inStart;
   heardSlot_ = -1;
   BookEvent(inStart, outStart);
   if (endOfTrack) {
