@@ -168,7 +168,8 @@ int ConvertOne(const Options& options, const Settings& settings, const WorkDir& 
     if (options.stats) {
       report.savings = outcome.savings;
       if (!options.json && !options.quiet) {
-        out << StatsText(source, outcome.savings, outcome.sourceSize, outcome.newSize, table.sharedChannels);
+        out << StatsText(source, outcome.savings, outcome.sourceSize, outcome.newSize, table.sharedChannels,
+                         table.heard.inTimeOrder);
       }
     }
     if (options.verify) {

@@ -47,11 +47,11 @@ void Passes::StartHeardDecisions() {
   if (!trackRules_[Rule::kDelmulti]) heardRepeats_ = nullptr;
   nextHeard_ = 0;
   heardSlot_ = -1;
-  nextHeardTick_ = heardRepeats_ && !heardRepeats_->empty() ? (*heardRepeats_)[0].tick : ~uint64_t{0};
+  nextHeardPos_ = heardRepeats_ && !heardRepeats_->empty() ? (*heardRepeats_)[0].pos : INT64_MAX;
 }
 
 // The event whose delta time starts `pos` bytes into the track's events,
-// its tick reached: whether it is the next heard repeat.
+// at or past the next heard repeat: whether it is that one.
 void Passes::TakeHeardDecision(int64_t pos) {
   const std::vector<HeardRepeat>& repeats = *heardRepeats_;
   while (nextHeard_ < repeats.size() && repeats[nextHeard_].pos < pos) ++nextHeard_;
@@ -59,7 +59,7 @@ void Passes::TakeHeardDecision(int64_t pos) {
     heardSlot_ = repeats[nextHeard_].channel << 8 | repeats[nextHeard_].slot;
     ++nextHeard_;
   }
-  nextHeardTick_ = nextHeard_ < repeats.size() ? repeats[nextHeard_].tick : ~uint64_t{0};
+  nextHeardPos_ = nextHeard_ < repeats.size() ? repeats[nextHeard_].pos : INT64_MAX;
 }
 
 // A run of channel events in the middle of both buffers, read and written
@@ -75,7 +75,7 @@ void Passes::TakeHeardDecision(int64_t pos) {
 // the two runs are functions of their own, for inlined into one they slow
 // each other.
 void Passes::FilterChannelEvents() {
-  if (nextResetTick_ == ~uint64_t{0} && nextHeardTick_ == ~uint64_t{0} && !timed_) {
+  if (nextResetTick_ == ~uint64_t{0} && !timed_) {
     FilterChannelRun<false>();
   } else {
     FilterChannelRun<true>();
@@ -89,8 +89,8 @@ __attribute__((noinline)) void Passes::FilterChannelRun() {
   unsigned lastStatus = static_cast<unsigned>(lastStatus_);
   bool resend = ResendsStatus();
   uint64_t tick = trackTick_;
-  // An event there is left to ApplySystemResets, or to TakeHeardDecision.
-  const uint64_t resetAt = std::min(nextResetTick_, nextHeardTick_);
+  const uint64_t resetAt = nextResetTick_;  // an event there is left to ApplySystemResets
+  const unsigned char* heardAt = HeardStop(p);  // the next heard decision
   const int most = EventsBeforeProgress();
   int left = most;
   const unsigned char* const p0 = p;
@@ -133,7 +133,15 @@ __attribute__((noinline)) void Passes::FilterChannelRun() {
         next = d + 1;
       }
 
+      // A heard decision: the plan sees it (heardSlot_), then the next.
+      const bool heard = p == heardAt;
+      if (heard) {
+        const int64_t at = nextHeardPos_;
+        TakeHeardDecision(at);
+        heardAt = nextHeardPos_ - at < in_.Limit() - p ? p + (nextHeardPos_ - at) : nullptr;
+      }
       const ChannelPlan plan = PlanChannelEvent(status, d1, d2);
+      if (heard) heardSlot_ = -1;
       if (plan.act == ChannelAct::kOwn) goto stop;
 
       // Encode: a copy, or three bytes in place of the event (a marker or a
@@ -162,6 +170,7 @@ __attribute__((noinline)) void Passes::FilterChannelRun() {
       // the rest of what the run saved.
       if (marker) {
         booked[static_cast<int>(plan.why)] += next - (p + length);
+        if (heard) savings_.inTimeOrder += next - (p + length);
         ++markers;
       }
       q = end;

@@ -70,7 +70,7 @@ bool Passes::FilterEvent() {
   out_.Put(b);
   uint32_t delta = CopyVarLen(b);
   if (ReachesSystemReset(delta)) ApplySystemResets(eventStart, delta);
-  if (trackTick_ >= nextHeardTick_) TakeHeardDecision(inEvent);
+  if (inEvent >= nextHeardPos_) TakeHeardDecision(inEvent);
   if (lastStatus_ == 0xFF) DropStrayBytes();
 
   const int64_t inStart = in_.Tell();
@@ -94,6 +94,7 @@ bool Passes::FilterEvent() {
     afterChannelEvent_ = false;
     ReplaceByMarker(0xB0, Saving::kOther);
   }
+  if (heardSlot_ >= 0 && eventSaving_ == Saving::kDelmulti) savings_.inTimeOrder += in_.Tell() - inStart;
   heardSlot_ = -1;
   BookEvent(inStart, outStart);
   if (endOfTrack) {

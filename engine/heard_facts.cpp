@@ -1,13 +1,16 @@
-// The walk that gathers the heard facts of the shared channels: it reads
-// every track chunk once more, keeps the value events of those channels,
-// and merges them per channel and value in time order.
+// The walk that gathers the heard facts of the shared channels: for each
+// of them, on a thread of its own, it reads the track chunks that use it
+// once more, keeps their value events, and merges them in time order.
 #include "engine/heard_facts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <thread>
 #include <tuple>
 
 #include "engine/channel_rules.h"
+#include "engine/event_window.h"
 
 namespace velmora {
 
@@ -18,37 +21,89 @@ constexpr uint16_t kUnknown = 0xFFFF;  // no value known, as after a reset
 enum ItemKind : uint8_t {
   kValueItem,     // a controller or pitch bend sets `value`
   kResetAllItem,  // controller 121: every value but volume and pan unknown
-  kSystemItem,    // a system reset: every value unknown
 };
 
-// An event of a shared channel as the merge sees it.
+// An event of a shared channel as the merge sees it (its track is the one
+// whose list holds it).
 struct Item {
   uint64_t tick;
   uint32_t pos;
-  int32_t track;
   uint16_t value;
   uint8_t slot;
   uint8_t kind;
 };
-
-bool InTimeOrder(const Item& x, const Item& y) {
-  return std::tie(x.tick, x.track, x.pos) < std::tie(y.tick, y.track, y.pos);
-}
 
 // Whether controller 121 leaves the slot's value as it was.
 bool KeptByResetAll(int slot) {
   return slot < 64 && ((kKeptByResetAll >> slot) & 1);
 }
 
-// Steps over the events of one track chunk: false when it holds anything
-// the passes might read otherwise than this walk (bytes with no status,
-// statuses F1 to FE, data bytes of 80 or above on a shared channel).
-bool GatherTrack(InStream& file, int track, int64_t start, int64_t end, uint16_t shared,
-                 std::vector<Item> (&items)[kChannels], uint64_t (*used)[2]) {
+// What the walk keeps of one channel: the events of each of its tracks,
+// one run after the other, each in time order.
+struct ChannelItems {
+  std::vector<Item> items;
+  struct Run {
+    int track;
+    std::size_t begin, end;
+  };
+  std::vector<Run> runs;
+  uint64_t used[2] = {};  // the controllers the channel uses
+};
+
+// Keeps a channel event: false for a data byte of 80 or above, which the
+// passes copy untouched.
+inline bool Keep(unsigned status, unsigned d1, unsigned d2, uint64_t tick, uint32_t pos, ChannelItems* kept) {
+  if ((d1 | d2) >= 0x80) return false;
+  const unsigned type = status & 0xF0;
+  if (type == 0xE0) {
+    kept->items.push_back({tick, pos, static_cast<uint16_t>(d1 | d2 << 7), kPitchBendSlot, kValueItem});
+  } else if (type == 0xB0) {
+    kept->used[d1 >> 6] |= uint64_t{1} << (d1 & 63);
+    const unsigned char of = kControllerClass.of[d1];
+    if (of == kValueRules || of == kResetAll)
+      kept->items.push_back({tick, pos, static_cast<uint16_t>(d2), static_cast<uint8_t>(d1),
+                             of == kValueRules ? kValueItem : kResetAllItem});
+  }
+  return true;
+}
+
+// Steps over the events of one track chunk, channel events straight from
+// the buffer while it holds them whole, and keeps those of `channel`, up
+// to about `bound` in all. False when the track holds anything the passes
+// might read otherwise than this walk (bytes with no status, statuses F1
+// to FE, data bytes of 80 or above on the channel).
+bool GatherTrack(InStream& file, int64_t start, int64_t end, unsigned channel, std::size_t bound,
+                 ChannelItems* kept) {
   file.Seek(start);
   uint64_t tick = 0;
-  int running = 0xFF;
+  unsigned running = 0xFF;
   while (file.Tell() < end) {
+    const unsigned char* p = file.Cursor();
+    const unsigned char* const p0 = p;
+    const unsigned char* const limit = file.Limit();
+    const int64_t base = file.Tell() - start;
+    while (limit - p >= kEventReach) {
+      const uint32_t head = Load4(p);
+      int length = 1;
+      if (head & 0x80) {
+        length = QuantityLength(head);
+        if (length == 0) break;
+      }
+      unsigned withStatus;
+      const unsigned status = EventStatus(p[length], running, &withStatus);
+      if (status >= 0xF0) break;
+      const unsigned char* d = p + length + withStatus;
+      const bool two = HasTwoDataBytes(status);
+      tick += QuantityValue(head, length);
+      running = status;
+      if ((status & 0x0F) == channel &&
+          !Keep(status, d[0], two ? d[1] : 0, tick, static_cast<uint32_t>(base + (p - p0)), kept))
+        return false;
+      p = d + 1 + two;
+    }
+    file.SetCursor(p);
+    if (file.Tell() >= end || kept->items.size() > bound) break;
+    // One event byte by byte.
     const uint32_t pos = static_cast<uint32_t>(file.Tell() - start);
     int b = file.Get();
     if (b < 0) return false;
@@ -58,38 +113,47 @@ bool GatherTrack(InStream& file, int track, int64_t start, int64_t end, uint16_t
     if (status < 0x80) {
       if (running == 0xFF) return false;
       d1 = status;
-      status = running;
+      status = static_cast<int>(running);
     } else {
       d1 = file.Get();
-      if (status < 0xF0) running = status;
+      if (status < 0xF0) running = static_cast<unsigned>(status);
     }
     if (d1 < 0) return false;
     if (status == 0xFF) {
-      if (d1 == 0x2F) return true;
+      if (d1 == 0x2F) break;
       file.Skip(Passes::ReadVarLen(file, file.Get()));
-      continue;
-    }
-    if (status == 0xF0 || status == 0xF7) {
+    } else if (status == 0xF0 || status == 0xF7) {
       file.Skip(Passes::ReadVarLen(file, d1));
-      continue;
-    }
-    if (status > 0xF0) return false;
-    const int c = status & 0x0F;
-    const int d2 = HasTwoDataBytes(static_cast<unsigned>(status)) ? file.Get() : 0;
-    if (!((shared >> c) & 1)) continue;
-    if (d1 >= 0x80 || d2 < 0 || d2 >= 0x80) return false;
-    if ((status & 0xF0) == 0xE0) {
-      items[c].push_back({tick, pos, track, static_cast<uint16_t>(d1 | d2 << 7), kPitchBendSlot, kValueItem});
-    } else if ((status & 0xF0) == 0xB0) {
-      used[c][d1 >> 6] |= uint64_t{1} << (d1 & 63);
-      if (kControllerClass.of[d1] == kValueRules) {
-        items[c].push_back({tick, pos, track, static_cast<uint16_t>(d2), static_cast<uint8_t>(d1), kValueItem});
-      } else if (kControllerClass.of[d1] == kResetAll) {
-        items[c].push_back({tick, pos, track, 0, 0, kResetAllItem});
-      }
+    } else if (status > 0xF0) {
+      return false;
+    } else {
+      const int d2 = HasTwoDataBytes(static_cast<unsigned>(status)) ? file.Get() : 0;
+      if (d2 < 0) return false;
+      if (static_cast<unsigned>(status & 0x0F) == channel &&
+          !Keep(static_cast<unsigned>(status), static_cast<unsigned>(d1), static_cast<unsigned>(d2), tick, pos, kept))
+        return false;
     }
   }
   return true;
+}
+
+// Runs work(i) for every i below n, on up to as many threads as the
+// machine has cores.
+template <typename Work>
+void ForEach(int n, std::size_t bytes, const Work& work) {
+  // Below this many bytes of events a thread costs more than it saves.
+  constexpr std::size_t kBytesForThreads = std::size_t{1} << 20;
+  const int threads = bytes < kBytesForThreads
+                          ? 1
+                          : std::min<int>(n, std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
+  std::atomic<int> next{0};
+  auto run = [&] {
+    for (int i; (i = next.fetch_add(1)) < n;) work(i);
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(run);
+  run();
+  for (std::thread& thread : pool) thread.join();
 }
 
 // A coarse part (1 to 31) whose fine part the channel uses, or a fine part
@@ -102,75 +166,117 @@ bool FourteenBit(const uint64_t used[2], int slot) {
   return slot >= kFinePart + 1 && slot < 2 * kFinePart && IsCoarsePart(slot - kFinePart) && uses(slot - kFinePart);
 }
 
-// One slot of one channel, its events and the resets that act on it in
-// time order: every event whose value the channel holds as heard right
-// before it, whatever order a player takes at its tick, goes to
-// repeats[its track].
-void DecideSlot(const std::vector<Item>& merged, int channel, std::vector<std::vector<HeardRepeat>>* repeats) {
-  uint16_t heard = kUnknown;
-  for (std::size_t i = 0; i < merged.size();) {
-    std::size_t j = i;
-    bool oneTrack = true, sameValue = true;
-    while (j < merged.size() && merged[j].tick == merged[i].tick) {
-      oneTrack = oneTrack && merged[j].track == merged[i].track;
-      sameValue = sameValue && merged[j].kind == kValueItem && merged[j].value == merged[i].value;
-      ++j;
-    }
-    if (oneTrack) {
-      // One track's events of a tick come in its order.
-      for (std::size_t k = i; k < j; ++k) {
-        const Item& e = merged[k];
-        const uint16_t value = e.kind == kValueItem ? e.value : kUnknown;
-        if (value != kUnknown && value == heard)
-          (*repeats)[e.track].push_back({e.tick, e.pos, static_cast<uint8_t>(channel), e.slot});
-        heard = value;
-      }
-    } else {
-      // Several tracks at one tick: no order is defined, so only a value
-      // all of them set, which the channel already holds, is a repeat.
-      const uint16_t value = sameValue ? merged[i].value : kUnknown;
-      if (value != kUnknown && value == heard) {
-        for (std::size_t k = i; k < j; ++k)
-          (*repeats)[merged[k].track].push_back({merged[k].tick, merged[k].pos, static_cast<uint8_t>(channel),
-                                                 merged[k].slot});
-      }
-      heard = value;
-    }
-    i = j;
-  }
-}
+// A decision, with the track it is for.
+struct Decided {
+  int track;
+  HeardRepeat repeat;
+};
 
-// All of a channel's slots: its value events sorted by slot, each slot's
-// merged in time order with the resets that act on it.
-void DecideChannel(std::vector<Item>& items, const std::vector<Item>& systemResets, const uint64_t used[2],
-                   int channel, std::vector<std::vector<HeardRepeat>>* repeats) {
-  std::vector<Item> resetsAll;
-  for (const Item& e : items)
-    if (e.kind == kResetAllItem) resetsAll.push_back(e);
-  std::sort(resetsAll.begin(), resetsAll.end(), InTimeOrder);
-  items.erase(std::remove_if(items.begin(), items.end(), [](const Item& e) { return e.kind != kValueItem; }),
-              items.end());
-  std::sort(items.begin(), items.end(), [](const Item& x, const Item& y) {
-    return x.slot != y.slot ? x.slot < y.slot : InTimeOrder(x, y);
-  });
-  std::vector<Item> merged;
-  for (std::size_t i = 0; i < items.size();) {
-    const int slot = items[i].slot;
-    std::size_t j = i;
-    while (j < items.size() && items[j].slot == slot) ++j;
-    if (!FourteenBit(used, slot)) {
-      merged.assign(items.begin() + i, items.begin() + j);
-      auto mergeIn = [&merged](const std::vector<Item>& resets) {
-        const std::size_t middle = merged.size();
-        merged.insert(merged.end(), resets.begin(), resets.end());
-        std::inplace_merge(merged.begin(), merged.begin() + middle, merged.end(), InTimeOrder);
-      };
-      if (!KeptByResetAll(slot)) mergeIn(resetsAll);
-      mergeIn(systemResets);
-      DecideSlot(merged, channel, repeats);
+// One channel, its tracks' events merged in time order: each tick's
+// events of all tracks together. An event is a repeat when the value the
+// channel holds as heard right before it is its own in every order a
+// player may take at its tick: the events of one track come in that
+// track's order, and of several tracks at one tick, only a value all of
+// them set, which the channel already holds, is a repeat. A tick with a
+// reset on the channel (controller 121, a system reset) decides nothing,
+// and leaves what the reset sets unknown. `systemResets`: their ticks, in
+// order.
+std::vector<Decided> DecideChannel(const ChannelItems& kept, const std::vector<uint64_t>& systemResets,
+                                   int channel) {
+  const uint64_t* used = kept.used;
+  struct Cursor {
+    const Item* at;
+    const Item* end;
+    int track;
+  };
+  // The tracks' next events, the earliest on top (by tick, then track).
+  auto later = [](const Cursor& x, const Cursor& y) {
+    return x.at->tick != y.at->tick ? x.at->tick > y.at->tick : x.track > y.track;
+  };
+  std::vector<Cursor> heap;
+  for (const ChannelItems::Run& run : kept.runs)
+    if (run.end > run.begin) heap.push_back({&kept.items[run.begin], kept.items.data() + run.end, run.track});
+  std::make_heap(heap.begin(), heap.end(), later);
+  bool decided[kPitchBendSlot + 1];
+  for (int slot = 0; slot <= kPitchBendSlot; ++slot) decided[slot] = !FourteenBit(used, slot);
+
+  std::vector<Decided> out;
+  uint16_t heard[kPitchBendSlot + 1];
+  std::fill(std::begin(heard), std::end(heard), kUnknown);
+  // Per slot, within one tick: the first track and value seen, and
+  // whether another track or another value came.
+  int firstTrack[kPitchBendSlot + 1];
+  uint16_t firstValue[kPitchBendSlot + 1] = {};
+  bool severalTracks[kPitchBendSlot + 1] = {}, sameValue[kPitchBendSlot + 1] = {};
+  std::fill(std::begin(firstTrack), std::end(firstTrack), -1);
+  struct AtTick {
+    Item e;
+    int track;
+  };
+  std::vector<AtTick> tick;
+  std::vector<int> touched;
+  std::size_t nextSystemReset = 0;
+  while (!heap.empty()) {
+    // The events of the next tick, in the order of their tracks.
+    const uint64_t at = heap.front().at->tick;
+    tick.clear();
+    while (!heap.empty() && heap.front().at->tick == at) {
+      std::pop_heap(heap.begin(), heap.end(), later);
+      Cursor& c = heap.back();
+      for (; c.at != c.end && c.at->tick == at; ++c.at) tick.push_back({*c.at, c.track});
+      if (c.at == c.end) {
+        heap.pop_back();
+      } else {
+        std::push_heap(heap.begin(), heap.end(), later);
+      }
     }
-    i = j;
+    for (; nextSystemReset < systemResets.size() && systemResets[nextSystemReset] < at; ++nextSystemReset)
+      std::fill(std::begin(heard), std::end(heard), kUnknown);
+    const bool systemReset = nextSystemReset < systemResets.size() && systemResets[nextSystemReset] == at;
+    bool resetAll = false;
+    for (const AtTick& t : tick) {
+      const Item& e = t.e;
+      if (e.kind != kValueItem) {
+        resetAll = true;
+      } else if (firstTrack[e.slot] < 0) {
+        firstTrack[e.slot] = t.track;
+        firstValue[e.slot] = e.value;
+        sameValue[e.slot] = true;
+        touched.push_back(e.slot);
+      } else {
+        severalTracks[e.slot] = severalTracks[e.slot] || t.track != firstTrack[e.slot];
+        sameValue[e.slot] = sameValue[e.slot] && e.value == firstValue[e.slot];
+      }
+    }
+    const bool reset = systemReset || resetAll;
+    for (const AtTick& t : tick) {
+      const Item& e = t.e;
+      if (e.kind != kValueItem || reset || !decided[e.slot]) continue;
+      const bool repeat = e.value == heard[e.slot] && (!severalTracks[e.slot] || sameValue[e.slot]);
+      if (repeat) out.push_back({t.track, {e.tick, e.pos, static_cast<uint8_t>(channel), e.slot}});
+      if (!severalTracks[e.slot]) heard[e.slot] = e.value;
+    }
+    for (int slot : touched) {
+      // One track's last value is in place already.
+      if (reset || (severalTracks[slot] && !sameValue[slot])) {
+        heard[slot] = kUnknown;
+      } else if (severalTracks[slot]) {
+        heard[slot] = firstValue[slot];
+      }
+      firstTrack[slot] = -1;
+      severalTracks[slot] = false;
+    }
+    touched.clear();
+    if (resetAll) {
+      for (int slot = 0; slot <= kPitchBendSlot; ++slot)
+        if (!KeptByResetAll(slot)) heard[slot] = kUnknown;
+    }
+    if (systemReset) {
+      std::fill(std::begin(heard), std::end(heard), kUnknown);
+      ++nextSystemReset;
+    }
   }
+  return out;
 }
 
 }  // namespace
@@ -181,42 +287,51 @@ void GatherHeardFacts(InStream& file, TrackTable* table, std::size_t bound) {
   const uint16_t shared = table->sharedChannels;
   if (shared == 0) return;
   facts.fellBack = shared;
-  if (!table->chunksTrusted) return;
+  if (!table->chunksTrusted || !file.source()) return;
 
-  std::vector<Item> items[kChannels];
-  uint64_t used[kChannels][2] = {};
-  file.LiftFence();
-  uint16_t kept = shared;
-  std::size_t total = 0;
-  for (int t = 0; t < table->trackCount; ++t) {
-    const int64_t start = table->lengthFieldPos[t] + 4;
-    if (!GatherTrack(file, t, start, start + table->LengthBeforeOf(t), kept, items, used)) return;
-    // Past the bound the busiest channels go, until the rest fits.
-    total = 0;
-    for (const auto& channel : items) total += channel.size();
-    while (total > bound) {
-      int busiest = 0;
-      for (int c = 1; c < kChannels; ++c)
-        if (items[c].size() > items[busiest].size()) busiest = c;
-      total -= items[busiest].size();
-      std::vector<Item>().swap(items[busiest]);
-      kept &= static_cast<uint16_t>(~(1u << busiest));
+  std::vector<uint64_t> systemResets;
+  for (const SystemReset& r : table->systemResets) systemResets.push_back(r.tick);
+  std::sort(systemResets.begin(), systemResets.end());
+
+  // Each shared channel on its own: its tracks walked, each on a stream of
+  // its own, and merged.
+  std::vector<Decided> decided[kChannels];
+  std::atomic<bool> odd{false};
+  std::atomic<unsigned> decidedChannels{shared};
+  ForEach(kChannels, static_cast<std::size_t>(file.Size()), [&](int c) {
+    if (!((shared >> c) & 1)) return;
+    ChannelItems kept;
+    // Each event takes three bytes at least.
+    std::size_t most = 0;
+    for (int t = 0; t < table->trackCount; ++t)
+      if ((table->ChannelsOf(t) >> c) & 1) most += static_cast<std::size_t>(table->LengthBeforeOf(t)) / 3;
+    kept.items.reserve(std::min(most, bound + 1));
+    InStream in;
+    in.Open(file.source(), file.name());
+    for (int t = 0; t < table->trackCount && kept.items.size() <= bound; ++t) {
+      if (!((table->ChannelsOf(t) >> c) & 1)) continue;
+      const std::size_t begin = kept.items.size();
+      const int64_t start = table->lengthFieldPos[t] + 4;
+      if (!GatherTrack(in, start, start + table->LengthBeforeOf(t), static_cast<unsigned>(c), bound, &kept)) {
+        odd = true;
+        return;
+      }
+      kept.runs.push_back({t, begin, kept.items.size()});
     }
-  }
-  std::vector<Item> systemResets;
-  for (const SystemReset& r : table->systemResets)
-    systemResets.push_back({r.tick, static_cast<uint32_t>(r.end - 1), r.track, kUnknown, 0, kSystemItem});
-  std::sort(systemResets.begin(), systemResets.end(), InTimeOrder);
-
+    if (kept.items.size() > bound) {
+      decidedChannels &= ~(1u << c);
+      return;
+    }
+    decided[c] = DecideChannel(kept, systemResets, c);
+  });
+  if (odd) return;
   facts.repeats.resize(table->trackCount);
-  for (int c = 0; c < kChannels; ++c) {
-    if (!((kept >> c) & 1)) continue;
-    DecideChannel(items[c], systemResets, used[c], c, &facts.repeats);
-  }
-  for (auto& track : facts.repeats)
-    std::sort(track.begin(), track.end(), [](const HeardRepeat& x, const HeardRepeat& y) { return x.pos < y.pos; });
-  facts.inTimeOrder = kept;
-  facts.fellBack = static_cast<uint16_t>(shared & ~kept);
+  for (const std::vector<Decided>& channel : decided)
+    for (const Decided& d : channel) facts.repeats[d.track].push_back(d.repeat);
+  for (std::vector<HeardRepeat>& repeats : facts.repeats)
+    std::sort(repeats.begin(), repeats.end(), [](const HeardRepeat& x, const HeardRepeat& y) { return x.pos < y.pos; });
+  facts.inTimeOrder = static_cast<uint16_t>(decidedChannels.load());
+  facts.fellBack = static_cast<uint16_t>(shared & ~decidedChannels.load());
 }
 
 }  // namespace velmora

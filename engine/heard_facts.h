@@ -27,12 +27,13 @@ struct HeardRepeat {
   uint8_t slot;     // its controller, or kPitchBendSlot
 };
 
-// The bound on what the walk keeps while it merges the tracks: events of
-// value controllers, pitch bends and resets on shared channels, 24 bytes
-// each (some 48 MB at most). A file with more has its busiest shared
-// channels fall back to the channel rules standing aside, until the rest
-// fits.
-constexpr std::size_t kHeardEventsMax = std::size_t{1} << 21;
+// The bound on what the walk keeps of one shared channel while it merges
+// its tracks: events of value controllers, pitch bends and controller 121,
+// 16 bytes each (8 MB a channel). A channel with more falls back to the
+// channel rules standing aside. The channels are merged on as many threads
+// as there are cores, so the walk keeps at most that many channels' worth
+// at once.
+constexpr std::size_t kHeardEventsMax = std::size_t{1} << 19;
 
 struct HeardFacts {
   // Per track chunk, its heard repeats in the order they stand.
@@ -50,7 +51,7 @@ struct HeardFacts {
 
 // Fills table->heard for a scanned file whose chunks are trusted; leaves
 // it empty (every shared channel falling back) for any other. `bound`:
-// the events kept at most.
+// the events kept at most of one channel.
 void GatherHeardFacts(InStream& file, TrackTable* table, std::size_t bound = kHeardEventsMax);
 
 }  // namespace velmora

@@ -384,13 +384,20 @@ class Passes {
   std::size_t nextReset_ = 0;   // the first of resetsAhead_ not yet applied
   uint64_t nextResetTick_ = 0;  // its `from`, or the most a tick can be
   // The heard repeats of this track (TrackTable::heard) not yet reached,
-  // taken event by event: the runs over the buffers stop at the tick of
-  // the next. heardSlot_: channel << 8 | slot of the event being processed
-  // when it is one, -1 otherwise.
+  // taken event by event: the runs over the buffers stop before the next,
+  // which stands nextHeardPos_ bytes into the track's events (the most an
+  // int64_t holds: none). heardSlot_: channel << 8 | slot of the event
+  // being processed when it is one, -1 otherwise.
   const std::vector<HeardRepeat>* heardRepeats_ = nullptr;
   std::size_t nextHeard_ = 0;
-  uint64_t nextHeardTick_ = ~uint64_t{0};
+  int64_t nextHeardPos_ = INT64_MAX;
   int heardSlot_ = -1;
+  // Where the next heard decision stands in the input buffer, for a run
+  // that starts at `p` (the cursor); nullptr: not in the buffer.
+  const unsigned char* HeardStop(const unsigned char* p) const {
+    const int64_t ahead = nextHeardPos_ - (in_.Tell() - trackEventsStart_);
+    return ahead >= 0 && ahead < in_.Limit() - p ? p + ahead : nullptr;
+  }
 
   // Pass 2 state.
   int previousStatus_ = 0xFF;  // status of the last event kept

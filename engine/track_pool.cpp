@@ -325,6 +325,7 @@ PassResult Passes::ConvertTracks(InStream& in, OutStream& out, const ConvertOpti
       return kCannotCreateOutput;
     }
     for (int line = 0; line < static_cast<int>(Saving::kCount); ++line) savings_.bytes[line] += w.savings.bytes[line];
+    savings_.inTimeOrder += w.savings.inTimeOrder;
     for (int c = 0; c < kChannels; ++c) {
       if (!((w.nrpnSet >> c) & 1)) continue;
       nrpnMsb_[c] = w.nrpnMsb[c];
