@@ -78,7 +78,7 @@ Outcome ConversionJob::Convert(const std::string& source, Destination destinatio
   outcome.source = source;
   ui_.FileStarted(source);
   // The check counts the source's notes while the scan and the passes run.
-  NoteCheck check(source, trackWorkers_);
+  NoteCheck check(source, trackWorkers_, countAlongside_);
   Engine engine(settings_.rules, table_);
   ScanKeepingTrackRules(engine, source);
 

@@ -12,12 +12,14 @@ namespace {
 const char* const kNotes = "00 90 3C 40 10 80 3C 40 00 91 3E 40 10 3E 00 00 FF 2F 00";
 
 // What the check found, as "track/channel: source -> result" for each
-// change, or the reader's fault; each file's chunks counted on `workers`.
-std::string Lost(const Bytes& source, const Bytes& result, int workers = 1) {
+// change, or the reader's fault; each file's chunks counted on `workers`,
+// the source on a thread of its own or not (`alongside`).
+std::string Lost(const Bytes& source, const Bytes& result, int workers = 1, bool alongside = true) {
   ScratchDir dir;
   WriteFile(dir.File("source.mid"), source);
   WriteFile(dir.File("result.mid"), result);
-  const NotesFound found = NoteCheck(dir.File("source.mid"), workers).NotesLost(dir.File("result.mid"));
+  const NotesFound found =
+      NoteCheck(dir.File("source.mid"), workers, alongside).NotesLost(dir.File("result.mid"));
   switch (found.kind) {
     case NotesFound::Kind::kSame: return "";
     case NotesFound::Kind::kUnreadable: return "unreadable";
@@ -60,9 +62,11 @@ TEST(NotesLost, NamesTheTrackAndChannelOfEveryDifference) {
        "malformed: a track that does not end with its end-of-track event"},
   };
   for (int workers : {1, 3}) {
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(workers));
-      EXPECT_EQ(Lost(source, c.result, workers), c.lost);
+    for (bool alongside : {true, false}) {
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(workers) + (alongside ? "" : ", the source after"));
+        EXPECT_EQ(Lost(source, c.result, workers, alongside), c.lost);
+      }
     }
   }
 }

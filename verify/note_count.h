@@ -42,10 +42,13 @@ NotesFound NotesLost(const std::string& source, const std::string& result);
 // The same check in two halves, so that the source is counted on a thread
 // of its own while the conversion runs: made as the conversion starts,
 // asked once the result is there. Each file's track chunks are counted on
-// `workers` threads at once where their lengths hold.
+// `workers` threads at once where their lengths hold. Not `alongside`, the
+// source is counted when the check is asked, on the caller's thread: where
+// every core converts a file of its own, a thread more only takes a core
+// from another file.
 class NoteCheck {
  public:
-  explicit NoteCheck(const std::string& source, int workers = 1);
+  explicit NoteCheck(const std::string& source, int workers = 1, bool alongside = true);
   ~NoteCheck();
   NoteCheck(const NoteCheck&) = delete;
   NoteCheck& operator=(const NoteCheck&) = delete;
@@ -53,9 +56,13 @@ class NoteCheck {
   NotesFound NotesLost(const std::string& result);
 
  private:
+  void CountSource();
+
+  const std::string source_;
   std::vector<NoteCounts> before_;
   bool sourceRead_ = false;
-  int workers_;
+  const int workers_;
+  const bool alongside_;
   std::thread counting_;
 };
 
