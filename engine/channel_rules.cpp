@@ -107,13 +107,15 @@ __attribute__((noinline)) void Passes::FilterChannelRun() {
       // Decode.
       uint32_t head = Load4(p);
       int length = 1;
+      uint32_t delta = head & 0x7F;  // counted only by the timed run
       if (head & 0x80) {
         length = QuantityLength(head);
         if (length == 0) goto stop;
+        delta = QuantityValue(head, length);
       }
       uint64_t at = 0;
       if (kTimed) {
-        at = tick + QuantityValue(head, length);
+        at = tick + delta;
         if (at >= resetAt) goto stop;
         trackTick_ = at;  // the time the plan sees (innoteoff's release)
       }
