@@ -245,6 +245,11 @@ VELMORA_PLAN Passes::ChannelPlan Passes::PlanValue(int c, int slot, bool repeat)
 
 // A note-off, or a note-on with velocity 0 (asNoteOn false: it is one already).
 VELMORA_PLAN Passes::ChannelPlan Passes::PlanNoteOff(int c, unsigned kk, bool asNoteOn) {
+  // On a shared channel, a note-off a converted press holds (heard facts).
+  if (heardSlot_ == (kHeldSlot | c << 8)) {
+    HoldUntilRelease(c, kk);
+    return {ChannelAct::kMarker, Saving::kP};
+  }
   if (PedalMustStay(c)) return {ChannelAct::kOwn, Saving::kP};
   ChannelPlan plan = asNoteOn ? ChannelPlan{ChannelAct::kNoteOnZero, Saving::kDelnoteoff}
                               : ChannelPlan{ChannelAct::kCopy, Saving::kRunningStatus};
@@ -263,6 +268,7 @@ VELMORA_PLAN Passes::ChannelPlan Passes::PlanNoteOn(int c, unsigned kk) {
 }
 
 VELMORA_PLAN Passes::ChannelPlan Passes::PlanPedal(int c, unsigned vv) {
+  if (heardSlot_ == (c << 8 | 64)) return {ChannelAct::kMarker, Saving::kP};  // on a shared channel
   if (!channelRules_[c][Rule::kP]) return {ChannelAct::kCopy, Saving::kRunningStatus};
   if (pressKept_[c]) {
     if (vv < 64) LiftPedal(c);

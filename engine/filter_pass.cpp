@@ -70,6 +70,7 @@ bool Passes::FilterEvent() {
   out_.Put(b);
   uint32_t delta = CopyVarLen(b);
   if (ReachesSystemReset(delta)) ApplySystemResets(eventStart, delta);
+  if (trackTick_ >= nextReleaseTick_) WriteHeardReleases(eventStart, delta);
   if (inEvent >= nextHeardPos_) TakeHeardDecision(inEvent);
   if (lastStatus_ == 0xFF) DropStrayBytes();
 

@@ -20,7 +20,10 @@ constexpr uint16_t kUnknown = 0xFFFF;  // no value known, as after a reset
 
 enum ItemKind : uint8_t {
   kValueItem,     // a controller or pitch bend sets `value`
-  kResetAllItem,  // controller 121: every value but volume and pan unknown
+  kResetAllItem,  // controller 121: every value but volume and pan unknown, the pedal up
+  kPedalItem,     // the sustain pedal, `value` its position
+  kNoteOnItem,    // `slot` the key
+  kNoteOffItem,   // a note-off or a note-on with velocity 0
 };
 
 // An event of a shared channel as the merge sees it (its track is the one
@@ -45,6 +48,7 @@ struct ChannelItems {
   struct Run {
     int track;
     std::size_t begin, end;
+    uint64_t endTick;  // of the track's end-of-track event
   };
   std::vector<Run> runs;
   uint64_t used[2] = {};  // the controllers the channel uses
@@ -60,9 +64,13 @@ inline bool Keep(unsigned status, unsigned d1, unsigned d2, uint64_t tick, uint3
   } else if (type == 0xB0) {
     kept->used[d1 >> 6] |= uint64_t{1} << (d1 & 63);
     const unsigned char of = kControllerClass.of[d1];
-    if (of == kValueRules || of == kResetAll)
-      kept->items.push_back({tick, pos, static_cast<uint16_t>(d2), static_cast<uint8_t>(d1),
-                             of == kValueRules ? kValueItem : kResetAllItem});
+    if (of == kValueRules || of == kResetAll || of == kPedal) {
+      const uint8_t kind = of == kValueRules ? kValueItem : of == kPedal ? kPedalItem : kResetAllItem;
+      kept->items.push_back({tick, pos, static_cast<uint16_t>(d2), static_cast<uint8_t>(d1), kind});
+    }
+  } else if (type == 0x80 || type == 0x90) {
+    const uint8_t kind = type == 0x90 && d2 > 0 ? kNoteOnItem : kNoteOffItem;
+    kept->items.push_back({tick, pos, 0, static_cast<uint8_t>(d1), kind});
   }
   return true;
 }
@@ -73,7 +81,7 @@ inline bool Keep(unsigned status, unsigned d1, unsigned d2, uint64_t tick, uint3
 // might read otherwise than this walk (bytes with no status, statuses F1
 // to FE, data bytes of 80 or above on the channel).
 bool GatherTrack(InStream& file, int64_t start, int64_t end, unsigned channel, std::size_t bound,
-                 ChannelItems* kept) {
+                 ChannelItems* kept, uint64_t* endTick) {
   file.Seek(start);
   uint64_t tick = 0;
   unsigned running = 0xFF;
@@ -120,7 +128,10 @@ bool GatherTrack(InStream& file, int64_t start, int64_t end, unsigned channel, s
     }
     if (d1 < 0) return false;
     if (status == 0xFF) {
-      if (d1 == 0x2F) break;
+      if (d1 == 0x2F) {
+        *endTick = tick;
+        break;
+      }
       file.Skip(Passes::ReadVarLen(file, file.Get()));
     } else if (status == 0xF0 || status == 0xF7) {
       file.Skip(Passes::ReadVarLen(file, d1));
@@ -169,21 +180,20 @@ bool FourteenBit(const uint64_t used[2], int slot) {
 // A decision, with the track it is for.
 struct Decided {
   int track;
-  HeardRepeat repeat;
+  HeardDecision decision;
 };
 
-// One channel, its tracks' events merged in time order: each tick's
-// events of all tracks together. An event is a repeat when the value the
-// channel holds as heard right before it is its own in every order a
-// player may take at its tick: the events of one track come in that
-// track's order, and of several tracks at one tick, only a value all of
-// them set, which the channel already holds, is a repeat. A tick with a
-// reset on the channel (controller 121, a system reset) decides nothing,
-// and leaves what the reset sets unknown. `systemResets`: their ticks, in
-// order.
-std::vector<Decided> DecideChannel(const ChannelItems& kept, const std::vector<uint64_t>& systemResets,
-                                   int channel) {
-  const uint64_t* used = kept.used;
+// An event of one tick, with its track.
+struct AtTick {
+  Item e;
+  int track;
+};
+
+// Calls onTick(tick, events) for each tick of the channel's events, the
+// tracks merged in time order: the events of one tick of all tracks, in
+// the order of their tracks, each track's in its own order.
+template <typename OnTick>
+void ForEachTick(const ChannelItems& kept, const OnTick& onTick) {
   struct Cursor {
     const Item* at;
     const Item* end;
@@ -197,27 +207,8 @@ std::vector<Decided> DecideChannel(const ChannelItems& kept, const std::vector<u
   for (const ChannelItems::Run& run : kept.runs)
     if (run.end > run.begin) heap.push_back({&kept.items[run.begin], kept.items.data() + run.end, run.track});
   std::make_heap(heap.begin(), heap.end(), later);
-  bool decided[kPitchBendSlot + 1];
-  for (int slot = 0; slot <= kPitchBendSlot; ++slot) decided[slot] = !FourteenBit(used, slot);
-
-  std::vector<Decided> out;
-  uint16_t heard[kPitchBendSlot + 1];
-  std::fill(std::begin(heard), std::end(heard), kUnknown);
-  // Per slot, within one tick: the first track and value seen, and
-  // whether another track or another value came.
-  int firstTrack[kPitchBendSlot + 1];
-  uint16_t firstValue[kPitchBendSlot + 1] = {};
-  bool severalTracks[kPitchBendSlot + 1] = {}, sameValue[kPitchBendSlot + 1] = {};
-  std::fill(std::begin(firstTrack), std::end(firstTrack), -1);
-  struct AtTick {
-    Item e;
-    int track;
-  };
   std::vector<AtTick> tick;
-  std::vector<int> touched;
-  std::size_t nextSystemReset = 0;
   while (!heap.empty()) {
-    // The events of the next tick, in the order of their tracks.
     const uint64_t at = heap.front().at->tick;
     tick.clear();
     while (!heap.empty() && heap.front().at->tick == at) {
@@ -230,15 +221,42 @@ std::vector<Decided> DecideChannel(const ChannelItems& kept, const std::vector<u
         std::push_heap(heap.begin(), heap.end(), later);
       }
     }
+    onTick(at, tick);
+  }
+}
+
+// The repeats of one channel. An event is a repeat when the value the
+// channel holds as heard right before it is its own in every order a
+// player may take at its tick: the events of one track come in that
+// track's order, and of several tracks at one tick, only a value all of
+// them set, which the channel already holds, is a repeat. A tick with a
+// reset on the channel (controller 121, a system reset) decides nothing,
+// and leaves what the reset sets unknown. `systemResets`: their ticks, in
+// order.
+void DecideRepeats(const ChannelItems& kept, const std::vector<uint64_t>& systemResets, int channel,
+                   std::vector<Decided>* out) {
+  bool decided[kPitchBendSlot + 1];
+  for (int slot = 0; slot <= kPitchBendSlot; ++slot) decided[slot] = !FourteenBit(kept.used, slot);
+  uint16_t heard[kPitchBendSlot + 1];
+  std::fill(std::begin(heard), std::end(heard), kUnknown);
+  // Per slot, within one tick: the first track and value seen, and
+  // whether another track or another value came.
+  int firstTrack[kPitchBendSlot + 1];
+  uint16_t firstValue[kPitchBendSlot + 1] = {};
+  bool severalTracks[kPitchBendSlot + 1] = {}, sameValue[kPitchBendSlot + 1] = {};
+  std::fill(std::begin(firstTrack), std::end(firstTrack), -1);
+  std::vector<int> touched;
+  std::size_t nextSystemReset = 0;
+  ForEachTick(kept, [&](uint64_t at, const std::vector<AtTick>& tick) {
     for (; nextSystemReset < systemResets.size() && systemResets[nextSystemReset] < at; ++nextSystemReset)
       std::fill(std::begin(heard), std::end(heard), kUnknown);
     const bool systemReset = nextSystemReset < systemResets.size() && systemResets[nextSystemReset] == at;
     bool resetAll = false;
     for (const AtTick& t : tick) {
       const Item& e = t.e;
-      if (e.kind != kValueItem) {
-        resetAll = true;
-      } else if (firstTrack[e.slot] < 0) {
+      if (e.kind == kResetAllItem) resetAll = true;
+      if (e.kind != kValueItem) continue;
+      if (firstTrack[e.slot] < 0) {
         firstTrack[e.slot] = t.track;
         firstValue[e.slot] = e.value;
         sameValue[e.slot] = true;
@@ -253,7 +271,8 @@ std::vector<Decided> DecideChannel(const ChannelItems& kept, const std::vector<u
       const Item& e = t.e;
       if (e.kind != kValueItem || reset || !decided[e.slot]) continue;
       const bool repeat = e.value == heard[e.slot] && (!severalTracks[e.slot] || sameValue[e.slot]);
-      if (repeat) out.push_back({t.track, {e.tick, e.pos, static_cast<uint8_t>(channel), e.slot}});
+      if (repeat)
+        out->push_back({t.track, {e.tick, 0, e.pos, -1, static_cast<uint8_t>(channel), e.slot, Heard::kRepeat}});
       if (!severalTracks[e.slot]) heard[e.slot] = e.value;
     }
     for (int slot : touched) {
@@ -275,8 +294,175 @@ std::vector<Decided> DecideChannel(const ChannelItems& kept, const std::vector<u
       std::fill(std::begin(heard), std::end(heard), kUnknown);
       ++nextSystemReset;
     }
+  });
+}
+
+// A press of the sustain pedal on a shared channel, as heard: from the
+// tick it goes down to the tick it goes up, whichever tracks move it.
+struct Press {
+  uint64_t down = 0, up = 0;
+  int downTrack = -1;  // the one track that pressed it; -1: several
+  bool open = true;    // not yet released
+  bool kept = false;   // stays as it is (the source's events)
+  std::vector<Decided> events;  // its sustain events and the note-offs it holds
+  std::vector<int> tracks;      // those of its events
+  bool heldKeys[128] = {};      // keys whose note-off it holds
+};
+
+// The presses p converts on one channel. A press is converted when every
+// note-off it holds can be written at its release in its own track and
+// sound as in the source, in every order a player may take at a tick:
+// - a note-off of another track than the pedal's at the tick the pedal
+//   goes down, or a re-struck key (held or still sounding) at its ticks,
+//   or one key in several tracks at one of its ticks, keep the press;
+// - a note-off at the release's own tick ends there in every order and
+//   is not held;
+// - controller 121 or a system reset at or after its start, a track that
+//   ends before the release with a note-off held, more than 127 note-offs
+//   held in one track, a press never released: the press stays.
+// Sustain events that find the pedal where it is, outside a press, go.
+// Returns false when the pedal moves both ways at one tick in several
+// tracks: no press of the channel is decided.
+bool DecidePresses(const ChannelItems& kept, const std::vector<uint64_t>& systemResets, int channel,
+                   std::vector<Press>* presses, std::vector<Decided>* loose) {
+  int sounding[128] = {};
+  int lastTrackOf[128];
+  std::fill(std::begin(lastTrackOf), std::end(lastTrackOf), -1);
+  bool down = false;
+  bool decidable = true;
+  auto press = [&]() -> Press* { return presses->empty() || !presses->back().open ? nullptr : &presses->back(); };
+  auto involve = [](Press* p, int track) {
+    if (std::find(p->tracks.begin(), p->tracks.end(), track) == p->tracks.end()) p->tracks.push_back(track);
+  };
+  auto pedalEvent = [&](Press* p, const AtTick& t) {
+    p->events.push_back({t.track, {t.e.tick, 0, t.e.pos, 0, static_cast<uint8_t>(channel), 64, Heard::kPedalGone}});
+    involve(p, t.track);
+  };
+  ForEachTick(kept, [&](uint64_t at, const std::vector<AtTick>& tick) {
+    if (!decidable) return;
+    // The pedal's events of the tick: from one track, or all one way.
+    int pedalTrack = -2;
+    bool anyDown = false, anyUp = false;
+    for (const AtTick& t : tick) {
+      if (t.e.kind != kPedalItem && t.e.kind != kResetAllItem) continue;
+      pedalTrack = pedalTrack == -2 || pedalTrack == t.track ? t.track : -1;
+      const bool isDown = t.e.kind == kPedalItem && t.e.value >= 64;
+      anyDown = anyDown || isDown;
+      anyUp = anyUp || !isDown;
+    }
+    if (pedalTrack == -1 && anyDown && anyUp) {
+      decidable = false;
+      return;
+    }
+    // One key in several tracks at this tick: its order is not defined.
+    bool keyInSeveral = false;
+    for (const AtTick& t : tick) {
+      if (t.e.kind != kNoteOnItem && t.e.kind != kNoteOffItem) continue;
+      keyInSeveral = keyInSeveral || (lastTrackOf[t.e.slot] >= 0 && lastTrackOf[t.e.slot] != t.track);
+      lastTrackOf[t.e.slot] = t.track;
+    }
+    for (const AtTick& t : tick)
+      if (t.e.kind == kNoteOnItem || t.e.kind == kNoteOffItem) lastTrackOf[t.e.slot] = -1;
+    const bool downBefore = down;
+    Press* before = press();
+    // The pedal track's events in their order (or, from several tracks,
+    // the pedal's all at once): the press they open and close.
+    Press* opened = nullptr;
+    bool closed = false;
+    for (const AtTick& t : tick) {
+      const bool pedal = t.e.kind == kPedalItem || t.e.kind == kResetAllItem;
+      if (!pedal && (pedalTrack < 0 || t.track != pedalTrack)) continue;
+      if (pedal) {
+        const bool isDown = t.e.kind == kPedalItem && t.e.value >= 64;
+        if (isDown && !down) {
+          presses->emplace_back();
+          opened = &presses->back();
+          opened->down = at;
+          opened->downTrack = pedalTrack;
+          opened->kept = std::any_of(systemResets.begin(), systemResets.end(), [at](uint64_t r) { return r >= at; });
+          down = true;
+        }
+        if (down) {
+          pedalEvent(press(), t);
+          if (!isDown) {
+            Press* p = press();
+            p->up = at;
+            p->open = false;
+            p->kept = p->kept || t.e.kind == kResetAllItem;
+            closed = true;
+            down = false;
+          }
+        } else if (t.e.kind == kPedalItem) {
+          // Up while up changes nothing.
+          loose->push_back({t.track, {t.e.tick, 0, t.e.pos, -1, static_cast<uint8_t>(channel), 64,
+                                      Heard::kPedalGone}});
+        }
+        continue;
+      }
+      // A note of the pedal's own track, in order with the pedal.
+      Press* p = press();
+      const unsigned key = t.e.slot;
+      if (t.e.kind == kNoteOnItem) {
+        if (p && (p->heldKeys[key] || sounding[key] > 0)) p->kept = true;
+        ++sounding[key];
+      } else {
+        // Before the release of this tick it ends here all the same.
+        if (p && (p == opened || (p->down < at && !anyUp))) {
+          p->events.push_back({t.track, {t.e.tick, 0, t.e.pos, 0, static_cast<uint8_t>(channel), 0, Heard::kHeld}});
+          involve(p, t.track);
+          p->heldKeys[key] = true;
+        }
+        if (sounding[key] > 0) --sounding[key];
+      }
+    }
+    if (keyInSeveral) {
+      if (before) before->kept = true;
+      if (opened) opened->kept = true;
+      if (press()) press()->kept = true;
+    }
+    // The notes of the other tracks, in any order with the pedal's events
+    // of the tick: the pedal as it was before them, or after any of them.
+    const bool moved = opened || closed || (pedalTrack == -1 && (anyDown || anyUp));
+    for (const AtTick& t : tick) {
+      if (t.e.kind != kNoteOnItem && t.e.kind != kNoteOffItem) continue;
+      if (pedalTrack >= 0 && t.track == pedalTrack) continue;
+      const unsigned key = t.e.slot;
+      if (t.e.kind == kNoteOnItem) {
+        // A key struck again while a press may hold it or it sounds.
+        for (Press* p : {downBefore ? before : nullptr, opened, press()})
+          if (p && (p->heldKeys[key] || sounding[key] > 0)) p->kept = true;
+        ++sounding[key];
+        continue;
+      }
+      if (!moved && downBefore) {
+        // Within a press: it holds the note-off.
+        Press* p = before;
+        p->events.push_back({t.track, {t.e.tick, 0, t.e.pos, 0, static_cast<uint8_t>(channel), 0, Heard::kHeld}});
+        involve(p, t.track);
+        p->heldKeys[key] = true;
+      } else if (opened || press()) {
+        // The pedal went down at this tick: held or not, by the order.
+        if (opened) opened->kept = true;
+        if (press()) press()->kept = true;
+      }
+      if (sounding[key] > 0) --sounding[key];
+    }
+  });
+  if (!decidable) return false;
+  if (press()) press()->kept = true;  // never released
+  // A track that ends before the release it waits for, or holds more than
+  // 127 note-offs in one press.
+  for (Press& p : *presses) {
+    if (p.kept) continue;
+    for (int track : p.tracks) {
+      int held = 0;
+      for (const Decided& d : p.events) held += d.track == track && d.decision.what == Heard::kHeld;
+      const auto run = std::find_if(kept.runs.begin(), kept.runs.end(),
+                                    [track](const ChannelItems::Run& r) { return r.track == track; });
+      if (held > kMaxHeldNotes || (held > 0 && (run == kept.runs.end() || run->endTick < p.up))) p.kept = true;
+    }
   }
-  return out;
+  return true;
 }
 
 }  // namespace
@@ -296,6 +482,7 @@ void GatherHeardFacts(InStream& file, TrackTable* table, std::size_t bound) {
   // Each shared channel on its own: its tracks walked, each on a stream of
   // its own, and merged.
   std::vector<Decided> decided[kChannels];
+  std::vector<Press> presses[kChannels];
   std::atomic<bool> odd{false};
   std::atomic<unsigned> decidedChannels{shared};
   ForEach(kChannels, static_cast<std::size_t>(file.Size()), [&](int c) {
@@ -312,24 +499,41 @@ void GatherHeardFacts(InStream& file, TrackTable* table, std::size_t bound) {
       if (!((table->ChannelsOf(t) >> c) & 1)) continue;
       const std::size_t begin = kept.items.size();
       const int64_t start = table->lengthFieldPos[t] + 4;
-      if (!GatherTrack(in, start, start + table->LengthBeforeOf(t), static_cast<unsigned>(c), bound, &kept)) {
+      uint64_t endTick = ~uint64_t{0};
+      if (!GatherTrack(in, start, start + table->LengthBeforeOf(t), static_cast<unsigned>(c), bound, &kept,
+                       &endTick)) {
         odd = true;
         return;
       }
-      kept.runs.push_back({t, begin, kept.items.size()});
+      kept.runs.push_back({t, begin, kept.items.size(), endTick});
     }
     if (kept.items.size() > bound) {
       decidedChannels &= ~(1u << c);
       return;
     }
-    decided[c] = DecideChannel(kept, systemResets, c);
+    DecideRepeats(kept, systemResets, c, &decided[c]);
+    std::vector<Decided> loose;
+    if (DecidePresses(kept, systemResets, c, &presses[c], &loose))
+      decided[c].insert(decided[c].end(), loose.begin(), loose.end());
   });
   if (odd) return;
-  facts.repeats.resize(table->trackCount);
-  for (const std::vector<Decided>& channel : decided)
-    for (const Decided& d : channel) facts.repeats[d.track].push_back(d.repeat);
-  for (std::vector<HeardRepeat>& repeats : facts.repeats)
-    std::sort(repeats.begin(), repeats.end(), [](const HeardRepeat& x, const HeardRepeat& y) { return x.pos < y.pos; });
+  facts.decisions.resize(table->trackCount);
+  for (int c = 0; c < kChannels; ++c) {
+    for (const Decided& d : decided[c]) facts.decisions[d.track].push_back(d.decision);
+    for (const Press& p : presses[c]) {
+      if (p.kept) continue;
+      const int32_t id = static_cast<int32_t>(facts.pressTracks.size());
+      facts.pressTracks.push_back(p.tracks);
+      for (const Decided& d : p.events) {
+        HeardDecision decision = d.decision;
+        decision.press = id;
+        decision.release = p.up;
+        facts.decisions[d.track].push_back(decision);
+      }
+    }
+  }
+  for (std::vector<HeardDecision>& track : facts.decisions)
+    std::sort(track.begin(), track.end(), [](const HeardDecision& x, const HeardDecision& y) { return x.pos < y.pos; });
   facts.inTimeOrder = static_cast<uint16_t>(decidedChannels.load());
   facts.fellBack = static_cast<uint16_t>(shared & ~decidedChannels.load());
 }

@@ -16,15 +16,23 @@ namespace velmora {
 class InStream;
 struct TrackTable;
 
-// An event that sets the value its channel already holds as heard, in any
-// order a player may take for events of one tick: removing it changes
-// nothing a player hears. `pos` is where its delta time starts, from the
-// start of its track's events.
-struct HeardRepeat {
-  uint64_t tick;    // from its track's start
+// What the facts say of one event of a shared channel, in every order a
+// player may take for events of one tick:
+enum class Heard : uint8_t {
+  kRepeat,   // it sets the value the channel already holds: removing it changes nothing heard
+  kPedalGone,  // a sustain event that changes nothing, or one of a press that p converts
+  kHeld,     // a note-off that the pedal holds in a press p converts: written at `release`
+};
+// `pos` is where the event's delta time starts, from the start of its
+// track's events.
+struct HeardDecision {
+  uint64_t tick;     // from its track's start
+  uint64_t release;  // kHeld: the tick of the pedal's release
   uint32_t pos;
+  int32_t press;     // kPedalGone, kHeld: the press (HeardFacts::pressTracks), -1 for none
   uint8_t channel;
-  uint8_t slot;     // its controller, or kPitchBendSlot
+  uint8_t slot;      // kRepeat: its controller, or kPitchBendSlot
+  Heard what;
 };
 
 // The bound on what the walk keeps of one shared channel while it merges
@@ -36,16 +44,20 @@ struct HeardRepeat {
 constexpr std::size_t kHeardEventsMax = std::size_t{1} << 19;
 
 struct HeardFacts {
-  // Per track chunk, its heard repeats in the order they stand.
-  std::vector<std::vector<HeardRepeat>> repeats;
+  // Per track chunk, the decisions on its events in the order they stand.
+  std::vector<std::vector<HeardDecision>> decisions;
+  // Per press that p converts: the tracks whose events it removes or
+  // holds. It is converted only where p is on in every one of them.
+  std::vector<std::vector<int>> pressTracks;
   uint16_t inTimeOrder = 0;  // shared channels decided in time order
   uint16_t fellBack = 0;     // shared channels past the bound (or in an odd file): the rules stand aside
   void Clear() {
-    repeats.clear();
+    decisions.clear();
+    pressTracks.clear();
     inTimeOrder = fellBack = 0;
   }
-  const std::vector<HeardRepeat>* RepeatsOf(int track) const {
-    return track >= 0 && static_cast<std::size_t>(track) < repeats.size() ? &repeats[track] : nullptr;
+  const std::vector<HeardDecision>* DecisionsOf(int track) const {
+    return track >= 0 && static_cast<std::size_t>(track) < decisions.size() ? &decisions[track] : nullptr;
   }
 };
 

@@ -383,15 +383,31 @@ class Passes {
   std::vector<ResetAhead> resetsAhead_;
   std::size_t nextReset_ = 0;   // the first of resetsAhead_ not yet applied
   uint64_t nextResetTick_ = 0;  // its `from`, or the most a tick can be
-  // The heard repeats of this track (TrackTable::heard) not yet reached,
-  // taken event by event: the runs over the buffers stop before the next,
-  // which stands nextHeardPos_ bytes into the track's events (the most an
-  // int64_t holds: none). heardSlot_: channel << 8 | slot of the event
-  // being processed when it is one, -1 otherwise.
-  const std::vector<HeardRepeat>* heardRepeats_ = nullptr;
+  // The heard decisions of this track (TrackTable::heard) not yet reached:
+  // the next stands nextHeardPos_ bytes into the track's events (the most
+  // an int64_t holds: none). heardSlot_, while the event it names is
+  // processed: channel << 8 | its slot for a repeat, | 64 for a sustain
+  // event that goes, kHeldSlot | channel << 8 for a note-off held until
+  // heardRelease_; -1 otherwise.
+  static constexpr int kHeldSlot = 1 << 12;
+  const std::vector<HeardDecision>* heardDecisions_ = nullptr;
   std::size_t nextHeard_ = 0;
   int64_t nextHeardPos_ = INT64_MAX;
   int heardSlot_ = -1;
+  uint64_t heardRelease_ = 0;
+  // The note-offs held for a release in time order, the earliest first.
+  struct HeardHold {
+    uint64_t release;
+    uint8_t channel, key;
+  };
+  std::vector<HeardHold> heardHolds_;
+  uint64_t nextReleaseTick_ = ~uint64_t{0};  // of the first, or the most a tick can be
+  bool PressConverted(int press) const;
+  bool HeardHoldsNext() const {
+    return nextHeard_ < heardDecisions_->size() && (*heardDecisions_)[nextHeard_].what == Heard::kHeld;
+  }
+  void HoldUntilRelease(int c, unsigned kk);
+  void WriteHeardReleases(int64_t eventStart, uint32_t delta);
   // Where the next heard decision stands in the input buffer, for a run
   // that starts at `p` (the cursor); nullptr: not in the buffer.
   const unsigned char* HeardStop(const unsigned char* p) const {

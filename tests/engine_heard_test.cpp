@@ -72,10 +72,70 @@ TEST(HeardRepeats, ChannelsPastTheBoundFallBack) {
   EXPECT_EQ(table.heard.fellBack, 0x1);
   // Channel 0 had three events, channel 1 two; the repeat of channel 1 is
   // the one left.
-  ASSERT_EQ(table.heard.repeats.size(), 2u);
-  EXPECT_TRUE(table.heard.repeats[0].empty());
-  ASSERT_EQ(table.heard.repeats[1].size(), 1u);
-  EXPECT_EQ(table.heard.repeats[1][0].channel, 1);
+  ASSERT_EQ(table.heard.decisions.size(), 2u);
+  EXPECT_TRUE(table.heard.decisions[0].empty());
+  ASSERT_EQ(table.heard.decisions[1].size(), 1u);
+  EXPECT_EQ(table.heard.decisions[1][0].channel, 1);
+}
+
+// Scan, pass 1 and pass 2 as Convert runs them, p off in the track chunks
+// of `pOff`.
+Bytes ConvertWithP(const Bytes& input, std::initializer_list<int> pOff) {
+  TrackTable table;
+  const RuleSet rules = NoRules().With(Rule::kP);
+  Engine engine(rules, table);
+  InStream scan;
+  scan.OpenMemory(input);
+  engine.ScanTracks(scan);
+  for (int t : pOff) table.options[t] = table.options[t].With(Rule::kP, false);
+  Bytes intermediate, final;
+  InStream source;
+  OutStream mid;
+  source.OpenMemory(input);
+  mid.OpenMemory(&intermediate);
+  EXPECT_EQ(engine.FilterPass(source, mid), kPassOk);
+  InStream back;
+  OutStream out;
+  back.OpenMemory(intermediate);
+  out.OpenMemory(&final);
+  EXPECT_EQ(engine.CompactPass(back, out), kPassOk);
+  return final;
+}
+
+// The pedal in one track, the notes in another: a press whose note-offs
+// can all be written at its release in their own tracks, in every order a
+// player may take at a tick, goes; any other stays as it is.
+TEST(HeardPresses, NoteOffsHeldInTheirOwnTrack) {
+  const char* kPedal = "08 B0 40 7F 28 B0 40 00 00 FF 2F 00";  // down at 8, up at 30
+  const Case cases[] = {
+      {"the note-off written at the release, in the notes' track",
+       {kPedal, "00 90 3C 64 10 80 3C 40 30 FF 2F 00"}, {"30 FF 2F 00", "00 90 3C 64 30 3C 00 10 FF 2F 00"}},
+      {"a note-off at the release's tick ends there in every order",
+       {kPedal, "00 90 3C 64 30 80 3C 40 10 FF 2F 00"}, {"30 FF 2F 00", "00 90 3C 64 30 80 3C 40 10 FF 2F 00"}},
+      {"a note-off at the tick the pedal goes down: held or not by the order",
+       {kPedal, "00 90 3C 64 08 80 3C 40 38 FF 2F 00"}, {}},
+      {"the notes' track ends before the release", {kPedal, "00 90 3C 64 10 80 3C 40 00 FF 2F 00"}, {}},
+      {"a held key struck again", {kPedal, "00 90 3C 64 10 80 3C 40 08 90 3C 64 08 80 3C 40 20 FF 2F 00"}, {}},
+      {"the pedal let go while it is up, in another track",
+       {"10 B0 40 00 00 FF 2F 00", "00 90 3C 64 20 80 3C 40 00 FF 2F 00"},
+       {"10 FF 2F 00", "00 90 3C 64 20 80 3C 40 00 FF 2F 00"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes in = Smf(1, c.in);
+    Conversion r = Convert(in, NoRules().With(Rule::kP));
+    ASSERT_EQ(r.pass1, kPassOk);
+    ASSERT_EQ(r.pass2, kPassOk);
+    EXPECT_EQ(Hex(r.final), Hex(c.final.empty() ? in : Smf(1, c.final)));
+  }
+}
+
+// p off in either track: the press stays whole.
+TEST(HeardPresses, APressGoesOnlyWherePIsOnInEachOfItsTracks) {
+  const Bytes in = Smf(1, {"08 B0 40 7F 28 B0 40 00 00 FF 2F 00", "00 90 3C 64 10 80 3C 40 30 FF 2F 00"});
+  EXPECT_EQ(Hex(ConvertWithP(in, {0})), Hex(in));
+  EXPECT_EQ(Hex(ConvertWithP(in, {1})), Hex(in));
+  EXPECT_NE(Hex(ConvertWithP(in, {})), Hex(in));
 }
 
 }  // namespace
