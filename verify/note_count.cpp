@@ -29,6 +29,7 @@ NotesFound NoteCheck::NotesLost(const std::string& result) {
   std::vector<NoteCounts> after;
   std::string fault, error;
   bool resultRead = CountNotes(result, &after, &fault, &error, workers_);
+  resultWellFormed_ = resultRead && fault.empty();
   if (counting_.joinable()) counting_.join();
   const std::vector<NoteCounts>& before = before_;
   NotesFound found;

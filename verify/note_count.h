@@ -54,6 +54,8 @@ class NoteCheck {
   NoteCheck& operator=(const NoteCheck&) = delete;
   // What NotesLost(source, result) finds.
   NotesFound NotesLost(const std::string& result);
+  // Since NotesLost: whether the result is a file a strict reader takes.
+  bool ResultWellFormed() const { return resultWellFormed_; }
 
  private:
   void CountSource();
@@ -61,6 +63,7 @@ class NoteCheck {
   const std::string source_;
   std::vector<NoteCounts> before_;
   bool sourceRead_ = false;
+  bool resultWellFormed_ = false;
   const int workers_;
   const bool alongside_;
   std::thread counting_;
