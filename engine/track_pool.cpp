@@ -2,10 +2,13 @@
 // A track's conversion depends only on its own events, the rules, the
 // channels that several tracks share (on those the rules with a state stand
 // aside) and what the scan found in the file, which the workers read and
-// never change: each worker converts whole tracks with an engine of its
-// own, into stores of the track's own, and the calling thread writes them
-// out in track order. A file whose chunk lengths cannot be trusted goes
-// through the passes one after the other.
+// never change: each worker runs the passes of tracks with an engine of
+// its own, into stores of the track's own, and the calling thread writes
+// them out in track order. A worker takes pass 2 of the track it filtered
+// itself, but for the last tracks, where it begins the next one first and
+// leaves pass 2 to the first free worker: so no track starts late. A file
+// whose chunk lengths cannot be trusted goes through the passes one after
+// the other.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
