@@ -48,14 +48,14 @@ std::string StatsText(const std::string& file, const Savings& savings, long long
                 sourceSize, newSize);
   out += line;
   if (sharedChannels) {
-    out += "  channels shared by several tracks, left alone by p and innoteoff: " +
-           ChannelNumbers(sharedChannels, ", ") + "\n";
+    out += "  channels shared by several tracks: " + ChannelNumbers(sharedChannels, ", ") + "\n";
     if (inTimeOrder) {
-      out += "  delmulti on them in time order across the tracks (" + std::to_string(savings.inTimeOrder) +
-             " bytes of its line): " + ChannelNumbers(inTimeOrder, ", ") + "\n";
+      out += "  p, delmulti and innoteoff decided in time order across the tracks on " +
+             ChannelNumbers(inTimeOrder, ", ") + " (repeats: " + std::to_string(savings.inTimeOrder) +
+             " bytes of the delmulti line)\n";
     }
     const uint16_t aside = sharedChannels & static_cast<uint16_t>(~inTimeOrder);
-    if (aside) out += "  left alone by delmulti too: " + ChannelNumbers(aside, ", ") + "\n";
+    if (aside) out += "  left alone by p, delmulti and innoteoff: " + ChannelNumbers(aside, ", ") + "\n";
   }
   return out;
 }

@@ -9,9 +9,9 @@
 
 namespace velmora {
 
-// `sharedChannels`: a bit for each channel that several tracks share, which
-// p and innoteoff leave alone; `inTimeOrder`: those on which delmulti
-// decides in time order across the tracks (it leaves the others alone).
+// `sharedChannels`: a bit for each channel that several tracks share;
+// `inTimeOrder`: those on which p, delmulti and innoteoff decide in time
+// order across the tracks (they leave the others alone).
 std::string StatsText(const std::string& file, const Savings& savings, long long sourceSize, long long newSize,
                       uint16_t sharedChannels, uint16_t inTimeOrder);
 // The channels of `channels`, numbered from 1: "1,10".

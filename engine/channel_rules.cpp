@@ -78,6 +78,9 @@ void Passes::TakeHeardDecision(int64_t pos) {
       case Heard::kPedalGone:
         if (d.press < 0 ? trackRules_[Rule::kP] : PressConverted(d.press)) heardSlot_ = d.channel << 8 | 64;
         break;
+      case Heard::kSilent:
+        if (trackRules_[Rule::kInnoteoff]) heardSlot_ = kSilentSlot | d.channel << 8 | d.slot;
+        break;
       case Heard::kHeld:
         if (PressConverted(d.press)) {
           heardSlot_ = kHeldSlot | d.channel << 8;

@@ -239,6 +239,7 @@ inline bool Passes::ReachesSystemReset(uint32_t delta) {
 
 VELMORA_PLAN Passes::ChannelPlan Passes::PlanValue(int c, int slot, bool repeat) {
   if (repeat) return {ChannelAct::kMarker, Saving::kDelmulti};
+  if (heardSlot_ == (kSilentSlot | c << 8 | slot)) return {ChannelAct::kMarker, Saving::kInnoteoff};  // shared channel
   if (HoldsBack(c)) return {ChannelAct::kHoldBack, Saving::kInnoteoff, slot};
   return {ChannelAct::kCopy, Saving::kRunningStatus};
 }

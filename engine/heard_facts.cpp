@@ -52,6 +52,17 @@ struct ChannelItems {
   };
   std::vector<Run> runs;
   uint64_t used[2] = {};  // the controllers the channel uses
+  // A first walk only counts what a second keeps.
+  bool counting = false;
+  std::size_t counted = 0;
+  std::size_t Size() const { return counting ? counted : items.size(); }
+  void Add(const Item& e) {
+    if (counting) {
+      ++counted;
+    } else {
+      items.push_back(e);
+    }
+  }
 };
 
 // Keeps a channel event: false for a data byte of 80 or above, which the
@@ -60,17 +71,17 @@ inline bool Keep(unsigned status, unsigned d1, unsigned d2, uint64_t tick, uint3
   if ((d1 | d2) >= 0x80) return false;
   const unsigned type = status & 0xF0;
   if (type == 0xE0) {
-    kept->items.push_back({tick, pos, static_cast<uint16_t>(d1 | d2 << 7), kPitchBendSlot, kValueItem});
+    kept->Add({tick, pos, static_cast<uint16_t>(d1 | d2 << 7), kPitchBendSlot, kValueItem});
   } else if (type == 0xB0) {
     kept->used[d1 >> 6] |= uint64_t{1} << (d1 & 63);
     const unsigned char of = kControllerClass.of[d1];
     if (of == kValueRules || of == kResetAll || of == kPedal) {
       const uint8_t kind = of == kValueRules ? kValueItem : of == kPedal ? kPedalItem : kResetAllItem;
-      kept->items.push_back({tick, pos, static_cast<uint16_t>(d2), static_cast<uint8_t>(d1), kind});
+      kept->Add({tick, pos, static_cast<uint16_t>(d2), static_cast<uint8_t>(d1), kind});
     }
   } else if (type == 0x80 || type == 0x90) {
     const uint8_t kind = type == 0x90 && d2 > 0 ? kNoteOnItem : kNoteOffItem;
-    kept->items.push_back({tick, pos, 0, static_cast<uint8_t>(d1), kind});
+    kept->Add({tick, pos, 0, static_cast<uint8_t>(d1), kind});
   }
   return true;
 }
@@ -110,7 +121,7 @@ bool GatherTrack(InStream& file, int64_t start, int64_t end, unsigned channel, s
       p = d + 1 + two;
     }
     file.SetCursor(p);
-    if (file.Tell() >= end || kept->items.size() > bound) break;
+    if (file.Tell() >= end || kept->Size() > bound) break;
     // One event byte by byte.
     const uint32_t pos = static_cast<uint32_t>(file.Tell() - start);
     int b = file.Get();
@@ -295,6 +306,107 @@ void DecideRepeats(const ChannelItems& kept, const std::vector<uint64_t>& system
       ++nextSystemReset;
     }
   });
+}
+
+// The values of one channel that no note hears: set while the channel is
+// silent as heard (no key down, the pedal up, every release over, through
+// the tempo map), then set again to another value, or never followed by a
+// note-on, before the next note-on of any track. The later value stays,
+// so the channel holds what it held at every note-on. A tick with a note,
+// the pedal or a reset on the channel, or the slot's values in several
+// tracks, decides nothing and keeps the values before it.
+void DecideSilences(const ChannelItems& kept, const std::vector<uint64_t>& systemResets, const TrackTable& table,
+                    int channel, std::vector<Decided>* out) {
+  struct Candidate {
+    bool set = false;
+    int track = 0;
+    Item e{};
+  };
+  Candidate waiting[kPitchBendSlot + 1];
+  std::vector<int> waitingSlots;
+  auto drop = [&](Candidate& c) {
+    out->push_back({c.track, {c.e.tick, 0, c.e.pos, -1, static_cast<uint8_t>(channel), c.e.slot, Heard::kSilent}});
+    c.set = false;
+  };
+  auto heardAll = [&] {
+    for (int slot : waitingSlots) waiting[slot].set = false;
+    waitingSlots.clear();
+  };
+  int sounding[128] = {};
+  int keysDown = 0;
+  bool pedalDown = false;
+  uint64_t lastSound = ~uint64_t{0};  // where a note last ended or the pedal went up
+  std::size_t nextSystemReset = 0;
+  int firstTrack[kPitchBendSlot + 1];
+  std::fill(std::begin(firstTrack), std::end(firstTrack), -1);
+  bool severalTracks[kPitchBendSlot + 1] = {};
+  ForEachTick(kept, [&](uint64_t at, const std::vector<AtTick>& tick) {
+    bool moves = false;
+    for (; nextSystemReset < systemResets.size() && systemResets[nextSystemReset] <= at; ++nextSystemReset) {
+      moves = true;
+      if (pedalDown) lastSound = at;
+      pedalDown = false;
+    }
+    for (const AtTick& t : tick) moves = moves || t.e.kind != kValueItem;
+    if (moves) {
+      heardAll();
+      for (const AtTick& t : tick) {
+        const unsigned key = t.e.slot;
+        switch (t.e.kind) {
+          case kNoteOnItem:
+            ++sounding[key];
+            ++keysDown;
+            break;
+          case kNoteOffItem:
+            if (sounding[key] > 0) {
+              --sounding[key];
+              --keysDown;
+              lastSound = at;
+            }
+            break;
+          case kPedalItem:
+          case kResetAllItem: {
+            const bool down = t.e.kind == kPedalItem && t.e.value >= 64;
+            if (pedalDown && !down) lastSound = at;
+            pedalDown = down;
+            break;
+          }
+          default:
+            break;
+        }
+      }
+      return;
+    }
+    const bool silent = keysDown == 0 && !pedalDown &&
+                        (lastSound == ~uint64_t{0} || table.TimeOf(at) - table.TimeOf(lastSound) >= kReleaseAllowanceUs);
+    for (const AtTick& t : tick) {
+      const int slot = t.e.slot;
+      severalTracks[slot] = severalTracks[slot] || (firstTrack[slot] >= 0 && firstTrack[slot] != t.track);
+      firstTrack[slot] = t.track;
+    }
+    for (const AtTick& t : tick) {
+      const int slot = t.e.slot;
+      Candidate& c = waiting[slot];
+      if (severalTracks[slot]) {
+        c.set = false;
+        continue;
+      }
+      if (c.set && c.e.value != t.e.value) drop(c);
+      if (silent && !FourteenBit(kept.used, slot)) {
+        if (!c.set) waitingSlots.push_back(slot);
+        c = {true, t.track, t.e};
+      } else {
+        c.set = false;
+      }
+    }
+    for (const AtTick& t : tick) {
+      firstTrack[t.e.slot] = -1;
+      severalTracks[t.e.slot] = false;
+    }
+  });
+  // No note-on follows these.
+  for (int slot : waitingSlots)
+    if (waiting[slot].set) drop(waiting[slot]);
 }
 
 // A press of the sustain pedal on a shared channel, as heard: from the
@@ -488,30 +600,31 @@ void GatherHeardFacts(InStream& file, TrackTable* table, std::size_t bound) {
   ForEach(kChannels, static_cast<std::size_t>(file.Size()), [&](int c) {
     if (!((shared >> c) & 1)) return;
     ChannelItems kept;
-    // Each event takes three bytes at least.
-    std::size_t most = 0;
-    for (int t = 0; t < table->trackCount; ++t)
-      if ((table->ChannelsOf(t) >> c) & 1) most += static_cast<std::size_t>(table->LengthBeforeOf(t)) / 3;
-    kept.items.reserve(std::min(most, bound + 1));
     InStream in;
     in.Open(file.source(), file.name());
-    for (int t = 0; t < table->trackCount && kept.items.size() <= bound; ++t) {
-      if (!((table->ChannelsOf(t) >> c) & 1)) continue;
-      const std::size_t begin = kept.items.size();
-      const int64_t start = table->lengthFieldPos[t] + 4;
-      uint64_t endTick = ~uint64_t{0};
-      if (!GatherTrack(in, start, start + table->LengthBeforeOf(t), static_cast<unsigned>(c), bound, &kept,
-                       &endTick)) {
-        odd = true;
+    // The tracks walked twice: to count, then, if the channel fits, to keep.
+    for (const bool counting : {true, false}) {
+      kept.counting = counting;
+      for (int t = 0; t < table->trackCount && kept.Size() <= bound; ++t) {
+        if (!((table->ChannelsOf(t) >> c) & 1)) continue;
+        const std::size_t begin = kept.items.size();
+        const int64_t start = table->lengthFieldPos[t] + 4;
+        uint64_t endTick = ~uint64_t{0};
+        if (!GatherTrack(in, start, start + table->LengthBeforeOf(t), static_cast<unsigned>(c), bound, &kept,
+                         &endTick)) {
+          odd = true;
+          return;
+        }
+        if (!counting) kept.runs.push_back({t, begin, kept.items.size(), endTick});
+      }
+      if (kept.Size() > bound) {
+        decidedChannels &= ~(1u << c);
         return;
       }
-      kept.runs.push_back({t, begin, kept.items.size(), endTick});
-    }
-    if (kept.items.size() > bound) {
-      decidedChannels &= ~(1u << c);
-      return;
+      if (counting) kept.items.reserve(kept.counted);
     }
     DecideRepeats(kept, systemResets, c, &decided[c]);
+    DecideSilences(kept, systemResets, *table, c, &decided[c]);
     std::vector<Decided> loose;
     if (DecidePresses(kept, systemResets, c, &presses[c], &loose))
       decided[c].insert(decided[c].end(), loose.begin(), loose.end());
@@ -532,8 +645,14 @@ void GatherHeardFacts(InStream& file, TrackTable* table, std::size_t bound) {
       }
     }
   }
-  for (std::vector<HeardDecision>& track : facts.decisions)
-    std::sort(track.begin(), track.end(), [](const HeardDecision& x, const HeardDecision& y) { return x.pos < y.pos; });
+  // One decision an event: a repeat before a value no note hears.
+  for (std::vector<HeardDecision>& track : facts.decisions) {
+    std::stable_sort(track.begin(), track.end(),
+                     [](const HeardDecision& x, const HeardDecision& y) { return x.pos < y.pos; });
+    track.erase(std::unique(track.begin(), track.end(),
+                            [](const HeardDecision& x, const HeardDecision& y) { return x.pos == y.pos; }),
+                track.end());
+  }
   facts.inTimeOrder = static_cast<uint16_t>(decidedChannels.load());
   facts.fellBack = static_cast<uint16_t>(shared & ~decidedChannels.load());
 }

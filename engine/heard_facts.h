@@ -22,6 +22,7 @@ enum class Heard : uint8_t {
   kRepeat,   // it sets the value the channel already holds: removing it changes nothing heard
   kPedalGone,  // a sustain event that changes nothing, or one of a press that p converts
   kHeld,     // a note-off that the pedal holds in a press p converts: written at `release`
+  kSilent,   // a value no note hears: set while the channel is silent, set again before any note
 };
 // `pos` is where the event's delta time starts, from the start of its
 // track's events.
@@ -31,7 +32,7 @@ struct HeardDecision {
   uint32_t pos;
   int32_t press;     // kPedalGone, kHeld: the press (HeardFacts::pressTracks), -1 for none
   uint8_t channel;
-  uint8_t slot;      // kRepeat: its controller, or kPitchBendSlot
+  uint8_t slot;      // kRepeat, kSilent: its controller, or kPitchBendSlot
   Heard what;
 };
 

@@ -389,7 +389,9 @@ class Passes {
   // processed: channel << 8 | its slot for a repeat, | 64 for a sustain
   // event that goes, kHeldSlot | channel << 8 for a note-off held until
   // heardRelease_; -1 otherwise.
+  // kSilentSlot | channel << 8 | its slot: a value no note hears.
   static constexpr int kHeldSlot = 1 << 12;
+  static constexpr int kSilentSlot = 2 << 12;
   const std::vector<HeardDecision>* heardDecisions_ = nullptr;
   std::size_t nextHeard_ = 0;
   int64_t nextHeardPos_ = INT64_MAX;

@@ -76,6 +76,30 @@ TEST(HeardRepeats, ChannelsPastTheBoundFallBack) {
   EXPECT_TRUE(table.heard.decisions[0].empty());
   ASSERT_EQ(table.heard.decisions[1].size(), 1u);
   EXPECT_EQ(table.heard.decisions[1][0].channel, 1);
+  EXPECT_EQ(table.heard.decisions[1][0].what, Heard::kRepeat);
+}
+
+// innoteoff on a shared channel: a value no note hears, in time order
+// across the tracks.
+TEST(HeardSilences, AValueNoNoteHearsGoes) {
+  const Case cases[] = {
+      {"set again in another track before the first note", {"00 B0 07 50 00 FF 2F 00",
+        "10 B0 07 64 10 90 3C 64 10 80 3C 40 00 FF 2F 00"}, {"00 FF 2F 00",
+        "10 B0 07 64 10 90 3C 64 10 80 3C 40 00 FF 2F 00"}},
+      {"a note of another track hears it", {"00 B0 07 50 00 FF 2F 00",
+        "08 90 3C 64 08 80 3C 40 10 B0 07 64 10 90 3C 64 10 80 3C 40 00 FF 2F 00"}, {}},
+      {"no note follows", {"00 B0 07 50 00 FF 2F 00", "00 B0 0A 40 00 FF 2F 00"}, {"00 FF 2F 00", "00 FF 2F 00"}},
+      {"at the tick of another track's note: no order, no decision",
+       {"10 B0 07 50 00 FF 2F 00", "10 90 3C 64 10 80 3C 40 00 FF 2F 00"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes in = Smf(1, c.in);
+    Conversion r = Convert(in, NoRules().With(Rule::kInnoteoff));
+    ASSERT_EQ(r.pass1, kPassOk);
+    ASSERT_EQ(r.pass2, kPassOk);
+    EXPECT_EQ(Hex(r.final), Hex(c.final.empty() ? in : Smf(1, c.final)));
+  }
 }
 
 // Scan, pass 1 and pass 2 as Convert runs them, p off in the track chunks
