@@ -15,6 +15,7 @@ with scripts/wine-env.sh.
 import argparse
 import os
 import platform
+import resource
 import shutil
 import subprocess
 import sys
@@ -93,7 +94,8 @@ def side_by_side(runs, baseline, files, out):
 def batch(runs, baseline, corpus, work, count=1005):
     """`count` copies of the corpus's files (round after round of them) in
     `work`, converted in place with the default rules on one worker and on
-    every core (and by the baseline build on every core)."""
+    every core (and by the baseline build on every core): median wall times,
+    and the median CPU time (user + system) each run took."""
     found = []
     for root, _, names in os.walk(corpus):
         found += [os.path.join(root, n) for n in sorted(names) if n.lower().endswith(".mid")]
@@ -104,16 +106,26 @@ def batch(runs, baseline, corpus, work, count=1005):
         for i, f in enumerate(files):
             shutil.copyfile(f, os.path.join(work, "%04d.mid" % i))
     pattern = os.path.join(work, "*.mid")
-    contenders = [(prepare, ["sh", "-c", "%s -q -y -j 1 '%s'; true" % (VELMORA, pattern)]),
-                  (prepare, ["sh", "-c", "%s -q -y -j 0 '%s'; true" % (VELMORA, pattern)])]
+    commands = [["sh", "-c", "%s -q -y -j 1 '%s'; true" % (VELMORA, pattern)],
+                ["sh", "-c", "%s -q -y -j 0 '%s'; true" % (VELMORA, pattern)]]
     if baseline:
-        contenders.append((prepare, ["sh", "-c", "%s -q -y -j 0 '%s'; true"
-                                     % (os.path.join(baseline, "velmora"), pattern)]))
-    got = medians(runs, contenders)
+        commands.append(["sh", "-c", "%s -q -y -j 0 '%s'; true" % (os.path.join(baseline, "velmora"), pattern)])
+    walls = [[] for _ in commands]
+    cpus = [[] for _ in commands]
+    for _ in range(runs):
+        for i, argv in enumerate(commands):
+            prepare()
+            before = resource.getrusage(resource.RUSAGE_CHILDREN)
+            walls[i].append(run_timed(argv)[0])
+            after = resource.getrusage(resource.RUSAGE_CHILDREN)
+            cpus[i].append((after.ru_utime - before.ru_utime, after.ru_stime - before.ru_stime))
+    wall = [sorted(w)[len(w) // 2] for w in walls]
+    cpu = ["%.1f+%.1f s" % sorted(c, key=sum)[len(c) // 2] for c in cpus]
     size = sum(os.path.getsize(f) for f in files) / 1048576.0
-    print("Batch: %d files (%.0f MB), default rules, in place: -j 1 %.0f ms, -j 0 %.0f ms (%.1f x faster)%s"
-          % (len(files), size, got[0][0] * 1000, got[1][0] * 1000, got[0][0] / got[1][0],
-             "; baseline -j 0 %.0f ms" % (got[2][0] * 1000) if baseline else ""))
+    print("Batch: %d files (%.0f MB), default rules, in place: -j 1 %.0f ms (CPU %s), -j 0 %.0f ms (CPU %s)"
+          " (%.1f x faster)%s"
+          % (len(files), size, wall[0] * 1000, cpu[0], wall[1] * 1000, cpu[1], wall[0] / wall[1],
+             "; baseline -j 0 %.0f ms (CPU %s)" % (wall[2] * 1000, cpu[2]) if baseline else ""))
     shutil.rmtree(work, ignore_errors=True)
 
 

@@ -159,6 +159,9 @@ int ConvertOne(const Options& options, const Settings& settings, const WorkDir& 
   ConversionJob job(settings, table, workDir, ui);
   job.PlaceAnyway(options.force);
   job.TrackWorkers(trackWorkers);
+  // A file on one of several workers, each converting a file of its own,
+  // counts its source's notes on its own worker.
+  job.CountAlongside(trackWorkers > 1 || options.jobs <= 1);
   Outcome outcome = job.Convert(source, settings.destination, settings.newmiddir);
   ui.FileDone(outcome);
   ui.StopIfInterrupted();
@@ -168,7 +171,8 @@ int ConvertOne(const Options& options, const Settings& settings, const WorkDir& 
     if (options.stats) {
       report.savings = outcome.savings;
       if (!options.json && !options.quiet) {
-        out << StatsText(source, outcome.savings, outcome.sourceSize, outcome.newSize, table.sharedChannels);
+        out << StatsText(source, outcome.savings, outcome.sourceSize, outcome.newSize, table.sharedChannels,
+                         table.heard.inTimeOrder);
       }
     }
     if (options.verify) {

@@ -10,9 +10,10 @@
 namespace velmora {
 
 // `sharedChannels`: a bit for each channel that several tracks share, which
-// p, delmulti and innoteoff leave alone.
+// p and innoteoff leave alone; `inTimeOrder`: those on which delmulti
+// decides in time order across the tracks (it leaves the others alone).
 std::string StatsText(const std::string& file, const Savings& savings, long long sourceSize, long long newSize,
-                      uint16_t sharedChannels);
+                      uint16_t sharedChannels, uint16_t inTimeOrder);
 // The channels of `channels`, numbered from 1: "1,10".
 std::string ChannelNumbers(uint16_t channels, const char* separator);
 std::string StatsJson(const Savings& savings, long long sourceSize, long long newSize);

@@ -1,13 +1,16 @@
 #include "cli/workers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <sstream>
 #include <thread>
 
 #include "cli/interrupts.h"
+#include "platform/platform.h"
 
 namespace velmora {
 
@@ -23,19 +26,31 @@ struct ItemRun {
   bool done = false;
 };
 
-// The items the workers share: each takes the next one not yet begun.
+// The items the workers share: each takes the largest one not yet begun,
+// so that the last ones to end are small and no worker idles long at the
+// end while another converts a large file.
 class ItemQueue {
  public:
-  ItemQueue(const Options& options, const Settings& settings, const WorkDir& workDir, const std::vector<Item>& items)
-      : options_(options), settings_(settings), workDir_(workDir), items_(items), runs_(items.size()) {}
+  ItemQueue(const Options& options, const Settings& settings, const WorkDir& workDir, const std::vector<Item>& items,
+            int trackWorkers)
+      : options_(options), settings_(settings), workDir_(workDir), items_(items), trackWorkers_(trackWorkers),
+        runs_(items.size()), order_(items.size()) {
+    std::vector<long long> sizes(items.size(), -1);
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (items[i].matched) sizes[i] = platform::FileSize(items[i].source);
+    std::iota(order_.begin(), order_.end(), std::size_t{0});
+    std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+  }
 
   void Work() {
-    for (std::size_t i; (i = next_++) < items_.size();) {
+    for (std::size_t k; (k = next_++) < items_.size();) {
+      const std::size_t i = order_[k];
       ItemRun& run = runs_[i];
       run.begun = PendingInterrupt() == 0;
       if (run.begun && items_[i].matched) {
         try {
-          run.status = ConvertOne(options_, settings_, workDir_, items_[i].source, 1, run.out, run.err, &run.reports);
+          run.status = ConvertOne(options_, settings_, workDir_, items_[i].source, trackWorkers_, run.out, run.err,
+                                  &run.reports);
         } catch (const Interrupted& stop) {
           run.interrupted = stop;
         }
@@ -57,7 +72,9 @@ class ItemQueue {
   const Settings& settings_;
   const WorkDir& workDir_;
   const std::vector<Item>& items_;
+  const int trackWorkers_;
   std::vector<ItemRun> runs_;
+  std::vector<std::size_t> order_;  // the items in the order they are taken
   std::atomic<std::size_t> next_{0};
   std::mutex mutex_;
   std::condition_variable doneOne_;
@@ -67,7 +84,8 @@ class ItemQueue {
 
 int ConvertOnWorkers(const Options& options, const Settings& settings, const WorkDir& workDir,
                      const std::vector<Item>& items, int workers, std::vector<FileReport>* reports) {
-  ItemQueue queue(options, settings, workDir, items);
+  // Fewer files than cores: the cores left over go to the files' tracks.
+  ItemQueue queue(options, settings, workDir, items, std::max(1, options.jobs / workers));
   std::vector<std::thread> threads;
   for (int w = 0; w < workers; ++w) threads.emplace_back([&queue] { queue.Work(); });
 
@@ -76,11 +94,17 @@ int ConvertOnWorkers(const Options& options, const Settings& settings, const Wor
   int status = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
     ItemRun& run = queue.WaitFor(i);
-    if (stopped) continue;
+    // Once stopped, the items not begun are not told; those begun before
+    // the request still are, since the larger files go first and one later
+    // in the list may have been placed meanwhile.
+    if (!run.begun || (stopped && !items[i].matched)) {
+      if (!stopped) stopped = InterruptOf(PendingInterrupt(), false, items[i].source);
+      continue;
+    }
     std::cout << run.out.str() << std::flush;
     std::cerr << run.err.str() << std::flush;
-    if (run.interrupted || !run.begun) {
-      stopped = run.interrupted ? *run.interrupted : InterruptOf(PendingInterrupt(), false, items[i].source);
+    if (run.interrupted) {
+      if (!stopped) stopped = *run.interrupted;
     } else if (!items[i].matched) {
       status |= TellNoMatch(ui, items[i].source, reports);
     } else {

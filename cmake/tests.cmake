@@ -10,6 +10,7 @@ add_executable(velmora_tests
   tests/engine_compact_test.cpp
   tests/engine_filter_test.cpp
   tests/engine_rules_test.cpp
+  tests/engine_heard_test.cpp
   tests/engine_truncate_test.cpp
   tests/engine_savings_test.cpp
   tests/engine_resync_test.cpp

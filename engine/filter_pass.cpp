@@ -64,11 +64,14 @@ bool Passes::FilterEvent() {
   if (!eventByEvent_) FilterChannelEvents();
   Progress();
   int64_t eventStart = out_.Tell();
+  const int64_t inEvent = in_.Tell() - trackEventsStart_;
   int b = in_.Get();
   if (b < 0) return CutTrack(eventStart);
   out_.Put(b);
   uint32_t delta = CopyVarLen(b);
   if (ReachesSystemReset(delta)) ApplySystemResets(eventStart, delta);
+  if (trackTick_ >= nextReleaseTick_) WriteHeardReleases(eventStart, delta);
+  if (inEvent >= nextHeardPos_) TakeHeardDecision(inEvent);
   if (lastStatus_ == 0xFF) DropStrayBytes();
 
   const int64_t inStart = in_.Tell();
@@ -92,6 +95,8 @@ bool Passes::FilterEvent() {
     afterChannelEvent_ = false;
     ReplaceByMarker(0xB0, Saving::kOther);
   }
+  if (heardSlot_ >= 0 && eventSaving_ == Saving::kDelmulti) savings_.inTimeOrder += in_.Tell() - inStart;
+  heardSlot_ = -1;
   BookEvent(inStart, outStart);
   if (endOfTrack) {
     ++trackIndex_;

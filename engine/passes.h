@@ -247,6 +247,8 @@ class Passes {
   // systemResets) it reaches: each acts on the rules' state of every
   // channel before the first event at or after its tick.
   void StartTrackClock();
+  void StartHeardDecisions();
+  void TakeHeardDecision(int64_t pos);
   bool ReachesSystemReset(uint32_t delta);
   void ApplySystemResets(int64_t eventStart, uint32_t delta);
   bool IsOwnSystemReset(int64_t end) const;
@@ -381,6 +383,37 @@ class Passes {
   std::vector<ResetAhead> resetsAhead_;
   std::size_t nextReset_ = 0;   // the first of resetsAhead_ not yet applied
   uint64_t nextResetTick_ = 0;  // its `from`, or the most a tick can be
+  // The heard decisions of this track (TrackTable::heard) not yet reached:
+  // the next stands nextHeardPos_ bytes into the track's events (the most
+  // an int64_t holds: none). heardSlot_, while the event it names is
+  // processed: channel << 8 | its slot for a repeat, | 64 for a sustain
+  // event that goes, kHeldSlot | channel << 8 for a note-off held until
+  // heardRelease_; -1 otherwise.
+  static constexpr int kHeldSlot = 1 << 12;
+  const std::vector<HeardDecision>* heardDecisions_ = nullptr;
+  std::size_t nextHeard_ = 0;
+  int64_t nextHeardPos_ = INT64_MAX;
+  int heardSlot_ = -1;
+  uint64_t heardRelease_ = 0;
+  // The note-offs held for a release in time order, the earliest first.
+  struct HeardHold {
+    uint64_t release;
+    uint8_t channel, key;
+  };
+  std::vector<HeardHold> heardHolds_;
+  uint64_t nextReleaseTick_ = ~uint64_t{0};  // of the first, or the most a tick can be
+  bool PressConverted(int press) const;
+  bool HeardHoldsNext() const {
+    return nextHeard_ < heardDecisions_->size() && (*heardDecisions_)[nextHeard_].what == Heard::kHeld;
+  }
+  void HoldUntilRelease(int c, unsigned kk);
+  void WriteHeardReleases(int64_t eventStart, uint32_t delta);
+  // Where the next heard decision stands in the input buffer, for a run
+  // that starts at `p` (the cursor); nullptr: not in the buffer.
+  const unsigned char* HeardStop(const unsigned char* p) const {
+    const int64_t ahead = nextHeardPos_ - (in_.Tell() - trackEventsStart_);
+    return ahead >= 0 && ahead < in_.Limit() - p ? p + ahead : nullptr;
+  }
 
   // Pass 2 state.
   int previousStatus_ = 0xFF;  // status of the last event kept

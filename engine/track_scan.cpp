@@ -270,6 +270,7 @@ void Passes::ClearTable() {
   t.systemResets.clear();
   t.foreignChunks.clear();
   t.tempoMap.clear();
+  t.heard.Clear();
 }
 
 // What the walk found in track `track` (its name slot in place), into the
@@ -298,6 +299,7 @@ PassResult Passes::ScanTracks(InStream& file, int workers) {
     if (result != kScanOk) return result;
   }
   FinishTable(&tempi);
+  GatherHeardFacts(file, &t);
   return kScanOk;
 }
 

@@ -1,7 +1,12 @@
 #include "job/conversion_job.h"
 
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
 #include "platform/code_page.h"
 #include "platform/engine_files.h"
+#include "platform/open_file.h"
 #include "platform/platform.h"
 #include "verify/note_count.h"
 #include "verify/verify.h"
@@ -21,6 +26,18 @@ void Fail(Outcome* outcome, Failure failure, const std::string& path, PassResult
 void Skip(Outcome* outcome, Failure why) {
   outcome->status = Status::kSkipped;
   outcome->failure = why;
+}
+
+// Whether the files at `a` and `b` hold the same bytes.
+bool SameBytes(const std::string& a, const std::string& b) {
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> x(OpenFile(a, "rb"), std::fclose), y(OpenFile(b, "rb"), std::fclose);
+  if (!x || !y) return false;
+  std::vector<char> p(1 << 16), q(1 << 16);
+  for (;;) {
+    const std::size_t n = std::fread(p.data(), 1, p.size(), x.get()), m = std::fread(q.data(), 1, q.size(), y.get());
+    if (n != m || std::memcmp(p.data(), q.data(), n) != 0) return false;
+    if (n == 0) return !std::ferror(x.get()) && !std::ferror(y.get());
+  }
 }
 
 }  // namespace
@@ -77,6 +94,8 @@ Outcome ConversionJob::Convert(const std::string& source, Destination destinatio
   Outcome outcome;
   outcome.source = source;
   ui_.FileStarted(source);
+  // The check counts the source's notes while the scan and the passes run.
+  NoteCheck check(source, trackWorkers_, countAlongside_);
   Engine engine(settings_.rules, table_);
   ScanKeepingTrackRules(engine, source);
 
@@ -93,8 +112,7 @@ Outcome ConversionJob::Convert(const std::string& source, Destination destinatio
   } else if (final.empty()) {
     // No temporary file could be made: name the folder, not an empty path.
     Fail(&outcome, Failure::kNoTempFile, workDir_.path);
-    // The check counts the source's notes while the passes run.
-  } else if (NoteCheck check(source); RunPasses(engine, final, &outcome) && MayPlace(final, check, &outcome)) {
+  } else if (RunPasses(engine, final, &outcome) && MayPlace(final, check, &outcome)) {
     ui_.BeforePlacing();
     if (destination == Destination::kInPlace) PlaceInPlace(final, &outcome);
     else PlaceAt(target, final, &outcome);
@@ -143,7 +161,12 @@ bool ConversionJob::MayPlace(const std::string& final, NoteCheck& check, Outcome
   // up to the files' sizes (of an SMF the engine's bookings do already).
   if (outcome->newSize >= 0)
     outcome->savings[Saving::kOther] += (outcome->sourceSize - outcome->newSize) - outcome->savings.Total();
-  if (outcome->notesLost.empty() && outcome->sourceSize <= kFullCheckBound) CompareMusic(final, outcome);
+  // A result that is its source byte for byte, and a file a strict reader
+  // takes (the count found so), sounds the same: the comparison would find
+  // nothing.
+  const bool same = check.ResultWellFormed() && outcome->newSize == outcome->sourceSize &&
+                    SameBytes(outcome->source, final);
+  if (outcome->notesLost.empty() && outcome->sourceSize <= kFullCheckBound && !same) CompareMusic(final, outcome);
   if (placeAnyway_) return true;
   if (!outcome->notesLost.empty()) {
     Fail(outcome, Failure::kNotesLost, outcome->source, kNotSmf);

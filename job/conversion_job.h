@@ -49,6 +49,10 @@ class ConversionJob {
   // The track chunks of each file are scanned and converted on this many
   // workers (by default one per core).
   void TrackWorkers(int workers) { trackWorkers_ = workers; }
+  // Whether the source's notes are counted on a thread of their own while
+  // the conversion runs (by default), or after it: where other files keep
+  // every core busy.
+  void CountAlongside(bool alongside) { countAlongside_ = alongside; }
 
   // Converts every file that `pattern` (a path, maybe with wildcards in its
   // name) matches, searching in the pattern's folder: in place, to the
@@ -80,6 +84,7 @@ class ConversionJob {
   JobUi& ui_;
   std::string listedPath_;
   bool placeAnyway_ = false;
+  bool countAlongside_ = true;
   int trackWorkers_ = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 };
 

@@ -12,12 +12,14 @@ namespace {
 const char* const kNotes = "00 90 3C 40 10 80 3C 40 00 91 3E 40 10 3E 00 00 FF 2F 00";
 
 // What the check found, as "track/channel: source -> result" for each
-// change, or the reader's fault.
-std::string Lost(const Bytes& source, const Bytes& result) {
+// change, or the reader's fault; each file's chunks counted on `workers`,
+// the source on a thread of its own or not (`alongside`).
+std::string Lost(const Bytes& source, const Bytes& result, int workers = 1, bool alongside = true) {
   ScratchDir dir;
   WriteFile(dir.File("source.mid"), source);
   WriteFile(dir.File("result.mid"), result);
-  const NotesFound found = NotesLost(dir.File("source.mid"), dir.File("result.mid"));
+  const NotesFound found =
+      NoteCheck(dir.File("source.mid"), workers, alongside).NotesLost(dir.File("result.mid"));
   switch (found.kind) {
     case NotesFound::Kind::kSame: return "";
     case NotesFound::Kind::kUnreadable: return "unreadable";
@@ -59,9 +61,13 @@ TEST(NotesLost, NamesTheTrackAndChannelOfEveryDifference) {
       {"a track that reads on into the next chunk", Smf(1, {"00 FF 01 20", kNotes}),
        "malformed: a track that does not end with its end-of-track event"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Lost(source, c.result), c.lost);
+  for (int workers : {1, 3}) {
+    for (bool alongside : {true, false}) {
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(workers) + (alongside ? "" : ", the source after"));
+        EXPECT_EQ(Lost(source, c.result, workers, alongside), c.lost);
+      }
+    }
   }
 }
 
@@ -75,9 +81,30 @@ TEST(NotesLost, ReadsADamagedSourceAsTheConverterDoes) {
       {"data bytes before the first status", Smf(0, {"00 3C 40 00 90 3C 40 10 80 3C 40 00 FF 2F 00", kNotes})},
       {"a header that counts too few tracks", WithTrackCount(Smf(0, {"00 90 3C 40 10 80 3C 40 00 FF 2F 00", kNotes}), 1)},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Lost(c.source, converted), "");
+  for (int workers : {1, 3}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(workers));
+      EXPECT_EQ(Lost(c.source, converted, workers), "");
+    }
+  }
+}
+
+// Chunk by chunk on workers, each track's count stays its own: the tracks
+// come in whatever order the workers take them.
+TEST(NotesLost, CountsTheChunksOfManyTracksOnWorkers) {
+  std::vector<std::string> tracks, fewer;
+  for (int t = 0; t < 40; ++t) {
+    std::string notes;
+    for (int n = 0; n <= t % 5; ++n) notes += "00 9" + std::string(1, "0123456789ABCDEF"[t % 16]) + " 3C 40 10 3C 00 ";
+    tracks.push_back(notes + "00 FF 2F 00");
+    fewer.push_back(t == 33 ? "00 9" + std::string(1, "0123456789ABCDEF"[33 % 16]) + " 3C 40 00 FF 2F 00"
+                            : tracks.back());
+  }
+  const Bytes source = Smf(1, tracks);
+  for (int workers : {1, 4, 64}) {
+    SCOPED_TRACE(workers);
+    EXPECT_EQ(Lost(source, source, workers), "");
+    EXPECT_EQ(Lost(source, Smf(1, fewer), workers), "33/2: 4 -> 1");
   }
 }
 

@@ -218,10 +218,9 @@ TEST(SmfReader, MergedWalkTakesTheEventsInTimeOrder) {
     ASSERT_EQ(merged.Open(dir.File("f.mid"), &error), read);
     if (!read) continue;
     std::vector<Seen> events;
-    SmfEvent e;
     std::string_view data;
-    while (merged.Next(&e, &data))
-      events.emplace_back(e.time, e.track, e.status, e.type, e.d1, e.d2, std::string(data));
+    for (const SmfEvent* e; (e = merged.Next(&data));)
+      events.emplace_back(e->time, e->track, e->status, e->type, e->d1, e->d2, std::string(data));
     EXPECT_TRUE(events == whole.events) << events.size() << " events merged, " << whole.events.size() << " walked";
     ASSERT_EQ(merged.tracks().size(), whole.ends.size());
     for (std::size_t t = 0; t < whole.ends.size(); ++t) {

@@ -12,24 +12,27 @@ namespace velmora::verify {
 
 namespace {
 
-// The changes of one tick that count, in (channel, param) order: of each
-// parameter only the last value, and none to the value already in effect.
-// With `soundingOnly`, only those made while the channel sounds.
-std::vector<Change> Normalised(const std::vector<Change>& changes, Effects* effects, bool soundingOnly) {
-  std::vector<uint32_t> order(changes.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  auto group = [&](uint32_t i) { return std::make_pair(changes[i].channel, changes[i].param); };
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) { return group(x) < group(y); });
-  std::vector<Change> out;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    if (k + 1 < order.size() && group(order[k + 1]) == group(order[k])) continue;
-    const Change& ch = changes[order[k]];
+// The changes of one tick that count, into `out` in (channel, param) order:
+// of each parameter only the last value, and none to the value already in
+// effect. With `soundingOnly`, only those made while the channel sounds.
+// `order` is room for the sort.
+void Normalised(const std::vector<Change>& changes, Effects* effects, bool soundingOnly, std::vector<uint64_t>* order,
+                std::vector<Change>* out) {
+  // Each change as its (channel, param) above its place: sorted, those of
+  // one parameter stay in their order.
+  order->clear();
+  for (uint32_t i = 0; i < changes.size(); ++i)
+    order->push_back(uint64_t{changes[i].channel} << 56 | uint64_t{changes[i].param} << 32 | i);
+  std::sort(order->begin(), order->end());
+  out->clear();
+  for (std::size_t k = 0; k < order->size(); ++k) {
+    if (k + 1 < order->size() && (*order)[k + 1] >> 32 == (*order)[k] >> 32) continue;
+    const Change& ch = changes[static_cast<uint32_t>((*order)[k])];
     int& effect = effects->Of(ch.channel, ch.param);
     if (ch.value == effect) continue;
     effect = ch.value;
-    if (ch.sounding || !soundingOnly) out.push_back(ch);
+    if (ch.sounding || !soundingOnly) out->push_back(ch);
   }
-  return out;
 }
 
 bool OtherBefore(const Other& x, const Other& y) {
@@ -42,12 +45,16 @@ void Comparison::Tick(uint64_t tick, Listener& src, Listener& res) {
   if (!src.noteOns_.empty() || !res.noteOns_.empty()) CompareNoteOns(tick, src, res);
   for (const NoteEnd& end : src.noteEnds_) Ended(end, true);
   for (const NoteEnd& end : res.noteEnds_) Ended(end, false);
-  if (!src.changes_.empty() || !res.changes_.empty())
-    CompareChanges(tick, Normalised(src.changes_, &srcEffects_, true),
-                   Normalised(res.changes_, &resEffects_, true), false, &c_->changes);
-  if (!src.tempo_.empty() || !res.tempo_.empty())
-    CompareChanges(tick, Normalised(src.tempo_, &srcTempo_, false), Normalised(res.tempo_, &resTempo_, false),
-                   true, &c_->tempo);
+  if (!src.changes_.empty() || !res.changes_.empty()) {
+    Normalised(src.changes_, &srcEffects_, true, &sourceOrder_, &sourceChanges_);
+    Normalised(res.changes_, &resEffects_, true, &resultOrder_, &resultChanges_);
+    CompareChanges(tick, sourceChanges_, resultChanges_, false, &c_->changes);
+  }
+  if (!src.tempo_.empty() || !res.tempo_.empty()) {
+    Normalised(src.tempo_, &srcTempo_, false, &sourceOrder_, &sourceChanges_);
+    Normalised(res.tempo_, &resTempo_, false, &resultOrder_, &resultChanges_);
+    CompareChanges(tick, sourceChanges_, resultChanges_, true, &c_->tempo);
+  }
   if (!src.others_.empty() || !res.others_.empty()) CompareOthers(src.others_, res.others_);
   src.ClearTick();
   res.ClearTick();
@@ -120,25 +127,33 @@ void Comparison::CompareFiles(const SmfMergedWalk& s, const SmfMergedWalk& r) {
 
 void Comparison::CompareNoteOns(uint64_t tick, Listener& src, Listener& res) {
   const std::vector<NoteStart>&s = src.noteOns_, &r = res.noteOns_;
-  auto key = [](const NoteStart& n) { return std::make_tuple(n.channel, n.key, n.velocity); };
-  auto byKey = [&](const std::vector<NoteStart>& notes) {
-    std::vector<uint32_t> order(notes.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t x, uint32_t y) { return key(notes[x]) < key(notes[y]); });
-    return order;
+  // Each note-on as its (channel, key, velocity) above its place: sorted,
+  // those of one key and velocity stay in their order.
+  auto byKey = [](const std::vector<NoteStart>& notes, std::vector<uint64_t>* order) {
+    order->clear();
+    for (uint32_t i = 0; i < notes.size(); ++i)
+      order->push_back(uint64_t{notes[i].channel} << 48 | uint64_t{notes[i].key} << 40 |
+                       uint64_t{notes[i].velocity} << 32 | i);
+    std::sort(order->begin(), order->end());
   };
-  const std::vector<uint32_t> so = byKey(s), ro = byKey(r);
+  byKey(s, &sourceOrder_);
+  byKey(r, &resultOrder_);
+  const std::vector<uint64_t>&so = sourceOrder_, &ro = resultOrder_;
+  auto of = [](const std::vector<NoteStart>& notes, uint64_t entry) -> const NoteStart& {
+    return notes[static_cast<uint32_t>(entry)];
+  };
   PairByKey(
-      so.size(), ro.size(), [&](std::size_t i) { return key(s[so[i]]); }, [&](std::size_t j) { return key(r[ro[j]]); },
-      [&](std::size_t i, std::size_t j) { Paired(tick, s[so[i]], r[ro[j]], src, res); },
+      so.size(), ro.size(), [&](std::size_t i) { return so[i] >> 32; }, [&](std::size_t j) { return ro[j] >> 32; },
+      [&](std::size_t i, std::size_t j) { Paired(tick, of(s, so[i]), of(r, ro[j]), src, res); },
       [&](std::size_t i) {
-        src.Retag(s[so[i]].channel * 128 + s[so[i]].key, s[so[i]].id, kUnpaired);
-        Unpair(tick, s[so[i]], true);
+        const NoteStart& n = of(s, so[i]);
+        src.Retag(n.channel * 128 + n.key, n.id, kUnpaired);
+        Unpair(tick, n, true);
       },
       [&](std::size_t j) {
-        res.Retag(r[ro[j]].channel * 128 + r[ro[j]].key, r[ro[j]].id, kUnpaired);
-        Unpair(tick, r[ro[j]], false);
+        const NoteStart& n = of(r, ro[j]);
+        res.Retag(n.channel * 128 + n.key, n.id, kUnpaired);
+        Unpair(tick, n, false);
       });
 }
 
@@ -152,17 +167,21 @@ void Comparison::Paired(uint64_t tick, const NoteStart& x, const NoteStart& y, L
     slot = free_.back();
     free_.pop_back();
   }
-  pairs_[slot] = {tick, x.channel, x.key};
+  Pair& pair = pairs_[slot];
+  pair.start = tick;
+  pair.channel = x.channel;
+  pair.key = x.key;
+  pair.srcEnd = pair.resEnd = kOpen;
   src.Retag(x.channel * 128 + x.key, x.id, slot);
   res.Retag(y.channel * 128 + y.key, y.id, slot);
 }
 
 void Comparison::Unpair(uint64_t tick, const NoteStart& n, bool lost) {
   Pool& pool = pools_[n.channel * 128 + n.key];
-  std::deque<Unpaired>& partners = lost ? pool.added : pool.lost;
+  std::vector<Unpaired>& partners = lost ? pool.added : pool.lost;
   long& partnersMore = lost ? pool.addedMore : pool.lostMore;
   if (partners.empty() && partnersMore == 0) {
-    std::deque<Unpaired>& mine = lost ? pool.lost : pool.added;
+    std::vector<Unpaired>& mine = lost ? pool.lost : pool.added;
     long& mineMore = lost ? pool.lostMore : pool.addedMore;
     if (mine.size() < kShown && mineMore == 0) {
       mine.push_back({tick, n.velocity});
@@ -177,7 +196,7 @@ void Comparison::Unpair(uint64_t tick, const NoteStart& n, bool lost) {
     return;
   }
   const Unpaired other = partners.front();
-  partners.pop_front();
+  partners.erase(partners.begin());
   const Unpaired a = lost ? Unpaired{tick, n.velocity} : other, b = lost ? other : Unpaired{tick, n.velocity};
   first_.Add(a.tick, n.channel + 1, n.key, kMoved, [&](VerifyDifference* d) {
     d->kind = VerifyDifferenceKind::kNoteMoved;

@@ -6,7 +6,6 @@
 #define VELMORA_VERIFY_COMPARISON_H
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <utility>
 #include <vector>
@@ -62,7 +61,7 @@ class Comparison {
     uint8_t velocity;
   };
   struct Pool {
-    std::deque<Unpaired> lost, added;
+    std::vector<Unpaired> lost, added;  // at most kShown each, the oldest first; an empty one allocates nothing
     long lostMore = 0, addedMore = 0;
   };
   // A note of the source and its partner in the result, until both end;
@@ -105,6 +104,9 @@ class Comparison {
   std::vector<Pair> pairs_;                                // by slot
   std::vector<uint32_t> free_;                             // slots of pairs_ free again
   Effects srcEffects_{kUnset}, resEffects_{kUnset}, srcTempo_{kDefaultTempo}, resTempo_{kDefaultTempo};
+  // Room for each tick's sorts and changes, kept from tick to tick.
+  std::vector<uint64_t> sourceOrder_, resultOrder_;
+  std::vector<Change> sourceChanges_, resultChanges_;
 };
 
 }  // namespace velmora::verify

@@ -22,7 +22,10 @@ void Listener::Event(const SmfEvent& e, std::string_view data) {
     if (e.type == 0x51 && data.size() == 3) {
       int tempo = static_cast<uint8_t>(data[0]) << 16 | static_cast<uint8_t>(data[1]) << 8 |
                   static_cast<uint8_t>(data[2]);
-      tempo_.push_back({order_, 0, tempo, kUnset, 0, false});
+      Change& change = tempo_.emplace_back();
+      change.order = order_;
+      change.value = tempo;
+      change.old = kUnset;
       SetTempo(tempo);
       return;
     }
@@ -230,8 +233,13 @@ void Listener::NoteOn(int c, int key, int velocity) {
   k.down.push_back(id);
   ++down_[c];
   ++notes;
-  noteOns_.push_back({id, order_, state_[c].hash, static_cast<uint8_t>(c), static_cast<uint8_t>(key),
-                      static_cast<uint8_t>(velocity)});
+  NoteStart& start = noteOns_.emplace_back();
+  start.id = id;
+  start.order = order_;
+  start.state = state_[c].hash;
+  start.channel = static_cast<uint8_t>(c);
+  start.key = static_cast<uint8_t>(key);
+  start.velocity = static_cast<uint8_t>(velocity);
 }
 
 void Listener::NoteOff(int c, int key) {

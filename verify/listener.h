@@ -86,7 +86,15 @@ class Listener {
 
   void Set(int c, uint32_t param, int value) {
     int old = state_[c].Get(param);
-    if (state_[c].Set(param, value)) changes_.push_back({order_, param, value, old, static_cast<uint8_t>(c), false});
+    if (!state_[c].Set(param, value)) return;
+    // Each part stored in place: a whole built apart and copied in would
+    // be read back before its parts are stored.
+    Change& change = changes_.emplace_back();
+    change.order = order_;
+    change.param = param;
+    change.value = value;
+    change.old = old;
+    change.channel = static_cast<uint8_t>(c);
   }
 
   // The data entry parameter that CC 101/100 (RPN) or 99/98 (NRPN) chose
@@ -119,7 +127,9 @@ class Listener {
   };
 
   void End(int c, uint32_t note) {
-    noteEnds_.push_back({note, tick_});
+    NoteEnd& end = noteEnds_.emplace_back();
+    end.id = note;
+    end.tick = tick_;
     releaseFrom_[c] = now_;
   }
 

@@ -10,20 +10,26 @@ NotesFound NotesLost(const std::string& source, const std::string& result) {
   return NoteCheck(source).NotesLost(result);
 }
 
-NoteCheck::NoteCheck(const std::string& source)
-    : counting_([this, source] {
-        std::string fault, error;
-        sourceRead_ = CountNotes(source, &before_, &fault, &error);
-      }) {}
+NoteCheck::NoteCheck(const std::string& source, int workers, bool alongside)
+    : source_(source), workers_(workers), alongside_(alongside) {
+  if (alongside_) counting_ = std::thread([this] { CountSource(); });
+}
 
 NoteCheck::~NoteCheck() {
   if (counting_.joinable()) counting_.join();
 }
 
+void NoteCheck::CountSource() {
+  std::string fault, error;
+  sourceRead_ = CountNotes(source_, &before_, &fault, &error, workers_);
+}
+
 NotesFound NoteCheck::NotesLost(const std::string& result) {
+  if (!alongside_) CountSource();
   std::vector<NoteCounts> after;
   std::string fault, error;
-  bool resultRead = CountNotes(result, &after, &fault, &error);
+  bool resultRead = CountNotes(result, &after, &fault, &error, workers_);
+  resultWellFormed_ = resultRead && fault.empty();
   if (counting_.joinable()) counting_.join();
   const std::vector<NoteCounts>& before = before_;
   NotesFound found;

@@ -41,19 +41,31 @@ NotesFound NotesLost(const std::string& source, const std::string& result);
 
 // The same check in two halves, so that the source is counted on a thread
 // of its own while the conversion runs: made as the conversion starts,
-// asked once the result is there.
+// asked once the result is there. Each file's track chunks are counted on
+// `workers` threads at once where their lengths hold. Not `alongside`, the
+// source is counted when the check is asked, on the caller's thread: where
+// every core converts a file of its own, a thread more only takes a core
+// from another file.
 class NoteCheck {
  public:
-  explicit NoteCheck(const std::string& source);
+  explicit NoteCheck(const std::string& source, int workers = 1, bool alongside = true);
   ~NoteCheck();
   NoteCheck(const NoteCheck&) = delete;
   NoteCheck& operator=(const NoteCheck&) = delete;
   // What NotesLost(source, result) finds.
   NotesFound NotesLost(const std::string& result);
+  // Since NotesLost: whether the result is a file a strict reader takes.
+  bool ResultWellFormed() const { return resultWellFormed_; }
 
  private:
+  void CountSource();
+
+  const std::string source_;
   std::vector<NoteCounts> before_;
   bool sourceRead_ = false;
+  bool resultWellFormed_ = false;
+  const int workers_;
+  const bool alongside_;
   std::thread counting_;
 };
 

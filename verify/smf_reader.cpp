@@ -1,8 +1,10 @@
 #include "verify/smf_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "platform/open_file.h"
 
@@ -474,8 +476,89 @@ bool WalkSmfBytes(std::string_view bytes, bool withData, SmfSink* sink, SmfHeade
   return WalkReader(in, withData, sink, header, fault, error);
 }
 
+namespace {
+
+// The notes of one track chunk read on its own.
+class TrackCounter {
+ public:
+  void Event(const SmfEvent& e, std::string_view) {
+    counts[e.status & 0x0F] += (e.status >> 4 == 9) & (e.d1 < 0x80) & (e.d2 - 1u < 0x7Fu);
+  }
+  void TrackEnd(SmfEnding, uint64_t) {}
+  NoteCounts counts{};
+};
+
+// The track chunks of a file whose chunk lengths hold: each chunk stands
+// where the one before it ends, up to the end of the file, and the header
+// counts them. Empty where anything else stands (the walk of the whole file
+// then says what); foreign chunks are stepped over as the walk steps over them.
+std::vector<SmfSpan> TrustedChunks(Reader& in, const SmfHeader& header, const std::string& fault) {
+  std::vector<SmfSpan> spans;
+  if (!fault.empty() || header.start != 0) return {};
+  int64_t pos = 8 + int64_t{header.length};
+  while (pos + 8 <= in.Size()) {
+    in.Seek(pos);
+    const uint32_t tag = in.Big(4);
+    const int64_t end = pos + 8 + in.Big(4);
+    if (end > in.Size() || !in.ChunkAt(pos, true) || tag == 0x4D546864) return {};  // "MThd"
+    if (tag == 0x4D54726B) {  // "MTrk": it ends where another chunk starts, or with the file
+      if (end != in.Size() && !in.ChunkAt(end, true)) return {};
+      spans.push_back({pos + 8, end});
+    }
+    pos = end;
+  }
+  if (pos != in.Size() || spans.size() != static_cast<std::size_t>(header.declaredTracks)) return {};
+  return spans;
+}
+
+// The counts of each chunk of `spans`, on `workers` threads with a reader
+// of their own; false unless every chunk is a well-formed track that ends
+// with its end-of-track event right at its end.
+bool CountChunks(const std::string& path, const SmfHeader& header, const std::vector<SmfSpan>& spans, int workers,
+                 std::vector<NoteCounts>* tracks) {
+  std::vector<NoteCounts> counts(spans.size());
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> whole{true};
+  auto work = [&] {
+    Reader in;
+    if (!in.Open(path)) {
+      whole = false;
+      return;
+    }
+    in.Narrow(header.origin, header.size);
+    for (std::size_t t; whole && (t = next++) < spans.size();) {
+      in.StopAt(in.Size());
+      in.Seek(spans[t].begin);
+      in.StopAt(spans[t].end);
+      TrackCounter counter;
+      std::string fault;
+      Walk<TrackCounter> walk(in, false, &counter, &fault);
+      if (!walk.Track(static_cast<uint32_t>(t)) || in.Tell() != spans[t].end || !fault.empty()) whole = false;
+      counts[t] = counter.counts;
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int w = 1; w < std::min<int>(workers, static_cast<int>(spans.size())); ++w) threads.emplace_back(work);
+  work();
+  for (std::thread& thread : threads) thread.join();
+  if (!whole) return false;
+  *tracks = std::move(counts);
+  return true;
+}
+
+}  // namespace
+
 bool CountNotes(const std::string& path, std::vector<NoteCounts>* tracks, std::string* fault,
-                std::string* error) {
+                std::string* error, int workers) {
+  if (workers > 1) {
+    Reader in;
+    SmfHeader header;
+    if (in.Open(path) && ReadHeader(in, &header, fault)) {
+      const std::vector<SmfSpan> spans = TrustedChunks(in, header, *fault);
+      if (spans.size() > 1 && CountChunks(path, header, spans, workers, tracks)) return true;
+    }
+  }
+  tracks->clear();
   Counter counter(tracks);
   SmfHeader header;
   return WalkFile(path, false, &counter, &header, fault, error);
@@ -485,12 +568,17 @@ bool CountNotes(const std::string& path, std::vector<NoteCounts>* tracks, std::s
 struct SmfMergedWalk::Cursor {
   Cursor(std::FILE* file, int64_t size, const SmfHeader& header, const SmfSpan& span, uint32_t index)
       : walk(in, true, nullptr, &fault), index(index) {
-    in.OpenShared(file, size, kCursorBuffer);
+    // The windows share about kWindows bytes, each of them at least a page:
+    // what the walk holds grows with the tracks, and few tracks refill
+    // their windows seldom.
+    const std::size_t share = kWindows / std::max<std::size_t>(header.spans.size(), 1);
+    const auto length = static_cast<std::size_t>(std::max<int64_t>(span.end - span.begin, 0));
+    in.OpenShared(file, size, std::clamp<std::size_t>(std::min(share, length + 1), 4096, kWindows / 16));
     in.Narrow(header.origin, header.size);
     in.Seek(span.begin);
     in.StopAt(span.end);
   }
-  static constexpr std::size_t kCursorBuffer = 4096;
+  static constexpr std::size_t kWindows = std::size_t{1} << 20;
   // Moves to the track's next event; false once there is none.
   bool Advance() {
     live = live && walk.NextEvent(index, &time, &running, &event) == Walk<SmfSink>::Step::kEvent;
@@ -544,7 +632,7 @@ void SmfMergedWalk::Push(uint32_t track) {
   std::push_heap(heap_.begin(), heap_.end(), [this](uint32_t a, uint32_t b) { return Later(a, b); });
 }
 
-bool SmfMergedWalk::Next(SmfEvent* e, std::string_view* data) {
+const SmfEvent* SmfMergedWalk::Next(std::string_view* data) {
   // The track of the last event goes on while its next one comes first.
   bool stays = current_ >= 0 && cursors_[current_]->Advance();
   if (stays && !heap_.empty() && Later(static_cast<uint32_t>(current_), heap_.front())) {
@@ -552,15 +640,14 @@ bool SmfMergedWalk::Next(SmfEvent* e, std::string_view* data) {
     stays = false;
   }
   if (!stays) {
-    if (heap_.empty()) return false;
+    if (heap_.empty()) return nullptr;
     std::pop_heap(heap_.begin(), heap_.end(), [this](uint32_t a, uint32_t b) { return Later(a, b); });
     current_ = static_cast<int>(heap_.back());
     heap_.pop_back();
   }
   const Cursor& c = *cursors_[current_];
-  *e = c.event;
   *data = c.walk.data();
-  return true;
+  return &c.event;
 }
 
 }  // namespace velmora

@@ -81,9 +81,10 @@ bool WalkSmfBytes(std::string_view bytes, bool withData, SmfSink* sink, SmfHeade
 // The note-ons with a velocity of one track, per channel.
 using NoteCounts = std::array<uint32_t, 16>;
 
-// The notes of each track of the file at `path`, read as WalkSmf reads it.
+// The notes of each track of the file at `path`, read as WalkSmf reads it:
+// of a file whose chunk lengths hold, the chunks on `workers` threads at once.
 bool CountNotes(const std::string& path, std::vector<NoteCounts>* tracks, std::string* fault,
-                std::string* error);
+                std::string* error, int workers = 1);
 
 struct SmfTrack {
   bool hasEnd = false;   // the chunk holds an end-of-track event
@@ -105,8 +106,9 @@ class SmfMergedWalk {
   // Reads the header and how each track ends; false with `error` set when
   // the file cannot be read or holds no header chunk.
   bool Open(const std::string& path, std::string* error);
-  // The next event; `data` lives until the next call. False at the end.
-  bool Next(SmfEvent* e, std::string_view* data);
+  // The next event, and its `data`: both live until the next call.
+  // Null at the end.
+  const SmfEvent* Next(std::string_view* data);
   const SmfHeader& header() const { return header_; }
   const std::vector<SmfTrack>& tracks() const { return tracks_; }
 

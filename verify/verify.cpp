@@ -57,17 +57,16 @@ VerifyResult VerifyConversion(const std::string& source, const std::string& resu
   Listener src(RulesByTrack(rules, before.tracks().size()), rules.file, true, before.header().division);
   Listener res(RulesByTrack(rules, after.tracks().size()), rules.file, false, after.header().division);
   Comparison comparison(&out.counts);
-  SmfEvent a, b;
   std::string_view aData, bData;
-  bool aLeft = before.Next(&a, &aData), bLeft = after.Next(&b, &bData);
+  const SmfEvent *a = before.Next(&aData), *b = after.Next(&bData);
   // Tick by tick: each file hears its events of the tick, then the two are compared.
-  while (aLeft || bLeft) {
-    const uint64_t tick = std::min(aLeft ? a.time : kOpen, bLeft ? b.time : kOpen);
+  while (a || b) {
+    const uint64_t tick = std::min(a ? a->time : kOpen, b ? b->time : kOpen);
     src.StartTick(tick);
-    for (; aLeft && a.time == tick; aLeft = before.Next(&a, &aData)) src.Event(a, aData);
+    for (; a && a->time == tick; a = before.Next(&aData)) src.Event(*a, aData);
     src.EndTick();
     res.StartTick(tick);
-    for (; bLeft && b.time == tick; bLeft = after.Next(&b, &bData)) res.Event(b, bData);
+    for (; b && b->time == tick; b = after.Next(&bData)) res.Event(*b, bData);
     res.EndTick();
     comparison.Tick(tick, src, res);
   }

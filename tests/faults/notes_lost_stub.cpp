@@ -27,7 +27,8 @@ VerifyResult VerifyConversion(const std::string& source, const std::string& resu
 
 std::string VerifyDifferenceLine(const VerifyDifference& difference) { return difference.text; }
 
-NoteCheck::NoteCheck(const std::string&) {}
+NoteCheck::NoteCheck(const std::string& source, int workers, bool alongside)
+    : source_(source), workers_(workers), alongside_(alongside) {}
 NoteCheck::~NoteCheck() = default;
 NotesFound NoteCheck::NotesLost(const std::string&) { return faulty::Injected().notesLost; }
 
