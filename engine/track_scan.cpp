@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <tuple>
 
@@ -408,7 +409,14 @@ bool Passes::ScanChunks(InStream& file, int64_t chunksStart, int workers, std::v
         for (std::thread& thread : pool) thread.join();
       }
     } joiner{pool};
-    for (int w = 1; w < workers; ++w) pool.emplace_back(walk);
+    // Where no more threads can be had, those there are walk every run.
+    for (int w = 1; w < workers; ++w) {
+      try {
+        pool.emplace_back(walk);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
     walk();
   }
   if (failure) std::rethrow_exception(failure);

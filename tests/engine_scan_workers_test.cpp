@@ -118,8 +118,9 @@ TEST(ScanOnWorkers, EveryCorpusFileGivesTheTableOfTheScanInOrder) {
   EXPECT_GT(files, 100);
 }
 
-// Tracks of a few events, and of the same behind `notes` notes: the scan
-// leaves files below some 64 KiB to one thread.
+// `notes` notes on channel 4: before a track's own events, they make the
+// file large enough to share (the scan leaves one below some 64 KiB to one
+// thread).
 std::string Notes(int notes) {
   std::string hex;
   for (int i = 0; i < notes; ++i) hex += "00 93 3C 40 10 3C 00 ";
@@ -132,7 +133,7 @@ const char* kSecond = "00 FF 51 03 07 A1 20 00 F0 05 7E 10 09 03 F7 05 92 3C 40 
 
 // Foreign chunks before, between and after the tracks, and the tracks the
 // same (their tempo changes at the same ticks).
-Bytes WithForeignChunks(int notes = 0) {
+Bytes WithForeignChunks(int notes) {
   const Bytes chunk = FromHex("58 46 49 52 00 00 00 03 01 02 03");
   const std::string track = Notes(notes) + kTrack;
   Bytes file = Smf(1, {track});
