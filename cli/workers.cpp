@@ -94,17 +94,18 @@ int ConvertOnWorkers(const Options& options, const Settings& settings, const Wor
   int status = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
     ItemRun& run = queue.WaitFor(i);
-    // Once stopped, the items not begun are not told; those begun before
-    // the request still are, since the larger files go first and one later
-    // in the list may have been placed meanwhile.
-    if (!run.begun || (stopped && !items[i].matched)) {
+    // Once stopped, the items not begun or stopped too are not told; those
+    // done before the request still are, since the larger files go first
+    // and one later in the list may have been placed meanwhile.
+    if (!run.begun) {
       if (!stopped) stopped = InterruptOf(PendingInterrupt(), false, items[i].source);
       continue;
     }
+    if (stopped && (run.interrupted || !items[i].matched)) continue;
     std::cout << run.out.str() << std::flush;
     std::cerr << run.err.str() << std::flush;
     if (run.interrupted) {
-      if (!stopped) stopped = *run.interrupted;
+      stopped = *run.interrupted;
     } else if (!items[i].matched) {
       status |= TellNoMatch(ui, items[i].source, reports);
     } else {

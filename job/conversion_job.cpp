@@ -166,7 +166,8 @@ bool ConversionJob::MayPlace(const std::string& final, NoteCheck& check, Outcome
   // nothing.
   const bool same = check.ResultWellFormed() && outcome->newSize == outcome->sourceSize &&
                     SameBytes(outcome->source, final);
-  if (outcome->notesLost.empty() && outcome->sourceSize <= kFullCheckBound && !same) CompareMusic(final, outcome);
+  if (outcome->notesLost.empty() && outcome->sourceSize <= kFullCheckBound && !same)
+    CompareMusic(final, check, outcome);
   if (placeAnyway_) return true;
   if (!outcome->notesLost.empty()) {
     Fail(outcome, Failure::kNotesLost, outcome->source, kNotSmf);
@@ -185,11 +186,12 @@ bool ConversionJob::MayPlace(const std::string& final, NoteCheck& check, Outcome
 
 // The first differences a player would hear between the source and the
 // result, under the rules each track was converted with; none when the
-// music is the same.
-void ConversionJob::CompareMusic(const std::string& final, Outcome* outcome) const {
+// music is the same. Where the files stand is what the count found.
+void ConversionJob::CompareMusic(const std::string& final, const NoteCheck& check, Outcome* outcome) const {
   VerifyRules rules{settings_.rules, {}, settings_.rules.TrackRules()};
   for (int t = 0; t < table_.trackCount; ++t) rules.tracks.push_back(table_.RulesOf(t, settings_.rules));
-  const VerifyResult verify = VerifyConversion(outcome->source, final, rules);
+  const VerifyResult verify =
+      VerifyConversion(outcome->source, final, rules, check.SourceLayout(), check.ResultLayout());
   if (!verify.Failed()) return;
   if (!verify.error.empty()) {
     outcome->musicChanged = verify.error;

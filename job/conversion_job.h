@@ -74,7 +74,7 @@ class ConversionJob {
   void ScanKeepingTrackRules(Engine& engine, const std::string& source);
   bool RunPasses(Engine& engine, const std::string& final, Outcome* outcome);
   bool MayPlace(const std::string& final, NoteCheck& check, Outcome* outcome);
-  void CompareMusic(const std::string& final, Outcome* outcome) const;
+  void CompareMusic(const std::string& final, const NoteCheck& check, Outcome* outcome) const;
   void PlaceInPlace(const std::string& final, Outcome* outcome);
   void PlaceAt(const std::string& target, const std::string& final, Outcome* outcome);
 

@@ -177,7 +177,9 @@ TEST(SmfReader, ReadsBytesInMemoryAsItReadsTheFile) {
 
 // The merged walk gives a file's events as the whole walk does, in time
 // order, of equal times the lower track's first, each track in file order:
-// damaged files, cut at every length, and data longer than a cursor's window.
+// damaged files, cut at every length, and data longer than a cursor's window;
+// the same when it takes the file's shape from the count of its notes, on
+// one worker or chunk by chunk on several.
 TEST(SmfReader, MergedWalkTakesTheEventsInTimeOrder) {
   using Seen = std::tuple<uint64_t, uint32_t, int, int, int, int, std::string>;
   class Keeper : public SmfSink {
@@ -214,18 +216,27 @@ TEST(SmfReader, MergedWalkTakesTheEventsInTimeOrder) {
     std::stable_sort(whole.events.begin(), whole.events.end(), [](const Seen& x, const Seen& y) {
       return std::tie(std::get<0>(x), std::get<1>(x)) < std::tie(std::get<0>(y), std::get<1>(y));
     });
-    SmfMergedWalk merged;
-    ASSERT_EQ(merged.Open(dir.File("f.mid"), &error), read);
-    if (!read) continue;
-    std::vector<Seen> events;
-    std::string_view data;
-    for (const SmfEvent* e; (e = merged.Next(&data));)
-      events.emplace_back(e->time, e->track, e->status, e->type, e->d1, e->d2, std::string(data));
-    EXPECT_TRUE(events == whole.events) << events.size() << " events merged, " << whole.events.size() << " walked";
-    ASSERT_EQ(merged.tracks().size(), whole.ends.size());
-    for (std::size_t t = 0; t < whole.ends.size(); ++t) {
-      EXPECT_EQ(merged.tracks()[t].hasEnd, whole.ends[t].hasEnd) << "track " << t;
-      EXPECT_EQ(merged.tracks()[t].endTime, whole.ends[t].endTime) << "track " << t;
+    for (int counted : {0, 1, 3}) {  // 0: the merged walk reads the shape itself
+      SCOPED_TRACE(counted);
+      SmfLayout layout;
+      std::vector<NoteCounts> notes;
+      if (counted) {
+        ASSERT_EQ(CountNotes(dir.File("f.mid"), &notes, &fault, &error, counted, &layout), read);
+      }
+      SmfMergedWalk merged;
+      ASSERT_EQ(merged.Open(dir.File("f.mid"), &error, counted ? &layout : nullptr), read);
+      if (!read) break;
+      EXPECT_EQ(merged.header().spans.size(), header.spans.size());
+      std::vector<Seen> events;
+      std::string_view data;
+      for (const SmfEvent* e; (e = merged.Next(&data));)
+        events.emplace_back(e->time, e->track, e->status, e->type, e->d1, e->d2, std::string(data));
+      EXPECT_TRUE(events == whole.events) << events.size() << " events merged, " << whole.events.size() << " walked";
+      ASSERT_EQ(merged.tracks().size(), whole.ends.size());
+      for (std::size_t t = 0; t < whole.ends.size(); ++t) {
+        EXPECT_EQ(merged.tracks()[t].hasEnd, whole.ends[t].hasEnd) << "track " << t;
+        EXPECT_EQ(merged.tracks()[t].endTime, whole.ends[t].endTime) << "track " << t;
+      }
     }
   }
 }

@@ -21,14 +21,15 @@ NoteCheck::~NoteCheck() {
 
 void NoteCheck::CountSource() {
   std::string fault, error;
-  sourceRead_ = CountNotes(source_, &before_, &fault, &error, workers_);
+  sourceRead_ = CountNotes(source_, &before_, &fault, &error, workers_, &sourceLayout_);
 }
 
 NotesFound NoteCheck::NotesLost(const std::string& result) {
   if (!alongside_) CountSource();
   std::vector<NoteCounts> after;
   std::string fault, error;
-  bool resultRead = CountNotes(result, &after, &fault, &error, workers_);
+  resultRead_ = CountNotes(result, &after, &fault, &error, workers_, &resultLayout_);
+  const bool resultRead = resultRead_;
   resultWellFormed_ = resultRead && fault.empty();
   if (counting_.joinable()) counting_.join();
   const std::vector<NoteCounts>& before = before_;

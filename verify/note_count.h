@@ -54,16 +54,20 @@ class NoteCheck {
   NoteCheck& operator=(const NoteCheck&) = delete;
   // What NotesLost(source, result) finds.
   NotesFound NotesLost(const std::string& result);
-  // Since NotesLost: whether the result is a file a strict reader takes.
+  // Since NotesLost: whether the result is a file a strict reader takes,
+  // and the shape of each file the count read (nullptr for one it did not).
   bool ResultWellFormed() const { return resultWellFormed_; }
+  const SmfLayout* SourceLayout() const { return sourceRead_ ? &sourceLayout_ : nullptr; }
+  const SmfLayout* ResultLayout() const { return resultRead_ ? &resultLayout_ : nullptr; }
 
  private:
   void CountSource();
 
   const std::string source_;
   std::vector<NoteCounts> before_;
-  bool sourceRead_ = false;
+  bool sourceRead_ = false, resultRead_ = false;
   bool resultWellFormed_ = false;
+  SmfLayout sourceLayout_, resultLayout_;
   const int workers_;
   const bool alongside_;
   std::thread counting_;

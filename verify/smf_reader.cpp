@@ -431,21 +431,24 @@ bool WalkFile(const std::string& path, bool withData, Sink* sink, SmfHeader* hea
   return WalkReader(in, withData, sink, header, fault, error);
 }
 
-// Counts the note-ons with a velocity of each track.
+// Counts the note-ons with a velocity of each track, and takes down how
+// each ends (into `ends` when there is one).
 class Counter {
  public:
-  explicit Counter(std::vector<NoteCounts>* tracks) : tracks_(tracks) {}
+  Counter(std::vector<NoteCounts>* tracks, std::vector<SmfTrack>* ends) : tracks_(tracks), ends_(ends) {}
   void Event(const SmfEvent& e, std::string_view) {
     // Added without a branch: whether an event is a note-on follows no pattern.
     track_[e.status & 0x0F] += (e.status >> 4 == 9) & (e.d1 < 0x80) & (e.d2 - 1u < 0x7Fu);
   }
-  void TrackEnd(SmfEnding, uint64_t) {
+  void TrackEnd(SmfEnding ending, uint64_t endTime) {
     tracks_->push_back(track_);
     track_ = NoteCounts{};
+    if (ends_) ends_->push_back({ending == SmfEnding::kEndOfTrack, endTime});
   }
 
  private:
   std::vector<NoteCounts>* tracks_;
+  std::vector<SmfTrack>* ends_;
   NoteCounts track_{};
 };
 
@@ -478,14 +481,15 @@ bool WalkSmfBytes(std::string_view bytes, bool withData, SmfSink* sink, SmfHeade
 
 namespace {
 
-// The notes of one track chunk read on its own.
+// The notes of one track chunk read on its own, and how it ends.
 class TrackCounter {
  public:
   void Event(const SmfEvent& e, std::string_view) {
     counts[e.status & 0x0F] += (e.status >> 4 == 9) & (e.d1 < 0x80) & (e.d2 - 1u < 0x7Fu);
   }
-  void TrackEnd(SmfEnding, uint64_t) {}
+  void TrackEnd(SmfEnding ending, uint64_t endTime) { end = {ending == SmfEnding::kEndOfTrack, endTime}; }
   NoteCounts counts{};
+  SmfTrack end;
 };
 
 // The track chunks of a file whose chunk lengths hold: each chunk stands
@@ -515,8 +519,9 @@ std::vector<SmfSpan> TrustedChunks(Reader& in, const SmfHeader& header, const st
 // of their own; false unless every chunk is a well-formed track that ends
 // with its end-of-track event right at its end.
 bool CountChunks(const std::string& path, const SmfHeader& header, const std::vector<SmfSpan>& spans, int workers,
-                 std::vector<NoteCounts>* tracks) {
+                 std::vector<NoteCounts>* tracks, std::vector<SmfTrack>* ends) {
   std::vector<NoteCounts> counts(spans.size());
+  std::vector<SmfTrack> ended(spans.size());
   std::atomic<std::size_t> next{0};
   std::atomic<bool> whole{true};
   auto work = [&] {
@@ -535,6 +540,7 @@ bool CountChunks(const std::string& path, const SmfHeader& header, const std::ve
       Walk<TrackCounter> walk(in, false, &counter, &fault);
       if (!walk.Track(static_cast<uint32_t>(t)) || in.Tell() != spans[t].end || !fault.empty()) whole = false;
       counts[t] = counter.counts;
+      ended[t] = counter.end;
     }
   };
   std::vector<std::thread> threads;
@@ -543,25 +549,32 @@ bool CountChunks(const std::string& path, const SmfHeader& header, const std::ve
   for (std::thread& thread : threads) thread.join();
   if (!whole) return false;
   *tracks = std::move(counts);
+  *ends = std::move(ended);
   return true;
 }
 
 }  // namespace
 
 bool CountNotes(const std::string& path, std::vector<NoteCounts>* tracks, std::string* fault,
-                std::string* error, int workers) {
+                std::string* error, int workers, SmfLayout* layout) {
+  SmfLayout shape;
   if (workers > 1) {
     Reader in;
-    SmfHeader header;
-    if (in.Open(path) && ReadHeader(in, &header, fault)) {
-      const std::vector<SmfSpan> spans = TrustedChunks(in, header, *fault);
-      if (spans.size() > 1 && CountChunks(path, header, spans, workers, tracks)) return true;
+    if (in.Open(path) && ReadHeader(in, &shape.header, fault)) {
+      shape.header.spans = TrustedChunks(in, shape.header, *fault);
+      if (shape.header.spans.size() > 1 &&
+          CountChunks(path, shape.header, shape.header.spans, workers, tracks, &shape.tracks)) {
+        if (layout) *layout = std::move(shape);
+        return true;
+      }
     }
   }
   tracks->clear();
-  Counter counter(tracks);
-  SmfHeader header;
-  return WalkFile(path, false, &counter, &header, fault, error);
+  shape.tracks.clear();
+  Counter counter(tracks, &shape.tracks);
+  if (!WalkFile(path, false, &counter, &shape.header, fault, error)) return false;
+  if (layout) *layout = std::move(shape);
+  return true;
 }
 
 // One track read on its own: a small window on the shared file.
@@ -602,10 +615,15 @@ SmfMergedWalk::~SmfMergedWalk() {
   if (file_) std::fclose(file_);
 }
 
-bool SmfMergedWalk::Open(const std::string& path, std::string* error) {
-  std::string fault;
-  TrackEnds ends(&tracks_);
-  if (!WalkFile(path, false, &ends, &header_, &fault, error)) return false;
+bool SmfMergedWalk::Open(const std::string& path, std::string* error, const SmfLayout* layout) {
+  if (layout) {
+    header_ = layout->header;
+    tracks_ = layout->tracks;
+  } else {
+    std::string fault;
+    TrackEnds ends(&tracks_);
+    if (!WalkFile(path, false, &ends, &header_, &fault, error)) return false;
+  }
   file_ = OpenFile(path, "rb");
   int64_t size = -1;
   if (file_ && std::fseek(file_, 0, SEEK_END) == 0) size = std::ftell(file_);

@@ -81,15 +81,23 @@ bool WalkSmfBytes(std::string_view bytes, bool withData, SmfSink* sink, SmfHeade
 // The note-ons with a velocity of one track, per channel.
 using NoteCounts = std::array<uint32_t, 16>;
 
-// The notes of each track of the file at `path`, read as WalkSmf reads it:
-// of a file whose chunk lengths hold, the chunks on `workers` threads at once.
-bool CountNotes(const std::string& path, std::vector<NoteCounts>* tracks, std::string* fault,
-                std::string* error, int workers = 1);
-
 struct SmfTrack {
   bool hasEnd = false;   // the chunk holds an end-of-track event
   uint64_t endTime = 0;  // time of the end-of-track event, or of the last event
 };
+
+// What a walk of a whole file finds of its shape: the header with where
+// each track stands, and how each track ends.
+struct SmfLayout {
+  SmfHeader header;
+  std::vector<SmfTrack> tracks;
+};
+
+// The notes of each track of the file at `path`, read as WalkSmf reads it:
+// of a file whose chunk lengths hold, the chunks on `workers` threads at
+// once. With `layout`, also the file's shape, for a merged walk of it.
+bool CountNotes(const std::string& path, std::vector<NoteCounts>* tracks, std::string* fault,
+                std::string* error, int workers = 1, SmfLayout* layout = nullptr);
 
 // A file's events in time order across all tracks (of equal times, those
 // of a lower track first, and each track's in file order), with the data of
@@ -103,9 +111,10 @@ class SmfMergedWalk {
   SmfMergedWalk(const SmfMergedWalk&) = delete;
   SmfMergedWalk& operator=(const SmfMergedWalk&) = delete;
 
-  // Reads the header and how each track ends; false with `error` set when
-  // the file cannot be read or holds no header chunk.
-  bool Open(const std::string& path, std::string* error);
+  // Reads the header and how each track ends, or takes them from `layout`
+  // (what a walk of the same file found); false with `error` set when the
+  // file cannot be read or holds no header chunk.
+  bool Open(const std::string& path, std::string* error, const SmfLayout* layout = nullptr);
   // The next event, and its `data`: both live until the next call.
   // Null at the end.
   const SmfEvent* Next(std::string_view* data);

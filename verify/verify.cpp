@@ -39,18 +39,18 @@ uint64_t EndOf(const SmfMergedWalk& walk) {
 
 }  // namespace
 
-VerifyResult VerifyConversion(const std::string& source, const std::string& result,
-                              const VerifyRules& rules) {
+VerifyResult VerifyConversion(const std::string& source, const std::string& result, const VerifyRules& rules,
+                              const SmfLayout* sourceLayout, const SmfLayout* resultLayout) {
   VerifyResult out;
   out.source = source;
   out.result = result;
   SmfMergedWalk before, after;
   std::string error;
-  if (!before.Open(source, &error)) {
+  if (!before.Open(source, &error, sourceLayout)) {
     out.error = source + ": " + error;
     return out;
   }
-  if (!after.Open(result, &error)) {
+  if (!after.Open(result, &error, resultLayout)) {
     out.error = result + ": " + error;
     return out;
   }

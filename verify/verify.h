@@ -120,12 +120,16 @@ struct VerifyResult {
   bool Failed() const { return !error.empty() || counts.Differences() > 0; }
 };
 
+struct SmfLayout;
+
 // The full comparison of a source with its conversion: both files are
 // walked at once, tick by tick, each track through a cursor of its own;
 // what it holds grows with the tracks, the notes sounding at once and the
 // differences shown, not with the length of the files. The job calls it
-// before placing a result: the music is the same when !Failed().
-VerifyResult VerifyConversion(const std::string& source, const std::string& result, const VerifyRules& rules);
+// before placing a result: the music is the same when !Failed(). A layout
+// given is what a walk of that file found already (the note check's).
+VerifyResult VerifyConversion(const std::string& source, const std::string& result, const VerifyRules& rules,
+                              const SmfLayout* sourceLayout = nullptr, const SmfLayout* resultLayout = nullptr);
 
 // One difference as a line: "tick 1200, channel 1, key 60: ...".
 std::string VerifyDifferenceLine(const VerifyDifference& difference);

@@ -8,7 +8,8 @@ namespace velmora {
 
 NotesFound NotesLost(const std::string&, const std::string&) { return faulty::Injected().notesLost; }
 
-VerifyResult VerifyConversion(const std::string& source, const std::string& result, const VerifyRules&) {
+VerifyResult VerifyConversion(const std::string& source, const std::string& result, const VerifyRules&,
+                              const SmfLayout*, const SmfLayout*) {
   VerifyResult verify;
   verify.source = source;
   verify.result = result;
