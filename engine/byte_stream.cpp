@@ -117,6 +117,8 @@ const unsigned char* InStream::Fill() {
   end_ = buffer_ + got;
   FenceLimit();
   if (got == 0) {
+    // A source still being written (PipeStore) knows its size at its end.
+    if (source_) size_ = std::max<int64_t>(source_->Size(), 0);
     atEnd_ = true;
     return nullptr;
   }

@@ -214,6 +214,8 @@ class OutStream {
   void SetCursor(Octet* p) { next_ = p; }
   // The file position of a byte of the window.
   int64_t PositionOf(const Octet* p) const { return base_ + (p - buffer_); }
+  // Where the window starts: the bytes before it are in the sink.
+  int64_t WindowStart() const { return base_; }
 
  private:
   // Flushes the full window and returns the new write position.

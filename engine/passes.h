@@ -134,6 +134,11 @@ class Passes {
   // What one file's conversion carries over from the conversion before.
   void CarryFrom(const Passes& other);
   PassResult ConvertInOrder(InStream& in, OutStream& out, const ConvertOptions& options);
+  // A file of one track chunk, on two threads: pass 2 reads what pass 1
+  // has written as soon as pass 1 will not change it again.
+  PassResult ConvertPiped(InStream& in, OutStream& out, const ConvertOptions& options);
+  // Pass 1 into a pipe: tells it how far the output is final.
+  void CommitOutput();
   PassResult ConvertTracks(InStream& in, OutStream& out, const ConvertOptions& options);
   void WriteDeletionMarker(int status) {
     out_.Put(status);
@@ -311,6 +316,8 @@ class Passes {
   InStream in_;
   OutStream out_;
   bool eventByEvent_ = false;  // tests: no runs over the buffers
+  PipeStore* pipe_ = nullptr;  // pass 1's output, read by pass 2 as it is written
+  int64_t pipedWindow_ = -1;   // the output window's start at the last CommitOutput
 
   // Shared by the passes.
   int trackIndex_ = 0;                 // track being converted

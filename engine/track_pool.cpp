@@ -93,6 +93,9 @@ PassResult Passes::Convert(InStream& in, OutStream& out, const ConvertOptions& o
 // Pass 1 into a store, pass 2 from it. Where a stream did not open, pass 1
 // is handed `out` to report the failure as it reports its own output's.
 PassResult Passes::ConvertInOrder(InStream& in, OutStream& out, const ConvertOptions& options) {
+  if (options.workers > 1 && table_.trackCount == 1 && table_.chunksTrusted && table_.foreignChunks.empty() &&
+      in.IsOpen() && out.IsOpen())
+    return ConvertPiped(in, out, options);
   auto intermediate = std::make_shared<TrackStore>(std::make_shared<MemoryBudget>(options.memory), options.scratch);
   const std::string scratchName = options.scratch ? options.scratch->name() : "";
   OutStream mid;
@@ -105,6 +108,145 @@ PassResult Passes::ConvertInOrder(InStream& in, OutStream& out, const ConvertOpt
   InStream back;
   back.Open(intermediate, scratchName);
   return CompactPass(back, out);
+}
+
+namespace {
+
+// Pass 2's reports on the thread of its own, kept for the calling thread.
+class PipedReport : public EngineReport {
+ public:
+  explicit PipedReport(const std::atomic<bool>& cancelled) : cancelled_(cancelled) {}
+  void ReportProgress(int position) override {
+    if (cancelled_.load(std::memory_order_relaxed)) throw TrackCancelled{};
+    position_.store(position, std::memory_order_relaxed);
+  }
+  void ReportTrackResult(int track, int32_t newLength, std::optional<int32_t> percent) override {
+    tracks_.push_back({track, newLength, percent});
+  }
+  int position() const { return position_.load(std::memory_order_relaxed); }
+  struct TrackResult {
+    int track;
+    int32_t newLength;
+    std::optional<int32_t> percent;
+  };
+  // Read once the thread has ended.
+  const std::vector<TrackResult>& tracks() const { return tracks_; }
+
+ private:
+  const std::atomic<bool>& cancelled_;
+  std::atomic<int> position_{0};
+  std::vector<TrackResult> tracks_;
+};
+
+// What the calling thread shows while the two passes run: how far each is,
+// each filling half the bar; track results as pass 2 left them.
+class PipedProgress : public EngineReport {
+ public:
+  PipedProgress(EngineReport* shown, const PipedReport& second) : shown_(shown), second_(second) {}
+  // Pass 1's position, 0 to 50.
+  void ReportProgress(int position) override {
+    first_ = std::max(first_, position);
+    Show();
+  }
+  void ReportTrackResult(int track, int32_t newLength, std::optional<int32_t> percent) override {
+    if (shown_) shown_->ReportTrackResult(track, newLength, percent);
+  }
+  void Show() {
+    const int position = std::min(first_ + std::max(second_.position() - 50, 0), 100);
+    if (shown_ && position > reported_) {
+      reported_ = position;
+      shown_->ReportProgress(position);
+    }
+  }
+
+ private:
+  EngineReport* shown_;
+  const PipedReport& second_;
+  int first_ = 0;
+  int reported_ = -1;
+};
+
+}  // namespace
+
+// The file's one track: pass 1 on the calling thread, pass 2 on a thread of
+// its own and an engine of its own behind it, the one reading what the
+// other has made final; the bytes, reports and savings those of the passes
+// one after the other. Pass 2 reads the header's track count and the
+// track's length as pass 1 copied them, before pass 1 writes them anew: it
+// only copies them, and writes its own.
+PassResult Passes::ConvertPiped(InStream& in, OutStream& out, const ConvertOptions& options) {
+  const std::string scratchName = options.scratch ? options.scratch->name() : "";
+  auto pipe = std::make_shared<PipeStore>(std::make_shared<MemoryBudget>(options.memory), options.scratch, in.Size());
+  OutStream mid;
+  mid.Open(SinkInto(pipe), scratchName);
+  std::atomic<bool> cancelled{false};
+  PipedReport relay(cancelled);
+  Passes second(rules_, table_);
+  second.SetReport(&relay);
+  second.eventByEvent_ = eventByEvent_;
+  PassResult compacted = kPassOk;
+  std::exception_ptr failure;
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  std::thread compacting([&] {
+    try {
+      InStream back;
+      back.Open(pipe, scratchName);
+      compacted = second.CompactPass(back, out);
+    } catch (const TrackCancelled&) {
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    second.in_.Close();
+    second.out_.Close();
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      done = true;
+    }
+    ended.notify_all();
+  });
+  // Pass 2 stops and is joined however this ends, a report that throws
+  // included.
+  struct Joiner {
+    std::thread& thread;
+    std::atomic<bool>& cancelled;
+    PipeStore& pipe;
+    bool stop = true;
+    ~Joiner() {
+      if (stop) cancelled = true;
+      pipe.Abandon();
+      thread.join();
+    }
+  } joiner{compacting, cancelled, *pipe};
+
+  PipedProgress progress(report_, relay);
+  struct Shown {
+    EngineReport*& report;
+    EngineReport* const shown;
+    ~Shown() { report = shown; }
+  } shown{report_, report_};
+  report_ = &progress;
+  pipe_ = pipe.get();
+  pipedWindow_ = -1;
+  PassResult filtered = FilterPass(in, mid);
+  pipe_ = nullptr;
+  if (filtered != kPassOk) return filtered;
+  progress.ReportProgress(50);
+  for (bool finished = false; !finished;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      finished = ended.wait_for(lock, std::chrono::milliseconds(20), [&] { return done; });
+    }
+    progress.Show();
+  }
+  joiner.stop = false;
+  if (failure) std::rethrow_exception(failure);
+  for (const PipedReport::TrackResult& t : relay.tracks()) progress.ReportTrackResult(t.track, t.newLength, t.percent);
+  for (int line = 0; line < static_cast<int>(Saving::kCount); ++line) savings_.bytes[line] += second.savings_.bytes[line];
+  newLength_ = second.newLength_;
+  if (compacted != kPassOk) failedPath_ = second.failedPath_;
+  return compacted;
 }
 
 namespace {
