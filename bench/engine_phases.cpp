@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
 
   double copyMs = Best(runs, [&] { velmora::platform::CopyFile(source, copy, false); });
   double scanMs = Best(runs, [&] { velmora::ScanFile(engine, source); });
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  double scanAllMs = Best(runs, [&] { velmora::ScanFile(engine, source, cores); });
   double pass1Ms = Best(runs, [&] { velmora::FilterFile(engine, source, mid); });
   double pass2Ms = Best(runs, [&] { velmora::CompactFile(engine, mid, fin); });
   double checkMs = Best(runs, [&] { velmora::NotesLost(source, fin); });
@@ -59,13 +61,12 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     double ms;
-  } rows[] = {{"copy", copyMs}, {"scan", scanMs}, {"pass1", pass1Ms}, {"pass2", pass2Ms}, {"check", checkMs}};
+  } rows[] = {{"copy", copyMs}, {"scan", scanMs}, {"scan -j0", scanAllMs}, {"pass1", pass1Ms}, {"pass2", pass2Ms}, {"check", checkMs}};
   for (const auto& r : rows) std::printf("%-8s %9.1f %8.1f %9.0f\n", r.name, r.ms, r.ms / copyMs, mb / (r.ms / 1000));
   double without = scanMs + pass1Ms + pass2Ms;
   std::printf("scan + passes %.1f ms, with the check %.1f ms (x %.2f)\n", without, without + checkMs,
               (without + checkMs) / without);
   ScratchFilesIn scratch(velmora::platform::DirectoryOf(fin));
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   for (int workers = 1; workers <= cores; workers = workers == cores ? cores + 1 : std::min(cores, workers * 2)) {
     double ms = Best(runs, [&] { velmora::ConvertFile(engine, source, fin, ConvertOptions{workers, ConvertOptions::kMemory, &scratch}); });
     std::printf("convert on %2d workers %9.1f ms %8.1f x copy %6.0f MB/s\n", workers, ms, ms / copyMs, mb / (ms / 1000));

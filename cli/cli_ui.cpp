@@ -82,6 +82,7 @@ void CliUi::FileDone(const Outcome& outcome) {
   report.sourceSize = outcome.sourceSize;
   report.newSize = outcome.newSize;
   report.sharedChannels = table_->sharedChannels;
+  report.inTimeOrder = table_->heard.inTimeOrder;
   if (RmidContainer rmid; FindRmidFile(outcome.output, &rmid)) report.container = rmid;
   if (!completion_) return;
   Tell((nameFiles_ ? outcome.source + ": " : std::string()) + CompletionText(outcome));

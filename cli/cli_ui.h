@@ -39,6 +39,7 @@ struct FileReport {
   std::optional<VerifyResult> verify;  // with --verify, once converted
   std::optional<Savings> savings;      // with --stats, once converted
   uint16_t sharedChannels = 0;         // channels several tracks share, once converted
+  uint16_t inTimeOrder = 0;            // of those, the ones decided in time order
   std::optional<RmidContainer> container;  // the result's, an RMID container
 };
 

@@ -126,7 +126,7 @@ int Scan(const Options& options, const Settings& settings) {
   int status = 0;
   std::vector<std::string> scans;  // with --json, one document for every file
   for (const std::string& file : options.files) {
-    const PassResult result = ScanFile(engine, file);
+    const PassResult result = ScanFile(engine, file, options.jobs);
     RmidContainer rmid;
     const RmidContainer* container = result == kScanOk && FindRmidFile(file, &rmid) ? &rmid : nullptr;
     if (result != kScanOk) {
@@ -145,7 +145,7 @@ int Scan(const Options& options, const Settings& settings) {
 int VerifyOnly(const Options& options, const Settings& settings) {
   TrackTable table;
   Engine engine(settings.rules, table);
-  ScanFile(engine, options.verifyOnly[0]);
+  ScanFile(engine, options.verifyOnly[0], options.jobs);
   VerifyResult verify = VerifyConversion(options.verifyOnly[0], options.verifyOnly[1], RulesOf(table, settings.rules));
   if (options.json) std::cout << VerifyJson(verify) << '\n';
   return ShowVerify(verify, options) ? 0 : 1;
@@ -171,7 +171,8 @@ int ConvertOne(const Options& options, const Settings& settings, const WorkDir& 
     if (options.stats) {
       report.savings = outcome.savings;
       if (!options.json && !options.quiet) {
-        out << StatsText(source, outcome.savings, outcome.sourceSize, outcome.newSize, table.sharedChannels);
+        out << StatsText(source, outcome.savings, outcome.sourceSize, outcome.newSize, table.sharedChannels,
+                         table.heard.inTimeOrder);
       }
     }
     if (options.verify) {

@@ -94,11 +94,16 @@ std::string ConvertJson(const std::vector<std::string>& rules, const std::vector
     if (r.newSize >= 0) {
       out += ",\"output\":" + Quote(r.output) + ",\"before\":" + Number(r.sourceSize) + ",\"after\":" +
              Number(r.newSize) + ",\"saved\":" + Number(r.sourceSize - r.newSize) + ",\"sharedChannels\":[" +
-             ChannelNumbers(r.sharedChannels, ",") + "]";
+             ChannelNumbers(r.sharedChannels, ",") + "],\"inTimeOrder\":[" + ChannelNumbers(r.inTimeOrder, ",") +
+             "],\"fellBack\":[" +
+             ChannelNumbers(r.sharedChannels & static_cast<uint16_t>(~r.inTimeOrder), ",") + "]";
       if (r.container) out += ContainerJson(*r.container);
     }
     if (r.verify) out += ",\"verify\":" + VerifyJson(*r.verify);
-    if (r.savings) out += ",\"stats\":" + StatsJson(*r.savings, r.sourceSize, r.newSize);
+    if (r.savings) {
+      out += ",\"stats\":" + StatsJson(*r.savings, r.sourceSize, r.newSize) +
+             ",\"delmultiInTimeOrder\":" + Number(r.savings->inTimeOrder);
+    }
     out += ",\"tracks\":[";
     for (std::size_t i = 0; i < r.tracks.size(); ++i) {
       const TrackReport& t = r.tracks[i];

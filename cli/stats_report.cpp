@@ -35,7 +35,7 @@ std::string ChannelNumbers(uint16_t channels, const char* separator) {
 }
 
 std::string StatsText(const std::string& file, const Savings& savings, long long sourceSize, long long newSize,
-                      uint16_t sharedChannels) {
+                      uint16_t sharedChannels, uint16_t inTimeOrder) {
   std::string out = "savings of " + file + " (bytes):\n";
   char line[96];
   for (int i = 0; i < static_cast<int>(Saving::kCount); ++i) {
@@ -48,8 +48,14 @@ std::string StatsText(const std::string& file, const Savings& savings, long long
                 sourceSize, newSize);
   out += line;
   if (sharedChannels) {
-    out += "  channels shared by several tracks, left alone by p, delmulti and innoteoff: " +
-           ChannelNumbers(sharedChannels, ", ") + "\n";
+    out += "  channels shared by several tracks: " + ChannelNumbers(sharedChannels, ", ") + "\n";
+    if (inTimeOrder) {
+      out += "  p, delmulti and innoteoff decided in time order across the tracks on " +
+             ChannelNumbers(inTimeOrder, ", ") + " (repeats: " + std::to_string(savings.inTimeOrder) +
+             " bytes of the delmulti line)\n";
+    }
+    const uint16_t aside = sharedChannels & static_cast<uint16_t>(~inTimeOrder);
+    if (aside) out += "  left alone by p, delmulti and innoteoff: " + ChannelNumbers(aside, ", ") + "\n";
   }
   return out;
 }

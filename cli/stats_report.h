@@ -9,10 +9,11 @@
 
 namespace velmora {
 
-// `sharedChannels`: a bit for each channel that several tracks share, which
-// p, delmulti and innoteoff leave alone.
+// `sharedChannels`: a bit for each channel that several tracks share;
+// `inTimeOrder`: those on which p, delmulti and innoteoff decide in time
+// order across the tracks (they leave the others alone).
 std::string StatsText(const std::string& file, const Savings& savings, long long sourceSize, long long newSize,
-                      uint16_t sharedChannels);
+                      uint16_t sharedChannels, uint16_t inTimeOrder);
 // The channels of `channels`, numbered from 1: "1,10".
 std::string ChannelNumbers(uint16_t channels, const char* separator);
 std::string StatsJson(const Savings& savings, long long sourceSize, long long newSize);

@@ -6,9 +6,11 @@ add_executable(velmora_tests
   tests/test_support.cpp
   tests/engine_primitives_test.cpp
   tests/engine_scan_test.cpp
+  tests/engine_scan_workers_test.cpp
   tests/engine_compact_test.cpp
   tests/engine_filter_test.cpp
   tests/engine_rules_test.cpp
+  tests/engine_heard_test.cpp
   tests/engine_truncate_test.cpp
   tests/engine_savings_test.cpp
   tests/engine_resync_test.cpp

@@ -44,11 +44,11 @@ InStream& InStream::operator=(InStream&& other) noexcept {
   return *this;
 }
 
-void InStream::Open(std::shared_ptr<ByteSource> source, const std::string& name) {
+void InStream::Open(std::shared_ptr<ByteSource> source, const std::string& name, std::size_t window) {
   Close();
   name_ = name;
   source_ = std::move(source);
-  if (source_) Start(kStreamBuffer);
+  if (source_) Start(std::max<std::size_t>(window, 1));
 }
 
 void InStream::OpenMemory(const uint8_t* data, std::size_t size, std::size_t window) {
@@ -117,6 +117,8 @@ const unsigned char* InStream::Fill() {
   end_ = buffer_ + got;
   FenceLimit();
   if (got == 0) {
+    // A source still being written (PipeStore) knows its size at its end.
+    if (source_) size_ = std::max<int64_t>(source_->Size(), 0);
     atEnd_ = true;
     return nullptr;
   }

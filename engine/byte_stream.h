@@ -74,9 +74,9 @@ class InStream {
   InStream(const InStream&) = delete;
   InStream& operator=(const InStream&) = delete;
 
-  // Reads `source` (nullptr: it could not be opened); `name` is what a
-  // failing pass names.
-  void Open(std::shared_ptr<ByteSource> source, const std::string& name);
+  // Reads `source` (nullptr: it could not be opened) through a buffer of
+  // `window` bytes; `name` is what a failing pass names.
+  void Open(std::shared_ptr<ByteSource> source, const std::string& name, std::size_t window = kStreamBuffer);
   // Reads `size` bytes at `data`, which must outlive the stream unchanged,
   // through a buffer of `window` bytes (a small one shakes the buffer edges).
   void OpenMemory(const uint8_t* data, std::size_t size, std::size_t window = kStreamBuffer);
@@ -214,6 +214,8 @@ class OutStream {
   void SetCursor(Octet* p) { next_ = p; }
   // The file position of a byte of the window.
   int64_t PositionOf(const Octet* p) const { return base_ + (p - buffer_); }
+  // Where the window starts: the bytes before it are in the sink.
+  int64_t WindowStart() const { return base_; }
 
  private:
   // Flushes the full window and returns the new write position.

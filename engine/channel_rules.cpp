@@ -38,6 +38,95 @@ void Passes::StartTrackClock() {
     return x.from != y.from ? x.from < y.from : x.tick < y.tick;
   });
   nextResetTick_ = resetsAhead_.empty() ? ~uint64_t{0} : resetsAhead_[0].from;
+  StartHeardDecisions();
+}
+
+// delmulti and p on the shared channels: the track's heard decisions, in
+// order.
+void Passes::StartHeardDecisions() {
+  heardDecisions_ = table_.heard.DecisionsOf(trackIndex_);
+  nextHeard_ = 0;
+  heardSlot_ = -1;
+  nextHeardPos_ = heardDecisions_ && !heardDecisions_->empty() ? (*heardDecisions_)[0].pos : INT64_MAX;
+  heardHolds_.clear();
+  nextReleaseTick_ = ~uint64_t{0};
+  // A track that holds note-offs for a release counts its time throughout.
+  if (heardDecisions_) {
+    for (const HeardDecision& d : *heardDecisions_) timed_ = timed_ || d.what == Heard::kHeld;
+  }
+}
+
+// A press is converted where p is on in every track it touches.
+bool Passes::PressConverted(int press) const {
+  for (int track : table_.heard.pressTracks[press])
+    if (!table_.RulesOf(track, rules_)[Rule::kP]) return false;
+  return true;
+}
+
+// The event whose delta time starts `pos` bytes into the track's events,
+// at or past the next heard decision: whether it is that one, and whether
+// its rule is on.
+void Passes::TakeHeardDecision(int64_t pos) {
+  const std::vector<HeardDecision>& decisions = *heardDecisions_;
+  while (nextHeard_ < decisions.size() && decisions[nextHeard_].pos < pos) ++nextHeard_;
+  if (nextHeard_ < decisions.size() && decisions[nextHeard_].pos == pos) {
+    const HeardDecision& d = decisions[nextHeard_];
+    switch (d.what) {
+      case Heard::kRepeat:
+        if (trackRules_[Rule::kDelmulti]) heardSlot_ = d.channel << 8 | d.slot;
+        break;
+      case Heard::kPedalGone:
+        if (d.press < 0 ? trackRules_[Rule::kP] : PressConverted(d.press)) heardSlot_ = d.channel << 8 | 64;
+        break;
+      case Heard::kSilent:
+        if (trackRules_[Rule::kInnoteoff]) heardSlot_ = kSilentSlot | d.channel << 8 | d.slot;
+        break;
+      case Heard::kHeld:
+        if (PressConverted(d.press)) {
+          heardSlot_ = kHeldSlot | d.channel << 8;
+          heardRelease_ = d.release;
+        }
+        break;
+    }
+    ++nextHeard_;
+  }
+  nextHeardPos_ = nextHeard_ < decisions.size() ? decisions[nextHeard_].pos : INT64_MAX;
+}
+
+void Passes::HoldUntilRelease(int c, unsigned kk) {
+  const HeardHold hold = {heardRelease_, static_cast<uint8_t>(c), static_cast<uint8_t>(kk)};
+  heardHolds_.insert(std::upper_bound(heardHolds_.begin(), heardHolds_.end(), hold,
+                                      [](const HeardHold& x, const HeardHold& y) { return x.release < y.release; }),
+                     hold);
+  nextReleaseTick_ = heardHolds_.front().release;
+}
+
+// The track reaches the release of held note-offs with the event whose
+// delta time has just been copied (from eventStart in the output): they
+// are written at their releases' ticks, as note-ons with velocity 0, the
+// event's delta time split around them, and the event carries its status
+// byte.
+void Passes::WriteHeardReleases(int64_t eventStart, uint32_t delta) {
+  const int64_t deltaEnd = out_.Tell();
+  uint64_t at = trackTick_ - delta;
+  out_.Seek(eventStart);
+  std::size_t n = 0;
+  for (; n < heardHolds_.size() && heardHolds_[n].release <= trackTick_; ++n) {
+    const HeardHold& hold = heardHolds_[n];
+    WriteVarLen(hold.release - at);
+    at = hold.release;
+    CopyData({0x90 | hold.channel, hold.key, 0x00});
+  }
+  heardHolds_.erase(heardHolds_.begin(), heardHolds_.begin() + static_cast<std::ptrdiff_t>(n));
+  nextReleaseTick_ = heardHolds_.empty() ? ~uint64_t{0} : heardHolds_.front().release;
+  WriteVarLen(trackTick_ - at);
+  resendStatus_ = 0;
+  // As at the pedal's release in its own track (ReleaseHeldNotes): what
+  // pass 2 wins back of each note-off written here goes to p's line.
+  const int64_t held = static_cast<int64_t>(n);
+  savings_[Saving::kP] -= out_.Tell() - deltaEnd - 2 * held;
+  savings_[Saving::kRunningStatus] -= held;
+  savings_[Saving::kMergedDelta] -= held;
 }
 
 // A run of channel events in the middle of both buffers, read and written
@@ -53,7 +142,7 @@ void Passes::StartTrackClock() {
 // the two runs are functions of their own, for inlined into one they slow
 // each other.
 void Passes::FilterChannelEvents() {
-  if (nextResetTick_ == ~uint64_t{0} && !timed_) {
+  if (nextResetTick_ == ~uint64_t{0} && nextReleaseTick_ == ~uint64_t{0} && !timed_) {
     FilterChannelRun<false>();
   } else {
     FilterChannelRun<true>();
@@ -67,7 +156,9 @@ __attribute__((noinline)) void Passes::FilterChannelRun() {
   unsigned lastStatus = static_cast<unsigned>(lastStatus_);
   bool resend = ResendsStatus();
   uint64_t tick = trackTick_;
-  const uint64_t resetAt = nextResetTick_;  // an event there is left to ApplySystemResets
+  // An event there is left to ApplySystemResets or WriteHeardReleases.
+  const uint64_t resetAt = std::min(nextResetTick_, nextReleaseTick_);
+  const unsigned char* heardAt = HeardStop(p);  // the next heard decision
   const int most = EventsBeforeProgress();
   int left = most;
   const unsigned char* const p0 = p;
@@ -84,13 +175,15 @@ __attribute__((noinline)) void Passes::FilterChannelRun() {
       // Decode.
       uint32_t head = Load4(p);
       int length = 1;
+      uint32_t delta = head & 0x7F;  // counted only by the timed run
       if (head & 0x80) {
         length = QuantityLength(head);
         if (length == 0) goto stop;
+        delta = QuantityValue(head, length);
       }
       uint64_t at = 0;
       if (kTimed) {
-        at = tick + QuantityValue(head, length);
+        at = tick + delta;
         if (at >= resetAt) goto stop;
         trackTick_ = at;  // the time the plan sees (innoteoff's release)
       }
@@ -110,7 +203,16 @@ __attribute__((noinline)) void Passes::FilterChannelRun() {
         next = d + 1;
       }
 
+      // A heard decision: the plan sees it (heardSlot_), then the next.
+      const bool heard = p == heardAt;
+      if (heard && HeardHoldsNext()) goto stop;  // a hold: the track's time counts from it on
+      if (heard) {
+        const int64_t at = nextHeardPos_;
+        TakeHeardDecision(at);
+        heardAt = nextHeardPos_ - at < in_.Limit() - p ? p + (nextHeardPos_ - at) : nullptr;
+      }
       const ChannelPlan plan = PlanChannelEvent(status, d1, d2);
+      if (heard) heardSlot_ = -1;
       if (plan.act == ChannelAct::kOwn) goto stop;
 
       // Encode: a copy, or three bytes in place of the event (a marker or a
@@ -139,6 +241,7 @@ __attribute__((noinline)) void Passes::FilterChannelRun() {
       // the rest of what the run saved.
       if (marker) {
         booked[static_cast<int>(plan.why)] += next - (p + length);
+        if (heard) savings_.inTimeOrder += next - (p + length);
         ++markers;
       }
       q = end;

@@ -95,11 +95,14 @@ inline bool Passes::FinePartInUse(int c, unsigned nn) const {
   return IsCoarsePart(nn) && lastValue_[c][nn + kFinePart] != 0xFF;
 }
 // delmulti: the controller's value, or pitch bend's, as it stands.
+// On a shared channel, the heard facts tell (heardSlot_).
 inline bool Passes::RepeatsValue(int c, unsigned nn, unsigned vv) const {
-  return channelRules_[c][Rule::kDelmulti] && vv == lastValue_[c][nn] && !FinePartInUse(c, nn);
+  return (channelRules_[c][Rule::kDelmulti] && vv == lastValue_[c][nn] && !FinePartInUse(c, nn)) ||
+         heardSlot_ == (c << 8 | static_cast<int>(nn));
 }
 inline bool Passes::RepeatsBend(int c, unsigned ll, unsigned mm) const {
-  return channelRules_[c][Rule::kDelmulti] && ll == lastValue_[c][128] && mm == lastValue_[c][129];
+  return (channelRules_[c][Rule::kDelmulti] && ll == lastValue_[c][128] && mm == lastValue_[c][129]) ||
+         heardSlot_ == (c << 8 | kPitchBendSlot);
 }
 inline bool Passes::RepeatsDataEntry(int c, unsigned nn, unsigned vv) const {
   return RepeatsValue(c, nn, vv) && nrpnMsb_[c] != 0xFF && nrpnLsb_[c] != 0xFF;
@@ -236,12 +239,18 @@ inline bool Passes::ReachesSystemReset(uint32_t delta) {
 
 VELMORA_PLAN Passes::ChannelPlan Passes::PlanValue(int c, int slot, bool repeat) {
   if (repeat) return {ChannelAct::kMarker, Saving::kDelmulti};
+  if (heardSlot_ == (kSilentSlot | c << 8 | slot)) return {ChannelAct::kMarker, Saving::kInnoteoff};  // shared channel
   if (HoldsBack(c)) return {ChannelAct::kHoldBack, Saving::kInnoteoff, slot};
   return {ChannelAct::kCopy, Saving::kRunningStatus};
 }
 
 // A note-off, or a note-on with velocity 0 (asNoteOn false: it is one already).
 VELMORA_PLAN Passes::ChannelPlan Passes::PlanNoteOff(int c, unsigned kk, bool asNoteOn) {
+  // On a shared channel, a note-off a converted press holds (heard facts).
+  if (heardSlot_ == (kHeldSlot | c << 8)) {
+    HoldUntilRelease(c, kk);
+    return {ChannelAct::kMarker, Saving::kP};
+  }
   if (PedalMustStay(c)) return {ChannelAct::kOwn, Saving::kP};
   ChannelPlan plan = asNoteOn ? ChannelPlan{ChannelAct::kNoteOnZero, Saving::kDelnoteoff}
                               : ChannelPlan{ChannelAct::kCopy, Saving::kRunningStatus};
@@ -260,6 +269,7 @@ VELMORA_PLAN Passes::ChannelPlan Passes::PlanNoteOn(int c, unsigned kk) {
 }
 
 VELMORA_PLAN Passes::ChannelPlan Passes::PlanPedal(int c, unsigned vv) {
+  if (heardSlot_ == (c << 8 | 64)) return {ChannelAct::kMarker, Saving::kP};  // on a shared channel
   if (!channelRules_[c][Rule::kP]) return {ChannelAct::kCopy, Saving::kRunningStatus};
   if (pressKept_[c]) {
     if (vv < 64) LiftPedal(c);

@@ -8,7 +8,7 @@ Engine::Engine(const RuleSet& rules, TrackTable& table) : passes_(std::make_uniq
 Engine::~Engine() = default;
 
 void Engine::SetReport(EngineReport* report) { passes_->SetReport(report); }
-PassResult Engine::ScanTracks(InStream& file) { return passes_->ScanTracks(file); }
+PassResult Engine::ScanTracks(InStream& file, int workers) { return passes_->ScanTracks(file, workers); }
 PassResult Engine::FilterPass(InStream& in, OutStream& out) { return passes_->FilterPass(in, out); }
 PassResult Engine::CompactPass(InStream& in, OutStream& out) { return passes_->CompactPass(in, out); }
 PassResult Engine::Convert(InStream& in, OutStream& out, const ConvertOptions& options) {

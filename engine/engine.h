@@ -72,12 +72,14 @@ class Engine {
 
   void SetReport(EngineReport* report);
 
-  // The scan reads `file` from its start; the passes read `in` and write
-  // `out` and close both. A stream that did not open gives
+  // The scan reads `file` from its start, its track chunks on up to
+  // `workers` threads where they stand as their headers declare (the same
+  // table either way); the passes read `in` and write `out` and close
+  // both. A stream that did not open gives
   // kCannotOpenInput or kCannotCreateOutput; failedPath() is then, as for
   // kNotSmf and a write error, the name() of the stream concerned. On files:
   // platform/engine_files.h.
-  PassResult ScanTracks(InStream& file);
+  PassResult ScanTracks(InStream& file, int workers = 1);
   PassResult FilterPass(InStream& in, OutStream& out);
   PassResult CompactPass(InStream& in, OutStream& out);
   // Both passes from `in` to `out`, the same bytes as FilterPass then

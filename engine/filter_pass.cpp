@@ -1,5 +1,6 @@
 // Pass 1: copies the source into the intermediate file event by event,
 // leaving a deletion marker wherever a rule removes an event.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/channel_rules.h"
@@ -61,14 +62,18 @@ PassResult Passes::FilterPass(InStream& in, OutStream& out) {
 // Pass 1 on the next event: a run of channel events from the buffers
 // first, then one event byte by byte.
 bool Passes::FilterEvent() {
+  if (pipe_) CommitOutput();
   if (!eventByEvent_) FilterChannelEvents();
   Progress();
   int64_t eventStart = out_.Tell();
+  const int64_t inEvent = in_.Tell() - trackEventsStart_;
   int b = in_.Get();
   if (b < 0) return CutTrack(eventStart);
   out_.Put(b);
   uint32_t delta = CopyVarLen(b);
   if (ReachesSystemReset(delta)) ApplySystemResets(eventStart, delta);
+  if (trackTick_ >= nextReleaseTick_) WriteHeardReleases(eventStart, delta);
+  if (inEvent >= nextHeardPos_) TakeHeardDecision(inEvent);
   if (lastStatus_ == 0xFF) DropStrayBytes();
 
   const int64_t inStart = in_.Tell();
@@ -92,6 +97,8 @@ bool Passes::FilterEvent() {
     afterChannelEvent_ = false;
     ReplaceByMarker(0xB0, Saving::kOther);
   }
+  if (heardSlot_ >= 0 && eventSaving_ == Saving::kDelmulti) savings_.inTimeOrder += in_.Tell() - inStart;
+  heardSlot_ = -1;
   BookEvent(inStart, outStart);
   if (endOfTrack) {
     ++trackIndex_;
@@ -179,6 +186,24 @@ void Passes::CopySysEx() {
   out_.Seek(lengthPos);
   for (int v : {0x07, 0x7F, 0x7F, 0x04, 0x01, 0x00, volume, 0xF7}) out_.Put(v);
   eventSaving_ = Saving::kUseuex;
+}
+
+// Between events, every byte before the output window is in the pipe, and
+// of those only the markers a value or a pedal's note-off may come back
+// over can change again (but for the header's track count and the tracks'
+// lengths, which pass 2 writes anew). Looked at once the window has moved.
+void Passes::CommitOutput() {
+  const int64_t window = out_.WindowStart();
+  if (window == pipedWindow_) return;
+  pipedWindow_ = window;
+  int64_t final = window;
+  for (int c = 0; c < kChannels; ++c) {
+    for (int word = 0; word < 3; ++word)
+      for (uint64_t bits = deferredSet_[c][word]; bits; bits &= bits - 1)
+        final = std::min(final, deferredPos_[c][word * 64 + __builtin_ctzll(bits)]);
+    if (!pressMarkers_[c].empty()) final = std::min(final, pressMarkers_[c].front().pos);
+  }
+  pipe_->Commit(final);
 }
 
 bool Passes::HasHeldNotes() const {

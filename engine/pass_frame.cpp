@@ -68,6 +68,23 @@ uint32_t ReadBig32(InStream& in) {
   return value;
 }
 
+void WriteBig32(OutStream& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.Put((value >> shift) & 0xFF);
+}
+
+bool ReadChunkHeader(InStream& in, ChunkHeader* h) {
+  for (unsigned char& b : h->tag) b = static_cast<unsigned char>(in.Get());
+  h->length = ReadBig32(in);
+  return !in.AtEnd();
+}
+
+bool IsForeignTag(const unsigned char* tag) {
+  if (std::memcmp(tag, "MThd", 4) == 0 || std::memcmp(tag, "MTrk", 4) == 0) return false;
+  for (int i = 0; i < 4; ++i)
+    if (tag[i] < 0x20 || tag[i] >= 0x7F) return false;
+  return true;
+}
+
 bool ReadHeaderChunk(InStream& file, HeaderChunk* h) {
   h->macBinary = file.Get() != 'M';
   if (h->macBinary) {
@@ -105,7 +122,7 @@ bool Passes::CopyTrackHeader(int index) {
   outLengthPos_[index] = out_.Tell();
   newLength_[index] = 0;
   uint32_t declared = ReadBig32(in_);
-  for (int shift = 24; shift >= 0; shift -= 8) out_.Put((declared >> shift) & 0xFF);
+  WriteBig32(out_, declared);
   trackEventsStart_ = in_.Tell();
   declaredEnd_ = in_.Tell() + declared;
   if (fenceTracks_) FenceTrack(in_);
@@ -157,16 +174,13 @@ bool Passes::SeekNextTrack(InStream& file, std::vector<ForeignChunk>* found) {
   for (;;) {
     if (trackHere()) return true;
     int64_t at = file.Tell();
-    unsigned char head[4];
-    for (unsigned char& b : head) b = static_cast<unsigned char>(file.Get());
-    uint32_t length = ReadBig32(file);
-    bool chunk = !file.AtEnd() && std::memcmp(head, "MThd", 4) != 0;
-    for (int i = 0; i < 4; ++i) chunk = chunk && head[i] >= 0x20 && head[i] < 0x7F;
-    if (!chunk || at + 8 + static_cast<int64_t>(length) > file.Size()) {
+    ChunkHeader head;
+    const bool chunk = ReadChunkHeader(file, &head) && IsForeignTag(head.tag);
+    const int64_t size = 8 + static_cast<int64_t>(head.length);
+    if (!chunk || at + size > file.Size()) {
       file.Seek(at);
       return false;
     }
-    const int64_t size = 8 + static_cast<int64_t>(length);
     if (found) {
       found->push_back({at, size, table_.trackCount});
       file.Seek(at + size);
@@ -271,11 +285,7 @@ PassResult Passes::ClosePass() {
   for (int j = 0; j < trackIndex_; ++j) {
     if (newLength_[j] < 0) continue;
     out_.Seek(outLengthPos_[j]);
-    uint32_t v = static_cast<uint32_t>(newLength_[j]);
-    out_.Put(v >> 24);
-    out_.Put((v >> 16) & 0xFF);
-    out_.Put((v >> 8) & 0xFF);
-    out_.Put(v & 0xFF);
+    WriteBig32(out_, static_cast<uint32_t>(newLength_[j]));
   }
   if (!out_.Close()) {
     // A write error (a full disk): the output is not what the pass made.

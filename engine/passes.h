@@ -29,6 +29,18 @@ bool ReadHeaderChunk(InStream& file, HeaderChunk* h);
 bool ReadTag(InStream& in, const char* tag, bool* nothingThere);
 // A four-byte big-endian number (bytes past the end read as FF).
 uint32_t ReadBig32(InStream& in);
+void WriteBig32(OutStream& out, uint32_t value);
+// A chunk's header: its type and the length of its data.
+struct ChunkHeader {
+  unsigned char tag[4];
+  uint32_t length;
+};
+// Reads one where `in` stands; false when the input ends inside it.
+bool ReadChunkHeader(InStream& in, ChunkHeader* h);
+// Whether a chunk of type `tag` is a foreign chunk, which the passes copy
+// where it stands: four printable characters, neither "MTrk" nor a second
+// header chunk's "MThd".
+bool IsForeignTag(const unsigned char* tag);
 
 constexpr int kChannels = 16;
 constexpr int kControllers = 128;
@@ -49,6 +61,8 @@ constexpr bool HasTwoDataBytes(unsigned status) {
   return (status & 0xE0) != 0xC0;
 }
 
+struct TrackFacts;
+
 // The engine's workings (Engine forwards to one). One instance per file:
 // what carries from pass to pass within the file (resendStatus,
 // nrpnMsb/nrpnLsb) still carries; `rules` are read at each scan and pass.
@@ -60,7 +74,7 @@ class Passes {
   void SetReport(EngineReport* report) { report_ = report; }
 
   // As Engine's.
-  PassResult ScanTracks(InStream& file);
+  PassResult ScanTracks(InStream& file, int workers = 1);
   PassResult FilterPass(InStream& in, OutStream& out);
   PassResult CompactPass(InStream& in, OutStream& out);
   PassResult Convert(InStream& in, OutStream& out, const ConvertOptions& options);
@@ -85,6 +99,19 @@ class Passes {
   static uint32_t ReadVarLenTail(InStream& file, int firstByte);
   uint32_t CopyVarLenTail(int firstByte);
 
+  // The scan (track_scan.cpp).
+  struct ScannedTempo {
+    uint64_t tick;
+    int track;
+    std::size_t seq;  // in file order
+    uint32_t usPerQuarter;
+  };
+  void ClearTable();
+  PassResult ScanInOrder(InStream& file, int64_t chunksStart, std::vector<ScannedTempo>* tempi);
+  bool ScanChunks(InStream& file, int64_t chunksStart, int workers, std::vector<ScannedTempo>* tempi);
+  void TakeTrack(const TrackFacts& f, int track, std::vector<ScannedTempo>* tempi);
+  void FinishTable(std::vector<ScannedTempo>* tempi);
+
   // Pass frame (shared by both passes).
   // Takes over the streams; `wholeFile`: and copies what stands before the
   // first track.
@@ -107,6 +134,11 @@ class Passes {
   // What one file's conversion carries over from the conversion before.
   void CarryFrom(const Passes& other);
   PassResult ConvertInOrder(InStream& in, OutStream& out, const ConvertOptions& options);
+  // A file of one track chunk, on two threads: pass 2 reads what pass 1
+  // has written as soon as pass 1 will not change it again.
+  PassResult ConvertPiped(InStream& in, OutStream& out, const ConvertOptions& options);
+  // Pass 1 into a pipe: tells it how far the output is final.
+  void CommitOutput();
   PassResult ConvertTracks(InStream& in, OutStream& out, const ConvertOptions& options);
   void WriteDeletionMarker(int status) {
     out_.Put(status);
@@ -220,6 +252,8 @@ class Passes {
   // systemResets) it reaches: each acts on the rules' state of every
   // channel before the first event at or after its tick.
   void StartTrackClock();
+  void StartHeardDecisions();
+  void TakeHeardDecision(int64_t pos);
   bool ReachesSystemReset(uint32_t delta);
   void ApplySystemResets(int64_t eventStart, uint32_t delta);
   bool IsOwnSystemReset(int64_t end) const;
@@ -282,6 +316,8 @@ class Passes {
   InStream in_;
   OutStream out_;
   bool eventByEvent_ = false;  // tests: no runs over the buffers
+  PipeStore* pipe_ = nullptr;  // pass 1's output, read by pass 2 as it is written
+  int64_t pipedWindow_ = -1;   // the output window's start at the last CommitOutput
 
   // Shared by the passes.
   int trackIndex_ = 0;                 // track being converted
@@ -354,6 +390,39 @@ class Passes {
   std::vector<ResetAhead> resetsAhead_;
   std::size_t nextReset_ = 0;   // the first of resetsAhead_ not yet applied
   uint64_t nextResetTick_ = 0;  // its `from`, or the most a tick can be
+  // The heard decisions of this track (TrackTable::heard) not yet reached:
+  // the next stands nextHeardPos_ bytes into the track's events (the most
+  // an int64_t holds: none). heardSlot_, while the event it names is
+  // processed: channel << 8 | its slot for a repeat, | 64 for a sustain
+  // event that goes, kHeldSlot | channel << 8 for a note-off held until
+  // heardRelease_; -1 otherwise.
+  // kSilentSlot | channel << 8 | its slot: a value no note hears.
+  static constexpr int kHeldSlot = 1 << 12;
+  static constexpr int kSilentSlot = 2 << 12;
+  const std::vector<HeardDecision>* heardDecisions_ = nullptr;
+  std::size_t nextHeard_ = 0;
+  int64_t nextHeardPos_ = INT64_MAX;
+  int heardSlot_ = -1;
+  uint64_t heardRelease_ = 0;
+  // The note-offs held for a release in time order, the earliest first.
+  struct HeardHold {
+    uint64_t release;
+    uint8_t channel, key;
+  };
+  std::vector<HeardHold> heardHolds_;
+  uint64_t nextReleaseTick_ = ~uint64_t{0};  // of the first, or the most a tick can be
+  bool PressConverted(int press) const;
+  bool HeardHoldsNext() const {
+    return nextHeard_ < heardDecisions_->size() && (*heardDecisions_)[nextHeard_].what == Heard::kHeld;
+  }
+  void HoldUntilRelease(int c, unsigned kk);
+  void WriteHeardReleases(int64_t eventStart, uint32_t delta);
+  // Where the next heard decision stands in the input buffer, for a run
+  // that starts at `p` (the cursor); nullptr: not in the buffer.
+  const unsigned char* HeardStop(const unsigned char* p) const {
+    const int64_t ahead = nextHeardPos_ - (in_.Tell() - trackEventsStart_);
+    return ahead >= 0 && ahead < in_.Limit() - p ? p + ahead : nullptr;
+  }
 
   // Pass 2 state.
   int previousStatus_ = 0xFF;  // status of the last event kept

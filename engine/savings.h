@@ -36,6 +36,9 @@ constexpr Saving SavingOf(Rule rule) { return static_cast<Saving>(rule); }
 
 struct Savings {
   int64_t bytes[static_cast<int>(Saving::kCount)] = {};
+  // Of the delmulti line: the repeats decided in time order across the
+  // tracks of shared channels (no line of its own; Total leaves it out).
+  int64_t inTimeOrder = 0;
 
   int64_t& operator[](Saving s) { return bytes[static_cast<int>(s)]; }
   int64_t operator[](Saving s) const { return bytes[static_cast<int>(s)]; }

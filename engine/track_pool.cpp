@@ -2,10 +2,13 @@
 // A track's conversion depends only on its own events, the rules, the
 // channels that several tracks share (on those the rules with a state stand
 // aside) and what the scan found in the file, which the workers read and
-// never change: each worker converts whole tracks with an engine of its
-// own, into stores of the track's own, and the calling thread writes them
-// out in track order. A file whose chunk lengths cannot be trusted goes
-// through the passes one after the other.
+// never change: each worker runs the passes of tracks with an engine of
+// its own, into stores of the track's own, and the calling thread writes
+// them out in track order. A worker takes pass 2 of the track it filtered
+// itself, but for the last tracks, where it begins the next one first and
+// leaves pass 2 to the first free worker: so no track starts late. A file
+// whose chunk lengths cannot be trusted goes through the passes one after
+// the other.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -14,6 +17,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "engine/passes.h"
 
@@ -89,6 +93,9 @@ PassResult Passes::Convert(InStream& in, OutStream& out, const ConvertOptions& o
 // Pass 1 into a store, pass 2 from it. Where a stream did not open, pass 1
 // is handed `out` to report the failure as it reports its own output's.
 PassResult Passes::ConvertInOrder(InStream& in, OutStream& out, const ConvertOptions& options) {
+  if (options.workers > 1 && table_.trackCount == 1 && table_.chunksTrusted && table_.foreignChunks.empty() &&
+      in.IsOpen() && out.IsOpen())
+    return ConvertPiped(in, out, options);
   auto intermediate = std::make_shared<TrackStore>(std::make_shared<MemoryBudget>(options.memory), options.scratch);
   const std::string scratchName = options.scratch ? options.scratch->name() : "";
   OutStream mid;
@@ -105,8 +112,148 @@ PassResult Passes::ConvertInOrder(InStream& in, OutStream& out, const ConvertOpt
 
 namespace {
 
+// Pass 2's reports on the thread of its own, kept for the calling thread.
+class PipedReport : public EngineReport {
+ public:
+  explicit PipedReport(const std::atomic<bool>& cancelled) : cancelled_(cancelled) {}
+  void ReportProgress(int position) override {
+    if (cancelled_.load(std::memory_order_relaxed)) throw TrackCancelled{};
+    position_.store(position, std::memory_order_relaxed);
+  }
+  void ReportTrackResult(int track, int32_t newLength, std::optional<int32_t> percent) override {
+    tracks_.push_back({track, newLength, percent});
+  }
+  int position() const { return position_.load(std::memory_order_relaxed); }
+  struct TrackResult {
+    int track;
+    int32_t newLength;
+    std::optional<int32_t> percent;
+  };
+  // Read once the thread has ended.
+  const std::vector<TrackResult>& tracks() const { return tracks_; }
+
+ private:
+  const std::atomic<bool>& cancelled_;
+  std::atomic<int> position_{0};
+  std::vector<TrackResult> tracks_;
+};
+
+// What the calling thread shows while the two passes run: how far each is,
+// each filling half the bar; track results as pass 2 left them.
+class PipedProgress : public EngineReport {
+ public:
+  PipedProgress(EngineReport* shown, const PipedReport& second) : shown_(shown), second_(second) {}
+  // Pass 1's position, 0 to 50.
+  void ReportProgress(int position) override {
+    first_ = std::max(first_, position);
+    Show();
+  }
+  void ReportTrackResult(int track, int32_t newLength, std::optional<int32_t> percent) override {
+    if (shown_) shown_->ReportTrackResult(track, newLength, percent);
+  }
+  void Show() {
+    const int position = std::min(first_ + std::max(second_.position() - 50, 0), 100);
+    if (shown_ && position > reported_) {
+      reported_ = position;
+      shown_->ReportProgress(position);
+    }
+  }
+
+ private:
+  EngineReport* shown_;
+  const PipedReport& second_;
+  int first_ = 0;
+  int reported_ = -1;
+};
+
+}  // namespace
+
+// The file's one track: pass 1 on the calling thread, pass 2 on a thread of
+// its own and an engine of its own behind it, the one reading what the
+// other has made final; the bytes, reports and savings those of the passes
+// one after the other. Pass 2 reads the header's track count and the
+// track's length as pass 1 copied them, before pass 1 writes them anew: it
+// only copies them, and writes its own.
+PassResult Passes::ConvertPiped(InStream& in, OutStream& out, const ConvertOptions& options) {
+  const std::string scratchName = options.scratch ? options.scratch->name() : "";
+  auto pipe = std::make_shared<PipeStore>(std::make_shared<MemoryBudget>(options.memory), options.scratch, in.Size());
+  OutStream mid;
+  mid.Open(SinkInto(pipe), scratchName);
+  std::atomic<bool> cancelled{false};
+  PipedReport relay(cancelled);
+  Passes second(rules_, table_);
+  second.SetReport(&relay);
+  second.eventByEvent_ = eventByEvent_;
+  PassResult compacted = kPassOk;
+  std::exception_ptr failure;
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  std::thread compacting([&] {
+    try {
+      InStream back;
+      back.Open(pipe, scratchName);
+      compacted = second.CompactPass(back, out);
+    } catch (const TrackCancelled&) {
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    second.in_.Close();
+    second.out_.Close();
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      done = true;
+    }
+    ended.notify_all();
+  });
+  // Pass 2 stops and is joined however this ends, a report that throws
+  // included.
+  struct Joiner {
+    std::thread& thread;
+    std::atomic<bool>& cancelled;
+    PipeStore& pipe;
+    bool stop = true;
+    ~Joiner() {
+      if (stop) cancelled = true;
+      pipe.Abandon();
+      thread.join();
+    }
+  } joiner{compacting, cancelled, *pipe};
+
+  PipedProgress progress(report_, relay);
+  struct Shown {
+    EngineReport*& report;
+    EngineReport* const shown;
+    ~Shown() { report = shown; }
+  } shown{report_, report_};
+  report_ = &progress;
+  pipe_ = pipe.get();
+  pipedWindow_ = -1;
+  PassResult filtered = FilterPass(in, mid);
+  pipe_ = nullptr;
+  if (filtered != kPassOk) return filtered;
+  progress.ReportProgress(50);
+  for (bool finished = false; !finished;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      finished = ended.wait_for(lock, std::chrono::milliseconds(20), [&] { return done; });
+    }
+    progress.Show();
+  }
+  joiner.stop = false;
+  if (failure) std::rethrow_exception(failure);
+  for (const PipedReport::TrackResult& t : relay.tracks()) progress.ReportTrackResult(t.track, t.newLength, t.percent);
+  for (int line = 0; line < static_cast<int>(Saving::kCount); ++line) savings_.bytes[line] += second.savings_.bytes[line];
+  newLength_ = second.newLength_;
+  if (compacted != kPassOk) failedPath_ = second.failedPath_;
+  return compacted;
+}
+
+namespace {
+
 // One track's conversion, as a worker leaves it for the calling thread.
 struct TrackWork {
+  std::shared_ptr<TrackStore> intermediate;  // pass 1's, until pass 2 has read it
   std::shared_ptr<TrackStore> result;
   PassResult outcome = kPassOk;
   std::string failedPath;
@@ -206,50 +353,109 @@ PassResult Passes::ConvertTracks(InStream& in, OutStream& out, const ConvertOpti
   Passes carried(rules_, table_);
   carried.CarryFrom(*this);
 
-  auto convert = [&](Passes& engine, TrackProgress& progress, int t) {
+  const std::string scratchName = options.scratch ? options.scratch->name() : "";
+  // What a worker leaves of a pass for the calling thread or the pass to come.
+  auto leave = [&](const Passes& engine, TrackWork& w, int t) {
+    w.failedPath = engine.failedPath();
+    w.newLength = engine.newLength_.size() > static_cast<std::size_t>(t) ? engine.newLength_[t] : 0;
+    w.savings = engine.savings_;
+  };
+  auto filter = [&](Passes& engine, TrackProgress& progress, int t) {
     TrackWork& w = work[t];
     const int64_t start = table_.lengthFieldPos[t] - 4;
     const int64_t size = table_.lengthBefore[t] + 8;
     engine.CarryFrom(carried);
     InStream chunk;
     chunk.Open(std::make_shared<RangeSource>(source, start, size), sourceName);
-    auto intermediate = std::make_shared<TrackStore>(budget, options.scratch);
+    w.intermediate = std::make_shared<TrackStore>(budget, options.scratch);
     OutStream mid;
-    const std::string scratchName = options.scratch ? options.scratch->name() : "";
-    mid.Open(SinkInto(intermediate), scratchName);
+    mid.Open(SinkInto(w.intermediate), scratchName);
     progress.Start(&w.done, 0, 0.5);
     w.outcome = engine.FilterTrack(chunk, mid, t);
-    if (w.outcome == kPassOk) {
-      w.result = std::make_shared<TrackStore>(budget, options.scratch);
-      InStream back;
-      back.Open(intermediate, scratchName);
-      OutStream fin;
-      fin.Open(SinkInto(w.result), scratchName);
-      progress.Start(&w.done, size / 2, 0.5 * size / std::max<int64_t>(intermediate->Size(), 1));
-      w.outcome = engine.CompactTrack(back, fin, t);
-    }
-    w.failedPath = engine.failedPath();
-    w.newLength = engine.newLength_.size() > static_cast<std::size_t>(t) ? engine.newLength_[t] : 0;
-    w.savings = engine.savings_;
+    leave(engine, w, t);
+    // Pass 2 leaves the parameter numbers as pass 1 left them.
     std::memcpy(w.nrpnMsb, engine.nrpnMsb_, sizeof w.nrpnMsb);
     std::memcpy(w.nrpnLsb, engine.nrpnLsb_, sizeof w.nrpnLsb);
     w.nrpnSet = engine.nrpnSet_;
+    if (w.outcome != kPassOk) {
+      w.intermediate.reset();
+      w.done.store(size, std::memory_order_relaxed);
+    }
+    return w.outcome == kPassOk;
+  };
+  // Pass 2 of a track, on the engine of whichever worker takes it: it books
+  // on what pass 1 saved, as one engine taking both passes does.
+  auto compact = [&](Passes& engine, TrackProgress& progress, int t) {
+    TrackWork& w = work[t];
+    const int64_t size = table_.lengthBefore[t] + 8;
+    engine.savings_ = w.savings;
+    w.result = std::make_shared<TrackStore>(budget, options.scratch);
+    InStream back;
+    back.Open(w.intermediate, scratchName);
+    OutStream fin;
+    fin.Open(SinkInto(w.result), scratchName);
+    progress.Start(&w.done, size / 2, 0.5 * size / std::max<int64_t>(w.intermediate->Size(), 1));
+    w.outcome = engine.CompactTrack(back, fin, t);
+    leave(engine, w, t);
+    w.intermediate.reset();
     w.done.store(size, std::memory_order_relaxed);
   };
+  // Tracks whose pass 1 is done and whose pass 2 waits for a worker.
+  std::vector<int> waiting;
   auto worker = [&] {
     Passes engine(rules_, table_);
     TrackProgress progress(engine, cancelled);
     engine.SetReport(&progress);
+    int filtered = -1;  // the track whose pass 1 this worker has just done
     for (;;) {
-      int t;
+      int t = -1;
+      bool second = false;
+      bool handedOn = false;
       {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return cancelled || next >= tracks || next - written < window; });
-        if (cancelled || next >= tracks) return;
-        t = next++;
+        for (;;) {
+          if (cancelled) return;
+          const bool another = next < tracks && next - written < window;
+          // A worker goes on with pass 2 of the track it filtered, but
+          // for the last tracks: then a track not yet begun comes first, so
+          // that none starts late, and pass 2 waits for a free worker.
+          if (filtered >= 0 && !(another && tracks - next < workers)) {
+            t = std::exchange(filtered, -1);
+            second = true;
+            break;
+          }
+          if (another) {
+            if (filtered >= 0) {
+              waiting.push_back(std::exchange(filtered, -1));
+              handedOn = true;
+            }
+            t = next++;
+            break;
+          }
+          if (!waiting.empty()) {
+            auto first = std::min_element(waiting.begin(), waiting.end());
+            t = *first;
+            waiting.erase(first);
+            second = true;
+            break;
+          }
+          // No track to begin and no pass 2 waiting: the tracks still in
+          // pass 1 go on with their own.
+          if (next >= tracks) return;
+          changed.wait(lock);
+        }
       }
+      if (handedOn) changed.notify_all();
+      bool finished = false;
       try {
-        convert(engine, progress, t);
+        if (second) {
+          compact(engine, progress, t);
+          finished = true;
+        } else if (filter(engine, progress, t)) {
+          filtered = t;
+        } else {
+          finished = true;
+        }
       } catch (const TrackCancelled&) {
         return;
       } catch (...) {
@@ -259,6 +465,7 @@ PassResult Passes::ConvertTracks(InStream& in, OutStream& out, const ConvertOpti
         changed.notify_all();
         return;
       }
+      if (!finished) continue;
       {
         std::lock_guard<std::mutex> lock(mutex);
         work[t].finished = true;
@@ -325,6 +532,7 @@ PassResult Passes::ConvertTracks(InStream& in, OutStream& out, const ConvertOpti
       return kCannotCreateOutput;
     }
     for (int line = 0; line < static_cast<int>(Saving::kCount); ++line) savings_.bytes[line] += w.savings.bytes[line];
+    savings_.inTimeOrder += w.savings.inTimeOrder;
     for (int c = 0; c < kChannels; ++c) {
       if (!((w.nrpnSet >> c) & 1)) continue;
       nrpnMsb_[c] = w.nrpnMsb[c];

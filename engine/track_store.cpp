@@ -108,6 +108,78 @@ std::unique_ptr<ByteSink> SinkInto(std::shared_ptr<TrackStore> store) {
   return std::make_unique<StoreSink>(std::move(store));
 }
 
+bool PipeStore::WriteAt(int64_t pos, const unsigned char* from, std::size_t count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return store_.WriteAt(pos, from, count);
+}
+
+void PipeStore::Commit(int64_t end) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (finished_ || end <= committed_) return;
+    committed_ = end;
+    store_.SetSize(end);
+  }
+  more_.notify_all();
+}
+
+void PipeStore::Finish(int64_t end) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    committed_ = end;
+    store_.SetSize(end);
+    finished_ = true;
+  }
+  more_.notify_all();
+}
+
+void PipeStore::Abandon() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished_ = true;
+  }
+  more_.notify_all();
+}
+
+std::size_t PipeStore::ReadAt(int64_t pos, unsigned char* to, std::size_t count) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  more_.wait(lock, [&] { return finished_ || committed_ > pos; });
+  if (pos < 0 || pos >= committed_) return 0;
+  count = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(count), committed_ - pos));
+  return store_.ReadAt(pos, to, count);
+}
+
+int64_t PipeStore::Size() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return finished_ ? committed_ : guess_;
+}
+
+namespace {
+
+class PipeSink : public ByteSink {
+ public:
+  explicit PipeSink(std::shared_ptr<PipeStore> pipe) : pipe_(std::move(pipe)) {}
+  ~PipeSink() override { pipe_->Abandon(); }  // no effect once finished
+  bool WriteAt(int64_t pos, const unsigned char* from, std::size_t count) override {
+    if (!pipe_->WriteAt(pos, from, count)) failed_ = true;
+    return !failed_;
+  }
+  bool Finish(int64_t end) override {
+    pipe_->Finish(end);
+    return !failed_;
+  }
+
+ private:
+  std::shared_ptr<PipeStore> pipe_;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSink> SinkInto(std::shared_ptr<PipeStore> pipe) {
+  return std::make_unique<PipeSink>(std::move(pipe));
+}
+
 std::size_t RangeSource::ReadAt(int64_t pos, unsigned char* to, std::size_t count) {
   if (pos < 0 || pos >= size_) return 0;
   count = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(count), size_ - pos));

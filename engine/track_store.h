@@ -5,6 +5,7 @@
 #ifndef VELMORA_ENGINE_TRACK_STORE_H
 #define VELMORA_ENGINE_TRACK_STORE_H
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -90,6 +91,36 @@ class TrackStore : public ByteSource {
 
 // A pass's output stream into a store that outlives it.
 std::unique_ptr<ByteSink> SinkInto(std::shared_ptr<TrackStore> store);
+
+// A store one pass writes while the next reads it on another thread: the
+// reader is given the bytes the writer has declared final, waits for more,
+// and meets the end once the writer has finished or given up.
+class PipeStore : public ByteSource {
+ public:
+  // Until the writer finishes, Size() is `sizeGuess`.
+  PipeStore(std::shared_ptr<MemoryBudget> budget, ScratchFiles* scratch, int64_t sizeGuess)
+      : store_(std::move(budget), scratch), guess_(sizeGuess) {}
+  bool WriteAt(int64_t pos, const unsigned char* from, std::size_t count);
+  // The bytes before `end` change no more.
+  void Commit(int64_t end);
+  // The content ends at `end`, every byte of it final.
+  void Finish(int64_t end);
+  // The writer stops: the reader meets the end behind what was final.
+  void Abandon();
+  std::size_t ReadAt(int64_t pos, unsigned char* to, std::size_t count) override;
+  int64_t Size() const override;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable more_;
+  TrackStore store_;
+  int64_t guess_;
+  int64_t committed_ = 0;
+  bool finished_ = false;
+};
+
+// A pass's output stream into a pipe; closing it finishes the pipe.
+std::unique_ptr<ByteSink> SinkInto(std::shared_ptr<PipeStore> pipe);
 
 // Bytes `offset` to `offset + size` of another source, as a source of its own.
 class RangeSource : public ByteSource {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/heard_facts.h"
 #include "engine/rules.h"
 
 namespace velmora {
@@ -56,6 +57,9 @@ struct TrackTable {
   uint16_t sharedChannels = 0;
   // Per track: a bit for each channel its channel messages use.
   std::vector<uint16_t> trackChannels;
+  // On the shared channels: the decisions taken in time order across the
+  // tracks (GatherHeardFacts). Read only while the tracks convert.
+  HeardFacts heard;
   uint16_t ChannelsOf(int track) const {
     return track >= 0 && static_cast<std::size_t>(track) < trackChannels.size() ? trackChannels[track] : 0xFFFF;
   }

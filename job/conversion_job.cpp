@@ -127,7 +127,7 @@ void ConversionJob::ScanKeepingTrackRules(Engine& engine, const std::string& sou
   bool keepRules = !listedPath_.empty() && platform::SamePath(source, listedPath_);
   std::vector<RuleSet> rules = table_.options;
   int listedCount = table_.trackCount;
-  ScanFile(engine, source);
+  ScanFile(engine, source, trackWorkers_);
   if (keepRules && table_.trackCount == listedCount) table_.options = rules;
 }
 

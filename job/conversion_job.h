@@ -46,8 +46,8 @@ class ConversionJob {
   // than its source, is placed all the same (the command line's --force);
   // by default the source stays as it is.
   void PlaceAnyway(bool place) { placeAnyway_ = place; }
-  // The track chunks of each file are converted on this many workers (by
-  // default one per core).
+  // The track chunks of each file are scanned and converted on this many
+  // workers (by default one per core).
   void TrackWorkers(int workers) { trackWorkers_ = workers; }
   // Whether the source's notes are counted on a thread of their own while
   // the conversion runs (by default), or after it: where other files keep

@@ -206,10 +206,10 @@ bool OpenOut(OutStream* out, const std::string& path) {
   return out->IsOpen();
 }
 
-PassResult ScanFile(Engine& engine, const std::string& path) {
+PassResult ScanFile(Engine& engine, const std::string& path, int workers) {
   InStream file;
   OpenIn(&file, path);
-  return engine.ScanTracks(file);
+  return engine.ScanTracks(file, workers);
 }
 
 namespace {

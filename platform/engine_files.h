@@ -39,9 +39,9 @@ class ScratchFilesIn : public ScratchFiles {
   std::string dir_;
 };
 
-// The scan and the passes on files; the output is created only when the
-// input opens.
-PassResult ScanFile(Engine& engine, const std::string& path);
+// The scan (on up to `workers` threads) and the passes on files; the output
+// is created only when the input opens.
+PassResult ScanFile(Engine& engine, const std::string& path, int workers = 1);
 PassResult FilterFile(Engine& engine, const std::string& inputPath, const std::string& outputPath);
 PassResult CompactFile(Engine& engine, const std::string& inputPath, const std::string& outputPath);
 // Both passes at once (Engine::Convert).

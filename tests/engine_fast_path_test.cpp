@@ -592,6 +592,24 @@ TEST(TrackPool, ForeignChunksStandWhereTheyStood) {
   }
 }
 
+// A file of one track: pass 2 reads behind pass 1 on a thread of its own,
+// whatever pass 1 comes back over (markers of held values and pedals), and
+// gives what the passes give one after the other.
+TEST(TrackPool, OneTrackOnTwoThreads) {
+  uint32_t seed = 7;
+  const Bytes track = SoundTrack(&seed, 600000);
+  // A volume held back on a silent channel comes back over its marker when
+  // a note sounds there, some hundred kilobytes later.
+  Bytes held = {0x00, 0xB1, 0x07, 0x64};
+  for (int i = 0; i < 20000; ++i) held.insert(held.end(), {0x00, 0x90, 0x3C, 0x40, 0x01, 0x80, 0x3C, 0x40});
+  held.insert(held.end(), {0x00, 0x91, 0x3C, 0x40, 0x01, 0x81, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00});
+  for (const Bytes& file : {SmfBytes(0, {track}), WithMacBinaryHeader(SmfBytes(1, {track})), SmfBytes(0, {held})}) {
+    for (const RuleSet& settings : {AllRules(), NoRules(), RuleSet::All().With(Rule::kP, false)}) {
+      for (std::size_t bound : {std::size_t{1}, std::size_t{1} << 20}) ExpectAsThePasses(file, settings, 2, bound);
+    }
+  }
+}
+
 TEST(TrackPool, FiveThousandTracks) {
   ExpectAsThePasses(SmfBytes(1, SoundTracks(0, 5000, 40, 1)), AllRules(), 8, 512);
 }
@@ -611,5 +629,32 @@ TEST(TrackPool, AReportThatThrowsStopsTheWorkers) {
   EXPECT_GT(scratch.made, 0);
   EXPECT_EQ(scratch.live, 0);
   for (std::size_t i = 1; i < stopping.progress.size(); ++i) EXPECT_GT(stopping.progress[i], stopping.progress[i - 1]);
+}
+
+// The same for a file of one track, stopped in pass 1 and in pass 2 (which
+// runs on a thread of its own).
+TEST(TrackPool, AReportThatThrowsStopsBothPassesOfOneTrack) {
+  struct Stop {};
+  struct Stopping : RecordingReport {
+    explicit Stopping(int at) : at(at) {}
+    void ReportProgress(int position) override {
+      RecordingReport::ReportProgress(position);
+      if (position >= at) throw Stop{};
+    }
+    int at;
+  };
+  uint32_t seed = 3;
+  const Bytes file = SmfBytes(0, {SoundTrack(&seed, 2000000)});
+  for (int at : {10, 75}) {
+    SCOPED_TRACE(at);
+    Stopping stopping(at);
+    MemoryScratch scratch;
+    EXPECT_THROW(ConvertAtOnce(file, AllRules(), 2, 4096, &scratch, &stopping), Stop);
+    EXPECT_GT(scratch.made, 0);
+    EXPECT_EQ(scratch.live, 0);
+    EXPECT_GE(stopping.progress.back(), at);
+    EXPECT_LT(stopping.progress.back(), 100);
+    for (std::size_t i = 1; i < stopping.progress.size(); ++i) EXPECT_GE(stopping.progress[i], stopping.progress[i - 1]);
+  }
 }
 }  // namespace velmora::test
