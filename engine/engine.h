@@ -44,8 +44,9 @@ class EngineReport {
 };
 
 // How Convert spreads a file over the machine: its track chunks on
-// `workers` threads (1, or a file of one track: the two passes one after the
-// other, as a damaged file always takes them). What the passes hold between
+// `workers` threads; a file of one track with pass 2 on a thread of its own
+// reading behind pass 1 (with 1 worker, the two passes one after the other,
+// as a damaged file always takes them). What the passes hold between
 // them stays in memory up to about `memory` bytes in all, and past that in
 // files of `scratch` (in memory when that is nullptr).
 struct ConvertOptions {

@@ -93,8 +93,11 @@ PassResult Passes::Convert(InStream& in, OutStream& out, const ConvertOptions& o
 // Pass 1 into a store, pass 2 from it. Where a stream did not open, pass 1
 // is handed `out` to report the failure as it reports its own output's.
 PassResult Passes::ConvertInOrder(InStream& in, OutStream& out, const ConvertOptions& options) {
+  // Two threads pay where pass 2 can read while pass 1 writes: behind the
+  // first few windows of pass 1's output.
+  constexpr int64_t kPipedSize = 4 * kStreamBuffer;
   if (options.workers > 1 && table_.trackCount == 1 && table_.chunksTrusted && table_.foreignChunks.empty() &&
-      in.IsOpen() && out.IsOpen())
+      in.IsOpen() && out.IsOpen() && in.Size() >= kPipedSize)
     return ConvertPiped(in, out, options);
   auto intermediate = std::make_shared<TrackStore>(std::make_shared<MemoryBudget>(options.memory), options.scratch);
   const std::string scratchName = options.scratch ? options.scratch->name() : "";

@@ -592,16 +592,17 @@ TEST(TrackPool, ForeignChunksStandWhereTheyStood) {
   }
 }
 
-// A file of one track: pass 2 reads behind pass 1 on a thread of its own,
-// whatever pass 1 comes back over (markers of held values and pedals), and
-// gives what the passes give one after the other.
+// A file of one track (of more than a few buffers): pass 2 reads behind
+// pass 1 on a thread of its own, whatever pass 1 comes back over (markers
+// of held values and pedals), and gives what the passes give one after the
+// other.
 TEST(TrackPool, OneTrackOnTwoThreads) {
   uint32_t seed = 7;
   const Bytes track = SoundTrack(&seed, 600000);
   // A volume held back on a silent channel comes back over its marker when
   // a note sounds there, some hundred kilobytes later.
   Bytes held = {0x00, 0xB1, 0x07, 0x64};
-  for (int i = 0; i < 20000; ++i) held.insert(held.end(), {0x00, 0x90, 0x3C, 0x40, 0x01, 0x80, 0x3C, 0x40});
+  for (int i = 0; i < 50000; ++i) held.insert(held.end(), {0x00, 0x90, 0x3C, 0x40, 0x01, 0x80, 0x3C, 0x40});
   held.insert(held.end(), {0x00, 0x91, 0x3C, 0x40, 0x01, 0x81, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00});
   for (const Bytes& file : {SmfBytes(0, {track}), WithMacBinaryHeader(SmfBytes(1, {track})), SmfBytes(0, {held})}) {
     for (const RuleSet& settings : {AllRules(), NoRules(), RuleSet::All().With(Rule::kP, false)}) {
