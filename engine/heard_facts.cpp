@@ -1,13 +1,12 @@
 // The walk that gathers the heard facts of the shared channels: for each
 // of them, on a thread of its own, it reads the track chunks that use it
-// once more, keeps their value events, and merges them in time order.
+// once more, keeps its notes and value events, and merges them in time order.
 #include "engine/heard_facts.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <thread>
-#include <tuple>
 
 #include "engine/channel_rules.h"
 #include "engine/event_window.h"
@@ -413,7 +412,6 @@ void DecideSilences(const ChannelItems& kept, const std::vector<uint64_t>& syste
 // tick it goes down to the tick it goes up, whichever tracks move it.
 struct Press {
   uint64_t down = 0, up = 0;
-  int downTrack = -1;  // the one track that pressed it; -1: several
   bool open = true;    // not yet released
   bool kept = false;   // stays as it is (the source's events)
   std::vector<Decided> events;  // its sustain events and the note-offs it holds
@@ -483,14 +481,14 @@ bool DecidePresses(const ChannelItems& kept, const std::vector<uint64_t>& system
     bool closed = false;
     for (const AtTick& t : tick) {
       const bool pedal = t.e.kind == kPedalItem || t.e.kind == kResetAllItem;
-      if (!pedal && (pedalTrack < 0 || t.track != pedalTrack)) continue;
+      const bool note = t.e.kind == kNoteOnItem || t.e.kind == kNoteOffItem;
+      if (!pedal && (!note || pedalTrack < 0 || t.track != pedalTrack)) continue;
       if (pedal) {
         const bool isDown = t.e.kind == kPedalItem && t.e.value >= 64;
         if (isDown && !down) {
           presses->emplace_back();
           opened = &presses->back();
           opened->down = at;
-          opened->downTrack = pedalTrack;
           opened->kept = std::any_of(systemResets.begin(), systemResets.end(), [at](uint64_t r) { return r >= at; });
           down = true;
         }

@@ -1,9 +1,11 @@
 // What a player hears on the channels that several track chunks share,
 // gathered before the passes by a walk of its own over the whole file in
-// time order: which controller and pitch bend events repeat the value the
-// channel holds as heard, across all tracks. Each track's conversion reads
-// these facts and never changes them, so the tracks still convert on their
-// own.
+// time order, and what p, delmulti and innoteoff may do there without
+// changing it: the controller and pitch bend events that repeat the value
+// the channel holds as heard, the values no note hears, the presses of the
+// sustain pedal whose note-offs can be written at the release. Each
+// track's conversion reads these facts and never changes them, so the
+// tracks still convert on their own.
 #ifndef VELMORA_ENGINE_HEARD_FACTS_H
 #define VELMORA_ENGINE_HEARD_FACTS_H
 
@@ -37,9 +39,10 @@ struct HeardDecision {
 };
 
 // The bound on what the walk keeps of one shared channel while it merges
-// its tracks: events of value controllers, pitch bends and controller 121,
-// 16 bytes each (8 MB a channel). A channel with more falls back to the
-// channel rules standing aside. The channels are merged on as many threads
+// its tracks: its notes and the events of value controllers, pitch bend,
+// the sustain pedal and controller 121, 16 bytes each (8 MB a channel). A
+// first walk counts them: a channel with more falls back to p, delmulti
+// and innoteoff standing aside. The channels are merged on as many threads
 // as there are cores, so the walk keeps at most that many channels' worth
 // at once.
 constexpr std::size_t kHeardEventsMax = std::size_t{1} << 19;
