@@ -33,8 +33,17 @@ bool TrackStore::Grow(std::size_t end) {
 }
 
 void TrackStore::ReleasePages() {
-  for (unsigned char* page : pages_) budget_->Give(page);
+  for (unsigned char* page : pages_)
+    if (page) budget_->Give(page);
   pages_.clear();
+}
+
+void TrackStore::Forget(int64_t end) {
+  for (std::size_t page = 1; page < pages_.size() && static_cast<int64_t>((page + 1) * kPage) <= end; ++page) {
+    if (!pages_[page]) continue;
+    budget_->Give(pages_[page]);
+    pages_[page] = nullptr;
+  }
 }
 
 bool TrackStore::WriteAt(int64_t pos, const unsigned char* from, std::size_t count) {
@@ -44,7 +53,7 @@ bool TrackStore::WriteAt(int64_t pos, const unsigned char* from, std::size_t cou
     bool moved = file_ != nullptr;
     for (std::size_t page = 0; moved && page * kPage < static_cast<std::size_t>(written_); ++page) {
       const std::size_t bytes = std::min(kPage, static_cast<std::size_t>(written_) - page * kPage);
-      moved = file_->WriteAt(static_cast<int64_t>(page * kPage), pages_[page], bytes);
+      if (pages_[page]) moved = file_->WriteAt(static_cast<int64_t>(page * kPage), pages_[page], bytes);
     }
     if (!moved) {
       file_.reset();
@@ -146,6 +155,10 @@ std::size_t PipeStore::ReadAt(int64_t pos, unsigned char* to, std::size_t count)
   more_.wait(lock, [&] { return finished_ || committed_ > pos; });
   if (pos < 0 || pos >= committed_) return 0;
   count = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(count), committed_ - pos));
+  // The reader goes forward (but for a step back of a few bytes), and the
+  // writer changes nothing it has committed but the first page's header:
+  // what lies a page behind this read is done with.
+  store_.Forget(pos - static_cast<int64_t>(MemoryBudget::kPage));
   return store_.ReadAt(pos, to, count);
 }
 

@@ -72,6 +72,9 @@ class TrackStore : public ByteSource {
   std::size_t ReadAt(int64_t pos, unsigned char* to, std::size_t count) override;
   int64_t Size() const override { return size_; }
   bool spilled() const { return file_ != nullptr; }
+  // The bytes before `end`, but for the first page's, are neither read nor
+  // written again: their memory goes back to the budget.
+  void Forget(int64_t end);
 
  private:
   // Memory comes in the budget's pages, which never move.
