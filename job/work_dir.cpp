@@ -33,8 +33,9 @@ void RemoveHeldWorkDir(const std::string& dir, platform::LockHandle lock) {
 
 // Removes every work dir in `temp` whose run is gone: its lock can be taken,
 // or it has none and is empty (a removal cut short) or old. One whose run
-// still holds its lock stays; so does one just made, which holds the lock
-// file it is making ("velmora.lock.new") until it has its lock.
+// still holds its lock stays; so does one just made, which is empty until
+// it holds the lock file it is making ("velmora.lock.new"), and then holds
+// that until it has its lock.
 void RemoveDeadWorkDirs(const std::string& temp) {
   for (const std::string& name : platform::FindFiles(temp + kPrefix + "*")) {
     if (!IsWorkDirName(name)) continue;
@@ -43,10 +44,11 @@ void RemoveDeadWorkDirs(const std::string& temp) {
     const platform::LockHandle taken = platform::TakeLockFile(lock);
     if (taken != platform::kNoLock) {
       RemoveHeldWorkDir(dir, taken);
-    } else if (platform::IsDirectory(dir) && !platform::FileExists(lock) &&
-               (platform::FindFiles(platform::JoinPath(dir, "*")).empty() ||
-                platform::DirectoryAge(dir) >= kLocklessWorkDirAge)) {
-      platform::RemoveTree(dir);
+    } else if (platform::IsDirectory(dir) && !platform::FileExists(lock)) {
+      // An empty one goes only as long as it is empty: another run may
+      // have just made it and be making its lock there.
+      if (!platform::RemoveEmptyDir(dir) && platform::DirectoryAge(dir) >= kLocklessWorkDirAge)
+        platform::RemoveTree(dir);
     }
   }
 }
@@ -64,8 +66,10 @@ WorkDir CreateWorkDir() {
     if (!platform::CreateDir(dir)) continue;
     workDir.lock = platform::CreateLockFile(platform::JoinPath(dir, kWorkDirLock));
     if (workDir.lock == platform::kNoLock) {
-      // Without its lock the directory would look like a dead run's.
-      platform::RemoveTree(dir);
+      // Without its lock the directory would look like a dead run's. It may
+      // be another run's already: a run that found it empty removed it, and
+      // that run made it anew; then it is not empty, and stays.
+      platform::RemoveEmptyDir(dir);
       continue;
     }
     workDir.path = platform::JoinPath(dir, "");

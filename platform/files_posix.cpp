@@ -99,6 +99,8 @@ static int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
 
 void RemoveTree(const std::string& path) { nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
 
+bool RemoveEmptyDir(const std::string& path) { return rmdir(path.c_str()) == 0; }
+
 long long DirectoryAge(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
@@ -109,11 +111,14 @@ long long DirectoryAge(const std::string& path) {
 LockHandle CreateLockFile(const std::string& path) {
   // Made and locked under another name first: a file that could be seen
   // before flock holds it would look like the lock of a run that is gone.
+  // It takes its name only where none stands: of two runs in one folder,
+  // one has the lock.
   const std::string fresh = path + ".new";
   int fd = open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return kNoLock;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || rename(fresh.c_str(), path.c_str()) != 0) {
-    unlink(fresh.c_str());
+  const bool held = flock(fd, LOCK_EX | LOCK_NB) == 0 && link(fresh.c_str(), path.c_str()) == 0;
+  unlink(fresh.c_str());
+  if (!held) {
     close(fd);
     return kNoLock;
   }

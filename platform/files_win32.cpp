@@ -79,6 +79,8 @@ void RemoveTree(const std::string& path) {
   SHFileOperationW(&operation);
 }
 
+bool RemoveEmptyDir(const std::string& path) { return RemoveDirectoryW(Utf16(path).c_str()) != 0; }
+
 long long DirectoryAge(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(Utf16(path).c_str(), GetFileExInfoStandard, &data) ||

@@ -58,6 +58,9 @@ std::string MakeTempFile(const std::string& dir, const std::string& prefix);
 bool CreateDir(const std::string& path);
 // Deletes a directory and everything in it, silently.
 void RemoveTree(const std::string& path);
+// Deletes the directory `path` if it is empty, in one step: an entry made
+// in it meanwhile keeps it. False when it is not removed.
+bool RemoveEmptyDir(const std::string& path);
 // Seconds since an entry was last made or removed in the directory `path`;
 // -1 when it is no directory.
 long long DirectoryAge(const std::string& path);
@@ -69,7 +72,8 @@ long long DirectoryAge(const std::string& path);
 using LockHandle = long long;
 constexpr LockHandle kNoLock = -1;
 // Creates the lock file `path` in a folder the caller has just made and
-// holds it; it appears already held. kNoLock when it cannot be made.
+// holds it; it appears already held. kNoLock when it cannot be made, or a
+// file of that name is there already.
 LockHandle CreateLockFile(const std::string& path);
 // Holds the existing lock file `path` that no process holds any more;
 // kNoLock while one does, or when there is no such file.

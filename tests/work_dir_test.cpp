@@ -2,7 +2,12 @@
 #include <gtest/gtest.h>
 #include <utime.h>
 
+#include <atomic>
 #include <ctime>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "job/work_dir.h"
 #include "platform/platform.h"
@@ -111,6 +116,43 @@ TEST_F(WorkDirTest, WithEveryNameTakenTheTemporaryFolderServesAndStays) {
   EXPECT_EQ(RemoveWorkDir(work), 1);
   EXPECT_EQ(ReadText(tmp.File("other-program.tmp")), "not ours");
   EXPECT_EQ(ListDir(tmp.path()).size(), 1001u);
+}
+
+// Runs that start and end side by side (each thread stands for a run: a
+// lock is held by the open file, not by the process) each have a directory
+// of their own for as long as they live, while each looks for the
+// directories of runs that are gone.
+TEST_F(WorkDirTest, RunsSideBySideEachKeepADirectoryOfTheirOwn) {
+  std::mutex mutex;
+  std::set<std::string> live;
+  std::atomic<int> faults{0};
+  auto run = [&] {
+    for (int i = 0; i < 150; ++i) {
+      WorkDir work = CreateWorkDir();
+      if (!work.own) {
+        ++faults;
+        continue;
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!live.insert(work.path).second) ++faults;  // another live run has it
+      }
+      const std::string file = work.path + "velm0001.tmp";
+      WriteText(file, "a conversion's");
+      std::this_thread::yield();
+      if (!platform::FileExists(file) || !platform::FileExists(work.path + kWorkDirLock)) ++faults;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        live.erase(work.path);
+      }
+      RemoveWorkDir(work);
+    }
+  };
+  std::vector<std::thread> runs;
+  for (int t = 0; t < 8; ++t) runs.emplace_back(run);
+  for (std::thread& t : runs) t.join();
+  EXPECT_EQ(faults.load(), 0);
+  EXPECT_TRUE(ListDir(tmp.path()).empty());
 }
 
 }  // namespace

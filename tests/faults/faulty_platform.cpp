@@ -50,6 +50,7 @@ std::string MakeTempFile(const std::string& dir, const std::string& prefix) {
 
 bool CreateDir(const std::string& path) { return real_platform::CreateDir(path); }
 void RemoveTree(const std::string& path) { real_platform::RemoveTree(path); }
+bool RemoveEmptyDir(const std::string& path) { return real_platform::RemoveEmptyDir(path); }
 long long DirectoryAge(const std::string& path) { return real_platform::DirectoryAge(path); }
 LockHandle CreateLockFile(const std::string& path) { return real_platform::CreateLockFile(path); }
 LockHandle TakeLockFile(const std::string& path) { return real_platform::TakeLockFile(path); }
