@@ -51,6 +51,9 @@ struct ChannelItems {
   };
   std::vector<Run> runs;
   uint64_t used[2] = {};  // the controllers the channel uses
+  // What the rules asked for need: the values (delmulti, innoteoff), the
+  // notes and the pedal (p, innoteoff).
+  bool values = true, notes = true;
   // A first walk only counts what a second keeps.
   bool counting = false;
   std::size_t counted = 0;
@@ -70,15 +73,15 @@ inline bool Keep(unsigned status, unsigned d1, unsigned d2, uint64_t tick, uint3
   if ((d1 | d2) >= 0x80) return false;
   const unsigned type = status & 0xF0;
   if (type == 0xE0) {
-    kept->Add({tick, pos, static_cast<uint16_t>(d1 | d2 << 7), kPitchBendSlot, kValueItem});
+    if (kept->values) kept->Add({tick, pos, static_cast<uint16_t>(d1 | d2 << 7), kPitchBendSlot, kValueItem});
   } else if (type == 0xB0) {
     kept->used[d1 >> 6] |= uint64_t{1} << (d1 & 63);
     const unsigned char of = kControllerClass.of[d1];
-    if (of == kValueRules || of == kResetAll || of == kPedal) {
+    if ((of == kValueRules && kept->values) || of == kResetAll || (of == kPedal && kept->notes)) {
       const uint8_t kind = of == kValueRules ? kValueItem : of == kPedal ? kPedalItem : kResetAllItem;
       kept->Add({tick, pos, static_cast<uint16_t>(d2), static_cast<uint8_t>(d1), kind});
     }
-  } else if (type == 0x80 || type == 0x90) {
+  } else if ((type == 0x80 || type == 0x90) && kept->notes) {
     const uint8_t kind = type == 0x90 && d2 > 0 ? kNoteOnItem : kNoteOffItem;
     kept->Add({tick, pos, 0, static_cast<uint8_t>(d1), kind});
   }
@@ -577,11 +580,12 @@ bool DecidePresses(const ChannelItems& kept, const std::vector<uint64_t>& system
 
 }  // namespace
 
-void GatherHeardFacts(InStream& file, TrackTable* table, std::size_t bound) {
+void GatherHeardFacts(InStream& file, TrackTable* table, RuleSet rules, std::size_t bound) {
   HeardFacts& facts = table->heard;
   facts.Clear();
   const uint16_t shared = table->sharedChannels;
-  if (shared == 0) return;
+  const bool repeats = rules[Rule::kDelmulti], presses = rules[Rule::kP], silences = rules[Rule::kInnoteoff];
+  if (shared == 0 || !(repeats || presses || silences)) return;
   facts.fellBack = shared;
   if (!table->chunksTrusted || !file.source()) return;
 
@@ -592,12 +596,14 @@ void GatherHeardFacts(InStream& file, TrackTable* table, std::size_t bound) {
   // Each shared channel on its own: its tracks walked, each on a stream of
   // its own, and merged.
   std::vector<Decided> decided[kChannels];
-  std::vector<Press> presses[kChannels];
+  std::vector<Press> pressesOf[kChannels];
   std::atomic<bool> odd{false};
   std::atomic<unsigned> decidedChannels{shared};
   ForEach(kChannels, static_cast<std::size_t>(file.Size()), [&](int c) {
     if (!((shared >> c) & 1)) return;
     ChannelItems kept;
+    kept.values = repeats || silences;
+    kept.notes = presses || silences;
     InStream in;
     in.Open(file.source(), file.name());
     // The tracks walked twice: to count, then, if the channel fits, to keep.
@@ -621,17 +627,17 @@ void GatherHeardFacts(InStream& file, TrackTable* table, std::size_t bound) {
       }
       if (counting) kept.items.reserve(kept.counted);
     }
-    DecideRepeats(kept, systemResets, c, &decided[c]);
-    DecideSilences(kept, systemResets, *table, c, &decided[c]);
+    if (repeats) DecideRepeats(kept, systemResets, c, &decided[c]);
+    if (silences) DecideSilences(kept, systemResets, *table, c, &decided[c]);
     std::vector<Decided> loose;
-    if (DecidePresses(kept, systemResets, c, &presses[c], &loose))
+    if (presses && DecidePresses(kept, systemResets, c, &pressesOf[c], &loose))
       decided[c].insert(decided[c].end(), loose.begin(), loose.end());
   });
   if (odd) return;
   facts.decisions.resize(table->trackCount);
   for (int c = 0; c < kChannels; ++c) {
     for (const Decided& d : decided[c]) facts.decisions[d.track].push_back(d.decision);
-    for (const Press& p : presses[c]) {
+    for (const Press& p : pressesOf[c]) {
       if (p.kept) continue;
       const int32_t id = static_cast<int32_t>(facts.pressTracks.size());
       facts.pressTracks.push_back(p.tracks);

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/rules.h"
+
 namespace velmora {
 
 class InStream;
@@ -65,10 +67,12 @@ struct HeardFacts {
   }
 };
 
-// Fills table->heard for a scanned file whose chunks are trusted; leaves
-// it empty (every shared channel falling back) for any other. `bound`:
-// the events kept at most of one channel.
-void GatherHeardFacts(InStream& file, TrackTable* table, std::size_t bound = kHeardEventsMax);
+// Fills table->heard for a scanned file whose chunks are trusted, with
+// what `rules` ask for (p, delmulti, innoteoff: nothing without them);
+// leaves it empty (every shared channel falling back) for any other file.
+// `bound`: the events kept at most of one channel. A track whose own rules
+// turn on one of them later finds no facts for it and stands aside.
+void GatherHeardFacts(InStream& file, TrackTable* table, RuleSet rules, std::size_t bound = kHeardEventsMax);
 
 }  // namespace velmora
 

@@ -246,7 +246,7 @@ PassResult Passes::ScanTracks(InStream& file) {
   // The tracks below the first listed one too: the rules the user chose act
   // on every track chunk.
   t.options.assign(t.trackCount, rules_.TrackRules());
-  GatherHeardFacts(file, &t);
+  GatherHeardFacts(file, &t, rules_);
   return kScanOk;
 }
 
