@@ -1,6 +1,7 @@
-// The walk that gathers the heard facts of the shared channels: for each
-// of them, on a thread of its own, it reads the track chunks that use it
-// once more, keeps its notes and value events, and merges them in time order.
+// The walk that gathers the heard facts of the shared channels: it reads
+// the track chunks once more (each on a thread of its own), keeps the
+// notes and value events of those channels, and merges each channel's in
+// time order (each on a thread of its own).
 #include "engine/heard_facts.h"
 
 #include <algorithm>
@@ -40,61 +41,70 @@ bool KeptByResetAll(int slot) {
   return slot < 64 && ((kKeptByResetAll >> slot) & 1);
 }
 
-// What the walk keeps of one channel: the events of each of its tracks,
-// one run after the other, each in time order.
-struct ChannelItems {
-  std::vector<Item> items;
-  struct Run {
-    int track;
-    std::size_t begin, end;
-    uint64_t endTick;  // of the track's end-of-track event
-  };
-  std::vector<Run> runs;
-  uint64_t used[2] = {};  // the controllers the channel uses
+// What the walk keeps of one track chunk, channel by channel. A first
+// walk only counts what a second keeps of the channels that fit.
+struct TrackItems {
+  struct Of {
+    std::vector<Item> items;
+    std::size_t counted = 0;
+    uint64_t used[2] = {};  // the controllers the channel uses
+  } of[kChannels];
+  uint64_t endTick = ~uint64_t{0};  // of the track's end-of-track event
+  uint16_t keeping = 0;             // the channels whose events it keeps
+  bool counting = true;
   // What the rules asked for need: the values (delmulti, innoteoff), the
   // notes and the pedal (p, innoteoff).
   bool values = true, notes = true;
-  // A first walk only counts what a second keeps.
-  bool counting = false;
-  std::size_t counted = 0;
-  std::size_t Size() const { return counting ? counted : items.size(); }
-  void Add(const Item& e) {
+  void Add(unsigned c, const Item& e) {
     if (counting) {
-      ++counted;
+      ++of[c].counted;
     } else {
-      items.push_back(e);
+      of[c].items.push_back(e);
     }
   }
 };
 
+// One channel's events, each track's a run in time order.
+struct ChannelItems {
+  struct Run {
+    int track;
+    const Item* begin;
+    const Item* end;
+    uint64_t endTick;  // of the track's end-of-track event
+  };
+  std::vector<Run> runs;
+  uint64_t used[2] = {};  // the controllers the channel uses
+};
+
 // Keeps a channel event: false for a data byte of 80 or above, which the
 // passes copy untouched.
-inline bool Keep(unsigned status, unsigned d1, unsigned d2, uint64_t tick, uint32_t pos, ChannelItems* kept) {
+inline bool Keep(unsigned status, unsigned d1, unsigned d2, uint64_t tick, uint32_t pos, TrackItems* kept) {
   if ((d1 | d2) >= 0x80) return false;
+  const unsigned c = status & 0x0F;
   const unsigned type = status & 0xF0;
   if (type == 0xE0) {
-    if (kept->values) kept->Add({tick, pos, static_cast<uint16_t>(d1 | d2 << 7), kPitchBendSlot, kValueItem});
+    if (kept->values) kept->Add(c, {tick, pos, static_cast<uint16_t>(d1 | d2 << 7), kPitchBendSlot, kValueItem});
   } else if (type == 0xB0) {
-    kept->used[d1 >> 6] |= uint64_t{1} << (d1 & 63);
+    kept->of[c].used[d1 >> 6] |= uint64_t{1} << (d1 & 63);
     const unsigned char of = kControllerClass.of[d1];
     if ((of == kValueRules && kept->values) || of == kResetAll || (of == kPedal && kept->notes)) {
       const uint8_t kind = of == kValueRules ? kValueItem : of == kPedal ? kPedalItem : kResetAllItem;
-      kept->Add({tick, pos, static_cast<uint16_t>(d2), static_cast<uint8_t>(d1), kind});
+      kept->Add(c, {tick, pos, static_cast<uint16_t>(d2), static_cast<uint8_t>(d1), kind});
     }
   } else if ((type == 0x80 || type == 0x90) && kept->notes) {
     const uint8_t kind = type == 0x90 && d2 > 0 ? kNoteOnItem : kNoteOffItem;
-    kept->Add({tick, pos, 0, static_cast<uint8_t>(d1), kind});
+    kept->Add(c, {tick, pos, 0, static_cast<uint8_t>(d1), kind});
   }
   return true;
 }
 
 // Steps over the events of one track chunk, channel events straight from
-// the buffer while it holds them whole, and keeps those of `channel`, up
-// to about `bound` in all. False when the track holds anything the passes
-// might read otherwise than this walk (bytes with no status, statuses F1
-// to FE, data bytes of 80 or above on the channel).
-bool GatherTrack(InStream& file, int64_t start, int64_t end, unsigned channel, std::size_t bound,
-                 ChannelItems* kept, uint64_t* endTick) {
+// the buffer while it holds them whole, and keeps (or counts) those of
+// the channels kept->keeping. False when the track holds anything the
+// passes might read otherwise than this walk (bytes with no status,
+// statuses F1 to FE, data bytes of 80 or above on those channels).
+bool GatherTrack(InStream& file, int64_t start, int64_t end, TrackItems* kept) {
+  const unsigned channels = kept->keeping;
   file.Seek(start);
   uint64_t tick = 0;
   unsigned running = 0xFF;
@@ -117,13 +127,13 @@ bool GatherTrack(InStream& file, int64_t start, int64_t end, unsigned channel, s
       const bool two = HasTwoDataBytes(status);
       tick += QuantityValue(head, length);
       running = status;
-      if ((status & 0x0F) == channel &&
+      if (((channels >> (status & 0x0F)) & 1) &&
           !Keep(status, d[0], two ? d[1] : 0, tick, static_cast<uint32_t>(base + (p - p0)), kept))
         return false;
       p = d + 1 + two;
     }
     file.SetCursor(p);
-    if (file.Tell() >= end || kept->Size() > bound) break;
+    if (file.Tell() >= end) break;
     // One event byte by byte.
     const uint32_t pos = static_cast<uint32_t>(file.Tell() - start);
     int b = file.Get();
@@ -142,7 +152,7 @@ bool GatherTrack(InStream& file, int64_t start, int64_t end, unsigned channel, s
     if (d1 < 0) return false;
     if (status == 0xFF) {
       if (d1 == 0x2F) {
-        *endTick = tick;
+        kept->endTick = tick;
         break;
       }
       file.Skip(Passes::ReadVarLen(file, file.Get()));
@@ -153,7 +163,7 @@ bool GatherTrack(InStream& file, int64_t start, int64_t end, unsigned channel, s
     } else {
       const int d2 = HasTwoDataBytes(static_cast<unsigned>(status)) ? file.Get() : 0;
       if (d2 < 0) return false;
-      if (static_cast<unsigned>(status & 0x0F) == channel &&
+      if (((channels >> (status & 0x0F)) & 1) &&
           !Keep(static_cast<unsigned>(status), static_cast<unsigned>(d1), static_cast<unsigned>(d2), tick, pos, kept))
         return false;
     }
@@ -218,7 +228,7 @@ void ForEachTick(const ChannelItems& kept, const OnTick& onTick) {
   };
   std::vector<Cursor> heap;
   for (const ChannelItems::Run& run : kept.runs)
-    if (run.end > run.begin) heap.push_back({&kept.items[run.begin], kept.items.data() + run.end, run.track});
+    if (run.end > run.begin) heap.push_back({run.begin, run.end, run.track});
   std::make_heap(heap.begin(), heap.end(), later);
   std::vector<AtTick> tick;
   while (!heap.empty()) {
@@ -593,39 +603,49 @@ void GatherHeardFacts(InStream& file, TrackTable* table, RuleSet rules, std::siz
   for (const SystemReset& r : table->systemResets) systemResets.push_back(r.tick);
   std::sort(systemResets.begin(), systemResets.end());
 
-  // Each shared channel on its own: its tracks walked, each on a stream of
-  // its own, and merged.
+  // The tracks walked twice, each on a stream of its own: to count what
+  // each shared channel holds, then to keep the channels that fit.
+  const int tracks = table->trackCount;
+  std::vector<TrackItems> items(tracks);
+  std::atomic<bool> odd{false};
+  auto walk = [&](uint16_t channels, bool counting) {
+    ForEach(tracks, static_cast<std::size_t>(file.Size()), [&](int t) {
+      TrackItems& kept = items[t];
+      kept.keeping = static_cast<uint16_t>(channels & table->ChannelsOf(t));
+      kept.counting = counting;
+      kept.values = repeats || silences;
+      kept.notes = presses || silences;
+      if (kept.keeping == 0) return;
+      for (int c = 0; c < kChannels; ++c)
+        if (!counting && ((kept.keeping >> c) & 1)) kept.of[c].items.reserve(kept.of[c].counted);
+      InStream in;
+      in.Open(file.source(), file.name());
+      const int64_t start = table->lengthFieldPos[t] + 4;
+      if (!GatherTrack(in, start, start + table->LengthBeforeOf(t), &kept)) odd = true;
+    });
+  };
+  walk(shared, true);
+  if (odd) return;
+  unsigned fit = shared;
+  for (int c = 0; c < kChannels; ++c) {
+    std::size_t count = 0;
+    for (const TrackItems& track : items) count += track.of[c].counted;
+    if (count > bound) fit &= ~(1u << c);
+  }
+  walk(static_cast<uint16_t>(fit), false);
+
+  // Each channel decided on its own.
   std::vector<Decided> decided[kChannels];
   std::vector<Press> pressesOf[kChannels];
-  std::atomic<bool> odd{false};
-  std::atomic<unsigned> decidedChannels{shared};
   ForEach(kChannels, static_cast<std::size_t>(file.Size()), [&](int c) {
-    if (!((shared >> c) & 1)) return;
+    if (!((fit >> c) & 1)) return;
     ChannelItems kept;
-    kept.values = repeats || silences;
-    kept.notes = presses || silences;
-    InStream in;
-    in.Open(file.source(), file.name());
-    // The tracks walked twice: to count, then, if the channel fits, to keep.
-    for (const bool counting : {true, false}) {
-      kept.counting = counting;
-      for (int t = 0; t < table->trackCount && kept.Size() <= bound; ++t) {
-        if (!((table->ChannelsOf(t) >> c) & 1)) continue;
-        const std::size_t begin = kept.items.size();
-        const int64_t start = table->lengthFieldPos[t] + 4;
-        uint64_t endTick = ~uint64_t{0};
-        if (!GatherTrack(in, start, start + table->LengthBeforeOf(t), static_cast<unsigned>(c), bound, &kept,
-                         &endTick)) {
-          odd = true;
-          return;
-        }
-        if (!counting) kept.runs.push_back({t, begin, kept.items.size(), endTick});
-      }
-      if (kept.Size() > bound) {
-        decidedChannels &= ~(1u << c);
-        return;
-      }
-      if (counting) kept.items.reserve(kept.counted);
+    for (int t = 0; t < tracks; ++t) {
+      if (!((items[t].keeping >> c) & 1)) continue;
+      const TrackItems::Of& of = items[t].of[c];
+      kept.runs.push_back({t, of.items.data(), of.items.data() + of.items.size(), items[t].endTick});
+      kept.used[0] |= of.used[0];
+      kept.used[1] |= of.used[1];
     }
     if (repeats) DecideRepeats(kept, systemResets, c, &decided[c]);
     if (silences) DecideSilences(kept, systemResets, *table, c, &decided[c]);
@@ -657,8 +677,8 @@ void GatherHeardFacts(InStream& file, TrackTable* table, RuleSet rules, std::siz
                             [](const HeardDecision& x, const HeardDecision& y) { return x.pos == y.pos; }),
                 track.end());
   }
-  facts.inTimeOrder = static_cast<uint16_t>(decidedChannels.load());
-  facts.fellBack = static_cast<uint16_t>(shared & ~decidedChannels.load());
+  facts.inTimeOrder = static_cast<uint16_t>(fit);
+  facts.fellBack = static_cast<uint16_t>(shared & ~fit);
 }
 
 }  // namespace velmora

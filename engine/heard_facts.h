@@ -42,11 +42,9 @@ struct HeardDecision {
 
 // The bound on what the walk keeps of one shared channel while it merges
 // its tracks: its notes and the events of value controllers, pitch bend,
-// the sustain pedal and controller 121, 16 bytes each (8 MB a channel). A
-// first walk counts them: a channel with more falls back to p, delmulti
-// and innoteoff standing aside. The channels are merged on as many threads
-// as there are cores, so the walk keeps at most that many channels' worth
-// at once.
+// the sustain pedal and controller 121, 16 bytes each (8 MB a channel, 128
+// MB for all sixteen at most). A first walk counts them: a channel with
+// more falls back to p, delmulti and innoteoff standing aside.
 constexpr std::size_t kHeardEventsMax = std::size_t{1} << 19;
 
 struct HeardFacts {
