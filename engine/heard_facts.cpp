@@ -212,11 +212,15 @@ struct AtTick {
   int track;
 };
 
-// Calls onTick(tick, events) for each tick of the channel's events, the
-// tracks merged in time order: the events of one tick of all tracks, in
-// the order of their tracks, each track's in its own order.
-template <typename OnTick>
-void ForEachTick(const ChannelItems& kept, const OnTick& onTick) {
+// A channel's events, its tracks merged in time order: the events of one
+// tick of all tracks, in the order of their tracks, each track's in its
+// own order; `ticks` holds where each tick's events begin.
+struct Merged {
+  std::vector<AtTick> events;
+  std::vector<std::size_t> ticks;
+};
+
+Merged MergeInTimeOrder(const ChannelItems& kept) {
   struct Cursor {
     const Item* at;
     const Item* end;
@@ -226,25 +230,47 @@ void ForEachTick(const ChannelItems& kept, const OnTick& onTick) {
   auto later = [](const Cursor& x, const Cursor& y) {
     return x.at->tick != y.at->tick ? x.at->tick > y.at->tick : x.track > y.track;
   };
+  Merged merged;
   std::vector<Cursor> heap;
-  for (const ChannelItems::Run& run : kept.runs)
+  std::size_t count = 0;
+  for (const ChannelItems::Run& run : kept.runs) {
     if (run.end > run.begin) heap.push_back({run.begin, run.end, run.track});
+    count += static_cast<std::size_t>(run.end - run.begin);
+  }
+  merged.events.reserve(count);
   std::make_heap(heap.begin(), heap.end(), later);
-  std::vector<AtTick> tick;
   while (!heap.empty()) {
     const uint64_t at = heap.front().at->tick;
-    tick.clear();
+    merged.ticks.push_back(merged.events.size());
     while (!heap.empty() && heap.front().at->tick == at) {
       std::pop_heap(heap.begin(), heap.end(), later);
       Cursor& c = heap.back();
-      for (; c.at != c.end && c.at->tick == at; ++c.at) tick.push_back({*c.at, c.track});
+      for (; c.at != c.end && c.at->tick == at; ++c.at) merged.events.push_back({*c.at, c.track});
       if (c.at == c.end) {
         heap.pop_back();
       } else {
         std::push_heap(heap.begin(), heap.end(), later);
       }
     }
-    onTick(at, tick);
+  }
+  return merged;
+}
+
+// The events of one tick.
+struct TickEvents {
+  const AtTick* first;
+  const AtTick* last;
+  const AtTick* begin() const { return first; }
+  const AtTick* end() const { return last; }
+};
+
+// Calls onTick(tick, events) for each tick of the merged events, in order.
+template <typename OnTick>
+void ForEachTick(const Merged& merged, const OnTick& onTick) {
+  const AtTick* events = merged.events.data();
+  for (std::size_t i = 0; i < merged.ticks.size(); ++i) {
+    const std::size_t end = i + 1 < merged.ticks.size() ? merged.ticks[i + 1] : merged.events.size();
+    onTick(events[merged.ticks[i]].e.tick, TickEvents{events + merged.ticks[i], events + end});
   }
 }
 
@@ -256,8 +282,8 @@ void ForEachTick(const ChannelItems& kept, const OnTick& onTick) {
 // reset on the channel (controller 121, a system reset) decides nothing,
 // and leaves what the reset sets unknown. `systemResets`: their ticks, in
 // order.
-void DecideRepeats(const ChannelItems& kept, const std::vector<uint64_t>& systemResets, int channel,
-                   std::vector<Decided>* out) {
+void DecideRepeats(const ChannelItems& kept, const Merged& merged, const std::vector<uint64_t>& systemResets,
+                   int channel, std::vector<Decided>* out) {
   bool decided[kPitchBendSlot + 1];
   for (int slot = 0; slot <= kPitchBendSlot; ++slot) decided[slot] = !FourteenBit(kept.used, slot);
   uint16_t heard[kPitchBendSlot + 1];
@@ -270,7 +296,7 @@ void DecideRepeats(const ChannelItems& kept, const std::vector<uint64_t>& system
   std::fill(std::begin(firstTrack), std::end(firstTrack), -1);
   std::vector<int> touched;
   std::size_t nextSystemReset = 0;
-  ForEachTick(kept, [&](uint64_t at, const std::vector<AtTick>& tick) {
+  ForEachTick(merged, [&](uint64_t at, const TickEvents& tick) {
     for (; nextSystemReset < systemResets.size() && systemResets[nextSystemReset] < at; ++nextSystemReset)
       std::fill(std::begin(heard), std::end(heard), kUnknown);
     const bool systemReset = nextSystemReset < systemResets.size() && systemResets[nextSystemReset] == at;
@@ -327,8 +353,8 @@ void DecideRepeats(const ChannelItems& kept, const std::vector<uint64_t>& system
 // so the channel holds what it held at every note-on. A tick with a note,
 // the pedal or a reset on the channel, or the slot's values in several
 // tracks, decides nothing and keeps the values before it.
-void DecideSilences(const ChannelItems& kept, const std::vector<uint64_t>& systemResets, const TrackTable& table,
-                    int channel, std::vector<Decided>* out) {
+void DecideSilences(const ChannelItems& kept, const Merged& merged, const std::vector<uint64_t>& systemResets,
+                    const TrackTable& table, int channel, std::vector<Decided>* out) {
   struct Candidate {
     bool set = false;
     int track = 0;
@@ -352,7 +378,7 @@ void DecideSilences(const ChannelItems& kept, const std::vector<uint64_t>& syste
   int firstTrack[kPitchBendSlot + 1];
   std::fill(std::begin(firstTrack), std::end(firstTrack), -1);
   bool severalTracks[kPitchBendSlot + 1] = {};
-  ForEachTick(kept, [&](uint64_t at, const std::vector<AtTick>& tick) {
+  ForEachTick(merged, [&](uint64_t at, const TickEvents& tick) {
     bool moves = false;
     for (; nextSystemReset < systemResets.size() && systemResets[nextSystemReset] <= at; ++nextSystemReset) {
       moves = true;
@@ -446,8 +472,8 @@ struct Press {
 // Sustain events that find the pedal where it is, outside a press, go.
 // Returns false when the pedal moves both ways at one tick in several
 // tracks: no press of the channel is decided.
-bool DecidePresses(const ChannelItems& kept, const std::vector<uint64_t>& systemResets, int channel,
-                   std::vector<Press>* presses, std::vector<Decided>* loose) {
+bool DecidePresses(const ChannelItems& kept, const Merged& merged, const std::vector<uint64_t>& systemResets,
+                   int channel, std::vector<Press>* presses, std::vector<Decided>* loose) {
   int sounding[128] = {};
   int lastTrackOf[128];
   std::fill(std::begin(lastTrackOf), std::end(lastTrackOf), -1);
@@ -461,7 +487,7 @@ bool DecidePresses(const ChannelItems& kept, const std::vector<uint64_t>& system
     p->events.push_back({t.track, {t.e.tick, 0, t.e.pos, 0, static_cast<uint8_t>(channel), 64, Heard::kPedalGone}});
     involve(p, t.track);
   };
-  ForEachTick(kept, [&](uint64_t at, const std::vector<AtTick>& tick) {
+  ForEachTick(merged, [&](uint64_t at, const TickEvents& tick) {
     if (!decidable) return;
     // The pedal's events of the tick: from one track, or all one way.
     int pedalTrack = -2;
@@ -624,15 +650,26 @@ void GatherHeardFacts(InStream& file, TrackTable* table, RuleSet rules, std::siz
       if (!GatherTrack(in, start, start + table->LengthBeforeOf(t), &kept)) odd = true;
     });
   };
-  walk(shared, true);
+  // Each event takes two bytes at least: a file this small keeps no more
+  // than the bound on all sixteen channels takes, and is walked once.
+  const bool once = static_cast<std::size_t>(file.Size()) / 2 <= kChannels * bound;
+  walk(shared, !once);
   if (odd) return;
   unsigned fit = shared;
   for (int c = 0; c < kChannels; ++c) {
     std::size_t count = 0;
-    for (const TrackItems& track : items) count += track.of[c].counted;
+    for (const TrackItems& track : items) count += once ? track.of[c].items.size() : track.of[c].counted;
     if (count > bound) fit &= ~(1u << c);
   }
-  walk(static_cast<uint16_t>(fit), false);
+  if (once) {
+    for (TrackItems& track : items) {
+      track.keeping &= static_cast<uint16_t>(fit);
+      for (int c = 0; c < kChannels; ++c)
+        if (!((fit >> c) & 1)) std::vector<Item>().swap(track.of[c].items);
+    }
+  } else {
+    walk(static_cast<uint16_t>(fit), false);
+  }
 
   // Each channel decided on its own.
   std::vector<Decided> decided[kChannels];
@@ -647,10 +684,11 @@ void GatherHeardFacts(InStream& file, TrackTable* table, RuleSet rules, std::siz
       kept.used[0] |= of.used[0];
       kept.used[1] |= of.used[1];
     }
-    if (repeats) DecideRepeats(kept, systemResets, c, &decided[c]);
-    if (silences) DecideSilences(kept, systemResets, *table, c, &decided[c]);
+    const Merged merged = MergeInTimeOrder(kept);
+    if (repeats) DecideRepeats(kept, merged, systemResets, c, &decided[c]);
+    if (silences) DecideSilences(kept, merged, systemResets, *table, c, &decided[c]);
     std::vector<Decided> loose;
-    if (presses && DecidePresses(kept, systemResets, c, &pressesOf[c], &loose))
+    if (presses && DecidePresses(kept, merged, systemResets, c, &pressesOf[c], &loose))
       decided[c].insert(decided[c].end(), loose.begin(), loose.end());
   });
   if (odd) return;
