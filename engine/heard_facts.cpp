@@ -1,6 +1,7 @@
-// The walk that gathers the heard facts of the shared channels: for each
-// of them, on a thread of its own, it reads the track chunks that use it
-// once more, keeps its notes and value events, and merges them in time order.
+// The walk that gathers the heard facts of the shared channels: it reads
+// the track chunks once more (each on a thread of its own), keeps the
+// notes and value events of those channels, and merges each channel's in
+// time order (each on a thread of its own).
 #include "engine/heard_facts.h"
 
 #include <algorithm>
@@ -40,58 +41,70 @@ bool KeptByResetAll(int slot) {
   return slot < 64 && ((kKeptByResetAll >> slot) & 1);
 }
 
-// What the walk keeps of one channel: the events of each of its tracks,
-// one run after the other, each in time order.
-struct ChannelItems {
-  std::vector<Item> items;
-  struct Run {
-    int track;
-    std::size_t begin, end;
-    uint64_t endTick;  // of the track's end-of-track event
-  };
-  std::vector<Run> runs;
-  uint64_t used[2] = {};  // the controllers the channel uses
-  // A first walk only counts what a second keeps.
-  bool counting = false;
-  std::size_t counted = 0;
-  std::size_t Size() const { return counting ? counted : items.size(); }
-  void Add(const Item& e) {
+// What the walk keeps of one track chunk, channel by channel. A first
+// walk only counts what a second keeps of the channels that fit.
+struct TrackItems {
+  struct Of {
+    std::vector<Item> items;
+    std::size_t counted = 0;
+    uint64_t used[2] = {};  // the controllers the channel uses
+  } of[kChannels];
+  uint64_t endTick = ~uint64_t{0};  // of the track's end-of-track event
+  uint16_t keeping = 0;             // the channels whose events it keeps
+  bool counting = true;
+  // What the rules asked for need: the values (delmulti, innoteoff), the
+  // notes and the pedal (p, innoteoff).
+  bool values = true, notes = true;
+  void Add(unsigned c, const Item& e) {
     if (counting) {
-      ++counted;
+      ++of[c].counted;
     } else {
-      items.push_back(e);
+      of[c].items.push_back(e);
     }
   }
 };
 
+// One channel's events, each track's a run in time order.
+struct ChannelItems {
+  struct Run {
+    int track;
+    const Item* begin;
+    const Item* end;
+    uint64_t endTick;  // of the track's end-of-track event
+  };
+  std::vector<Run> runs;
+  uint64_t used[2] = {};  // the controllers the channel uses
+};
+
 // Keeps a channel event: false for a data byte of 80 or above, which the
 // passes copy untouched.
-inline bool Keep(unsigned status, unsigned d1, unsigned d2, uint64_t tick, uint32_t pos, ChannelItems* kept) {
+inline bool Keep(unsigned status, unsigned d1, unsigned d2, uint64_t tick, uint32_t pos, TrackItems* kept) {
   if ((d1 | d2) >= 0x80) return false;
+  const unsigned c = status & 0x0F;
   const unsigned type = status & 0xF0;
   if (type == 0xE0) {
-    kept->Add({tick, pos, static_cast<uint16_t>(d1 | d2 << 7), kPitchBendSlot, kValueItem});
+    if (kept->values) kept->Add(c, {tick, pos, static_cast<uint16_t>(d1 | d2 << 7), kPitchBendSlot, kValueItem});
   } else if (type == 0xB0) {
-    kept->used[d1 >> 6] |= uint64_t{1} << (d1 & 63);
+    kept->of[c].used[d1 >> 6] |= uint64_t{1} << (d1 & 63);
     const unsigned char of = kControllerClass.of[d1];
-    if (of == kValueRules || of == kResetAll || of == kPedal) {
+    if ((of == kValueRules && kept->values) || of == kResetAll || (of == kPedal && kept->notes)) {
       const uint8_t kind = of == kValueRules ? kValueItem : of == kPedal ? kPedalItem : kResetAllItem;
-      kept->Add({tick, pos, static_cast<uint16_t>(d2), static_cast<uint8_t>(d1), kind});
+      kept->Add(c, {tick, pos, static_cast<uint16_t>(d2), static_cast<uint8_t>(d1), kind});
     }
-  } else if (type == 0x80 || type == 0x90) {
+  } else if ((type == 0x80 || type == 0x90) && kept->notes) {
     const uint8_t kind = type == 0x90 && d2 > 0 ? kNoteOnItem : kNoteOffItem;
-    kept->Add({tick, pos, 0, static_cast<uint8_t>(d1), kind});
+    kept->Add(c, {tick, pos, 0, static_cast<uint8_t>(d1), kind});
   }
   return true;
 }
 
 // Steps over the events of one track chunk, channel events straight from
-// the buffer while it holds them whole, and keeps those of `channel`, up
-// to about `bound` in all. False when the track holds anything the passes
-// might read otherwise than this walk (bytes with no status, statuses F1
-// to FE, data bytes of 80 or above on the channel).
-bool GatherTrack(InStream& file, int64_t start, int64_t end, unsigned channel, std::size_t bound,
-                 ChannelItems* kept, uint64_t* endTick) {
+// the buffer while it holds them whole, and keeps (or counts) those of
+// the channels kept->keeping. False when the track holds anything the
+// passes might read otherwise than this walk (bytes with no status,
+// statuses F1 to FE, data bytes of 80 or above on those channels).
+bool GatherTrack(InStream& file, int64_t start, int64_t end, TrackItems* kept) {
+  const unsigned channels = kept->keeping;
   file.Seek(start);
   uint64_t tick = 0;
   unsigned running = 0xFF;
@@ -114,13 +127,13 @@ bool GatherTrack(InStream& file, int64_t start, int64_t end, unsigned channel, s
       const bool two = HasTwoDataBytes(status);
       tick += QuantityValue(head, length);
       running = status;
-      if ((status & 0x0F) == channel &&
+      if (((channels >> (status & 0x0F)) & 1) &&
           !Keep(status, d[0], two ? d[1] : 0, tick, static_cast<uint32_t>(base + (p - p0)), kept))
         return false;
       p = d + 1 + two;
     }
     file.SetCursor(p);
-    if (file.Tell() >= end || kept->Size() > bound) break;
+    if (file.Tell() >= end) break;
     // One event byte by byte.
     const uint32_t pos = static_cast<uint32_t>(file.Tell() - start);
     int b = file.Get();
@@ -139,7 +152,7 @@ bool GatherTrack(InStream& file, int64_t start, int64_t end, unsigned channel, s
     if (d1 < 0) return false;
     if (status == 0xFF) {
       if (d1 == 0x2F) {
-        *endTick = tick;
+        kept->endTick = tick;
         break;
       }
       file.Skip(Passes::ReadVarLen(file, file.Get()));
@@ -150,7 +163,7 @@ bool GatherTrack(InStream& file, int64_t start, int64_t end, unsigned channel, s
     } else {
       const int d2 = HasTwoDataBytes(static_cast<unsigned>(status)) ? file.Get() : 0;
       if (d2 < 0) return false;
-      if (static_cast<unsigned>(status & 0x0F) == channel &&
+      if (((channels >> (status & 0x0F)) & 1) &&
           !Keep(static_cast<unsigned>(status), static_cast<unsigned>(d1), static_cast<unsigned>(d2), tick, pos, kept))
         return false;
     }
@@ -199,11 +212,15 @@ struct AtTick {
   int track;
 };
 
-// Calls onTick(tick, events) for each tick of the channel's events, the
-// tracks merged in time order: the events of one tick of all tracks, in
-// the order of their tracks, each track's in its own order.
-template <typename OnTick>
-void ForEachTick(const ChannelItems& kept, const OnTick& onTick) {
+// A channel's events, its tracks merged in time order: the events of one
+// tick of all tracks, in the order of their tracks, each track's in its
+// own order; `ticks` holds where each tick's events begin.
+struct Merged {
+  std::vector<AtTick> events;
+  std::vector<std::size_t> ticks;
+};
+
+Merged MergeInTimeOrder(const ChannelItems& kept) {
   struct Cursor {
     const Item* at;
     const Item* end;
@@ -213,25 +230,47 @@ void ForEachTick(const ChannelItems& kept, const OnTick& onTick) {
   auto later = [](const Cursor& x, const Cursor& y) {
     return x.at->tick != y.at->tick ? x.at->tick > y.at->tick : x.track > y.track;
   };
+  Merged merged;
   std::vector<Cursor> heap;
-  for (const ChannelItems::Run& run : kept.runs)
-    if (run.end > run.begin) heap.push_back({&kept.items[run.begin], kept.items.data() + run.end, run.track});
+  std::size_t count = 0;
+  for (const ChannelItems::Run& run : kept.runs) {
+    if (run.end > run.begin) heap.push_back({run.begin, run.end, run.track});
+    count += static_cast<std::size_t>(run.end - run.begin);
+  }
+  merged.events.reserve(count);
   std::make_heap(heap.begin(), heap.end(), later);
-  std::vector<AtTick> tick;
   while (!heap.empty()) {
     const uint64_t at = heap.front().at->tick;
-    tick.clear();
+    merged.ticks.push_back(merged.events.size());
     while (!heap.empty() && heap.front().at->tick == at) {
       std::pop_heap(heap.begin(), heap.end(), later);
       Cursor& c = heap.back();
-      for (; c.at != c.end && c.at->tick == at; ++c.at) tick.push_back({*c.at, c.track});
+      for (; c.at != c.end && c.at->tick == at; ++c.at) merged.events.push_back({*c.at, c.track});
       if (c.at == c.end) {
         heap.pop_back();
       } else {
         std::push_heap(heap.begin(), heap.end(), later);
       }
     }
-    onTick(at, tick);
+  }
+  return merged;
+}
+
+// The events of one tick.
+struct TickEvents {
+  const AtTick* first;
+  const AtTick* last;
+  const AtTick* begin() const { return first; }
+  const AtTick* end() const { return last; }
+};
+
+// Calls onTick(tick, events) for each tick of the merged events, in order.
+template <typename OnTick>
+void ForEachTick(const Merged& merged, const OnTick& onTick) {
+  const AtTick* events = merged.events.data();
+  for (std::size_t i = 0; i < merged.ticks.size(); ++i) {
+    const std::size_t end = i + 1 < merged.ticks.size() ? merged.ticks[i + 1] : merged.events.size();
+    onTick(events[merged.ticks[i]].e.tick, TickEvents{events + merged.ticks[i], events + end});
   }
 }
 
@@ -243,8 +282,8 @@ void ForEachTick(const ChannelItems& kept, const OnTick& onTick) {
 // reset on the channel (controller 121, a system reset) decides nothing,
 // and leaves what the reset sets unknown. `systemResets`: their ticks, in
 // order.
-void DecideRepeats(const ChannelItems& kept, const std::vector<uint64_t>& systemResets, int channel,
-                   std::vector<Decided>* out) {
+void DecideRepeats(const ChannelItems& kept, const Merged& merged, const std::vector<uint64_t>& systemResets,
+                   int channel, std::vector<Decided>* out) {
   bool decided[kPitchBendSlot + 1];
   for (int slot = 0; slot <= kPitchBendSlot; ++slot) decided[slot] = !FourteenBit(kept.used, slot);
   uint16_t heard[kPitchBendSlot + 1];
@@ -257,7 +296,7 @@ void DecideRepeats(const ChannelItems& kept, const std::vector<uint64_t>& system
   std::fill(std::begin(firstTrack), std::end(firstTrack), -1);
   std::vector<int> touched;
   std::size_t nextSystemReset = 0;
-  ForEachTick(kept, [&](uint64_t at, const std::vector<AtTick>& tick) {
+  ForEachTick(merged, [&](uint64_t at, const TickEvents& tick) {
     for (; nextSystemReset < systemResets.size() && systemResets[nextSystemReset] < at; ++nextSystemReset)
       std::fill(std::begin(heard), std::end(heard), kUnknown);
     const bool systemReset = nextSystemReset < systemResets.size() && systemResets[nextSystemReset] == at;
@@ -314,8 +353,8 @@ void DecideRepeats(const ChannelItems& kept, const std::vector<uint64_t>& system
 // so the channel holds what it held at every note-on. A tick with a note,
 // the pedal or a reset on the channel, or the slot's values in several
 // tracks, decides nothing and keeps the values before it.
-void DecideSilences(const ChannelItems& kept, const std::vector<uint64_t>& systemResets, const TrackTable& table,
-                    int channel, std::vector<Decided>* out) {
+void DecideSilences(const ChannelItems& kept, const Merged& merged, const std::vector<uint64_t>& systemResets,
+                    const TrackTable& table, int channel, std::vector<Decided>* out) {
   struct Candidate {
     bool set = false;
     int track = 0;
@@ -339,7 +378,7 @@ void DecideSilences(const ChannelItems& kept, const std::vector<uint64_t>& syste
   int firstTrack[kPitchBendSlot + 1];
   std::fill(std::begin(firstTrack), std::end(firstTrack), -1);
   bool severalTracks[kPitchBendSlot + 1] = {};
-  ForEachTick(kept, [&](uint64_t at, const std::vector<AtTick>& tick) {
+  ForEachTick(merged, [&](uint64_t at, const TickEvents& tick) {
     bool moves = false;
     for (; nextSystemReset < systemResets.size() && systemResets[nextSystemReset] <= at; ++nextSystemReset) {
       moves = true;
@@ -433,8 +472,8 @@ struct Press {
 // Sustain events that find the pedal where it is, outside a press, go.
 // Returns false when the pedal moves both ways at one tick in several
 // tracks: no press of the channel is decided.
-bool DecidePresses(const ChannelItems& kept, const std::vector<uint64_t>& systemResets, int channel,
-                   std::vector<Press>* presses, std::vector<Decided>* loose) {
+bool DecidePresses(const ChannelItems& kept, const Merged& merged, const std::vector<uint64_t>& systemResets,
+                   int channel, std::vector<Press>* presses, std::vector<Decided>* loose) {
   int sounding[128] = {};
   int lastTrackOf[128];
   std::fill(std::begin(lastTrackOf), std::end(lastTrackOf), -1);
@@ -448,7 +487,7 @@ bool DecidePresses(const ChannelItems& kept, const std::vector<uint64_t>& system
     p->events.push_back({t.track, {t.e.tick, 0, t.e.pos, 0, static_cast<uint8_t>(channel), 64, Heard::kPedalGone}});
     involve(p, t.track);
   };
-  ForEachTick(kept, [&](uint64_t at, const std::vector<AtTick>& tick) {
+  ForEachTick(merged, [&](uint64_t at, const TickEvents& tick) {
     if (!decidable) return;
     // The pedal's events of the tick: from one track, or all one way.
     int pedalTrack = -2;
@@ -577,11 +616,12 @@ bool DecidePresses(const ChannelItems& kept, const std::vector<uint64_t>& system
 
 }  // namespace
 
-void GatherHeardFacts(InStream& file, TrackTable* table, std::size_t bound) {
+void GatherHeardFacts(InStream& file, TrackTable* table, RuleSet rules, std::size_t bound) {
   HeardFacts& facts = table->heard;
   facts.Clear();
   const uint16_t shared = table->sharedChannels;
-  if (shared == 0) return;
+  const bool repeats = rules[Rule::kDelmulti], presses = rules[Rule::kP], silences = rules[Rule::kInnoteoff];
+  if (shared == 0 || !(repeats || presses || silences)) return;
   facts.fellBack = shared;
   if (!table->chunksTrusted || !file.source()) return;
 
@@ -589,49 +629,73 @@ void GatherHeardFacts(InStream& file, TrackTable* table, std::size_t bound) {
   for (const SystemReset& r : table->systemResets) systemResets.push_back(r.tick);
   std::sort(systemResets.begin(), systemResets.end());
 
-  // Each shared channel on its own: its tracks walked, each on a stream of
-  // its own, and merged.
-  std::vector<Decided> decided[kChannels];
-  std::vector<Press> presses[kChannels];
+  // The tracks walked twice, each on a stream of its own: to count what
+  // each shared channel holds, then to keep the channels that fit.
+  const int tracks = table->trackCount;
+  std::vector<TrackItems> items(tracks);
   std::atomic<bool> odd{false};
-  std::atomic<unsigned> decidedChannels{shared};
-  ForEach(kChannels, static_cast<std::size_t>(file.Size()), [&](int c) {
-    if (!((shared >> c) & 1)) return;
-    ChannelItems kept;
-    InStream in;
-    in.Open(file.source(), file.name());
-    // The tracks walked twice: to count, then, if the channel fits, to keep.
-    for (const bool counting : {true, false}) {
+  auto walk = [&](uint16_t channels, bool counting) {
+    ForEach(tracks, static_cast<std::size_t>(file.Size()), [&](int t) {
+      TrackItems& kept = items[t];
+      kept.keeping = static_cast<uint16_t>(channels & table->ChannelsOf(t));
       kept.counting = counting;
-      for (int t = 0; t < table->trackCount && kept.Size() <= bound; ++t) {
-        if (!((table->ChannelsOf(t) >> c) & 1)) continue;
-        const std::size_t begin = kept.items.size();
-        const int64_t start = table->lengthFieldPos[t] + 4;
-        uint64_t endTick = ~uint64_t{0};
-        if (!GatherTrack(in, start, start + table->LengthBeforeOf(t), static_cast<unsigned>(c), bound, &kept,
-                         &endTick)) {
-          odd = true;
-          return;
-        }
-        if (!counting) kept.runs.push_back({t, begin, kept.items.size(), endTick});
-      }
-      if (kept.Size() > bound) {
-        decidedChannels &= ~(1u << c);
-        return;
-      }
-      if (counting) kept.items.reserve(kept.counted);
+      kept.values = repeats || silences;
+      kept.notes = presses || silences;
+      if (kept.keeping == 0) return;
+      for (int c = 0; c < kChannels; ++c)
+        if (!counting && ((kept.keeping >> c) & 1)) kept.of[c].items.reserve(kept.of[c].counted);
+      InStream in;
+      in.Open(file.source(), file.name());
+      const int64_t start = table->lengthFieldPos[t] + 4;
+      if (!GatherTrack(in, start, start + table->LengthBeforeOf(t), &kept)) odd = true;
+    });
+  };
+  // Each event takes two bytes at least: a file this small keeps no more
+  // than the bound on all sixteen channels takes, and is walked once.
+  const bool once = static_cast<std::size_t>(file.Size()) / 2 <= kChannels * bound;
+  walk(shared, !once);
+  if (odd) return;
+  unsigned fit = shared;
+  for (int c = 0; c < kChannels; ++c) {
+    std::size_t count = 0;
+    for (const TrackItems& track : items) count += once ? track.of[c].items.size() : track.of[c].counted;
+    if (count > bound) fit &= ~(1u << c);
+  }
+  if (once) {
+    for (TrackItems& track : items) {
+      track.keeping &= static_cast<uint16_t>(fit);
+      for (int c = 0; c < kChannels; ++c)
+        if (!((fit >> c) & 1)) std::vector<Item>().swap(track.of[c].items);
     }
-    DecideRepeats(kept, systemResets, c, &decided[c]);
-    DecideSilences(kept, systemResets, *table, c, &decided[c]);
+  } else {
+    walk(static_cast<uint16_t>(fit), false);
+  }
+
+  // Each channel decided on its own.
+  std::vector<Decided> decided[kChannels];
+  std::vector<Press> pressesOf[kChannels];
+  ForEach(kChannels, static_cast<std::size_t>(file.Size()), [&](int c) {
+    if (!((fit >> c) & 1)) return;
+    ChannelItems kept;
+    for (int t = 0; t < tracks; ++t) {
+      if (!((items[t].keeping >> c) & 1)) continue;
+      const TrackItems::Of& of = items[t].of[c];
+      kept.runs.push_back({t, of.items.data(), of.items.data() + of.items.size(), items[t].endTick});
+      kept.used[0] |= of.used[0];
+      kept.used[1] |= of.used[1];
+    }
+    const Merged merged = MergeInTimeOrder(kept);
+    if (repeats) DecideRepeats(kept, merged, systemResets, c, &decided[c]);
+    if (silences) DecideSilences(kept, merged, systemResets, *table, c, &decided[c]);
     std::vector<Decided> loose;
-    if (DecidePresses(kept, systemResets, c, &presses[c], &loose))
+    if (presses && DecidePresses(kept, merged, systemResets, c, &pressesOf[c], &loose))
       decided[c].insert(decided[c].end(), loose.begin(), loose.end());
   });
   if (odd) return;
   facts.decisions.resize(table->trackCount);
   for (int c = 0; c < kChannels; ++c) {
     for (const Decided& d : decided[c]) facts.decisions[d.track].push_back(d.decision);
-    for (const Press& p : presses[c]) {
+    for (const Press& p : pressesOf[c]) {
       if (p.kept) continue;
       const int32_t id = static_cast<int32_t>(facts.pressTracks.size());
       facts.pressTracks.push_back(p.tracks);
@@ -651,8 +715,8 @@ void GatherHeardFacts(InStream& file, TrackTable* table, std::size_t bound) {
                             [](const HeardDecision& x, const HeardDecision& y) { return x.pos == y.pos; }),
                 track.end());
   }
-  facts.inTimeOrder = static_cast<uint16_t>(decidedChannels.load());
-  facts.fellBack = static_cast<uint16_t>(shared & ~decidedChannels.load());
+  facts.inTimeOrder = static_cast<uint16_t>(fit);
+  facts.fellBack = static_cast<uint16_t>(shared & ~fit);
 }
 
 }  // namespace velmora

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/rules.h"
+
 namespace velmora {
 
 class InStream;
@@ -40,11 +42,9 @@ struct HeardDecision {
 
 // The bound on what the walk keeps of one shared channel while it merges
 // its tracks: its notes and the events of value controllers, pitch bend,
-// the sustain pedal and controller 121, 16 bytes each (8 MB a channel). A
-// first walk counts them: a channel with more falls back to p, delmulti
-// and innoteoff standing aside. The channels are merged on as many threads
-// as there are cores, so the walk keeps at most that many channels' worth
-// at once.
+// the sustain pedal and controller 121, 16 bytes each (8 MB a channel, 128
+// MB for all sixteen at most). A first walk counts them: a channel with
+// more falls back to p, delmulti and innoteoff standing aside.
 constexpr std::size_t kHeardEventsMax = std::size_t{1} << 19;
 
 struct HeardFacts {
@@ -65,10 +65,12 @@ struct HeardFacts {
   }
 };
 
-// Fills table->heard for a scanned file whose chunks are trusted; leaves
-// it empty (every shared channel falling back) for any other. `bound`:
-// the events kept at most of one channel.
-void GatherHeardFacts(InStream& file, TrackTable* table, std::size_t bound = kHeardEventsMax);
+// Fills table->heard for a scanned file whose chunks are trusted, with
+// what `rules` ask for (p, delmulti, innoteoff: nothing without them);
+// leaves it empty (every shared channel falling back) for any other file.
+// `bound`: the events kept at most of one channel. A track whose own rules
+// turn on one of them later finds no facts for it and stands aside.
+void GatherHeardFacts(InStream& file, TrackTable* table, RuleSet rules, std::size_t bound = kHeardEventsMax);
 
 }  // namespace velmora
 
