@@ -6,7 +6,9 @@
 // its own, into stores of the track's own, and the calling thread writes
 // them out in track order. A worker takes pass 2 of the track it filtered
 // itself, but for the last tracks, where it begins the next one first and
-// leaves pass 2 to the first free worker: so no track starts late. A file
+// leaves pass 2 to the first free worker: so no track starts late. Where
+// the workers are twice as many as the tracks, pass 2 of each track runs
+// beside its pass 1, reading behind it (as for a file of one track). A file
 // whose chunk lengths cannot be trusted goes through the passes one after
 // the other.
 #include <algorithm>
@@ -90,12 +92,17 @@ PassResult Passes::Convert(InStream& in, OutStream& out, const ConvertOptions& o
   }
 }
 
+namespace {
+
+// Two threads pay where pass 2 can read while pass 1 writes: behind the
+// first few windows of pass 1's output.
+constexpr int64_t kPipedSize = 4 * kStreamBuffer;
+
+}  // namespace
+
 // Pass 1 into a store, pass 2 from it. Where a stream did not open, pass 1
 // is handed `out` to report the failure as it reports its own output's.
 PassResult Passes::ConvertInOrder(InStream& in, OutStream& out, const ConvertOptions& options) {
-  // Two threads pay where pass 2 can read while pass 1 writes: behind the
-  // first few windows of pass 1's output.
-  constexpr int64_t kPipedSize = 4 * kStreamBuffer;
   if (options.workers > 1 && table_.trackCount == 1 && table_.chunksTrusted && table_.foreignChunks.empty() &&
       in.IsOpen() && out.IsOpen() && in.Size() >= kPipedSize)
     return ConvertPiped(in, out, options);
@@ -257,15 +264,29 @@ namespace {
 // One track's conversion, as a worker leaves it for the calling thread.
 struct TrackWork {
   std::shared_ptr<TrackStore> intermediate;  // pass 1's, until pass 2 has read it
+  // Or pass 1's output as pass 2 reads it behind pass 1 (a track with a
+  // worker free for each pass).
+  std::shared_ptr<PipeStore> pipe;
   std::shared_ptr<TrackStore> result;
+  // Of pass 1, and of pass 2 where it follows on the same store.
   PassResult outcome = kPassOk;
   std::string failedPath;
   int32_t newLength = 0;
   Savings savings;
+  // Of pass 2 behind a pipe, which runs beside pass 1.
+  struct {
+    PassResult outcome = kPassOk;
+    std::string failedPath;
+    int32_t newLength = 0;
+    Savings savings;
+  } piped;
   uint8_t nrpnMsb[kChannels];
   uint8_t nrpnLsb[kChannels];
   uint16_t nrpnSet = 0;
-  std::atomic<int64_t> done{0};  // source bytes' worth of both passes done
+  // Source bytes' worth done: of pass 1 (or both), of pass 2 behind a pipe.
+  std::atomic<int64_t> done{0};
+  std::atomic<int64_t> pipedDone{0};
+  int passesLeft = 2;  // under the pool's mutex
   std::atomic<bool> finished{false};
 };
 
@@ -276,14 +297,17 @@ struct TrackWork {
 class TrackProgress : public EngineReport {
  public:
   TrackProgress(const Passes& engine, const std::atomic<bool>& cancelled) : engine_(engine), cancelled_(cancelled) {}
-  void Start(std::atomic<int64_t>* done, int64_t base, double scale) {
+  // The pass's share runs from `base` to `end`.
+  void Start(std::atomic<int64_t>* done, int64_t base, double scale, int64_t end) {
     done_ = done;
     base_ = base;
     scale_ = scale;
+    end_ = end;
   }
   void ReportProgress(int) override {
     if (cancelled_.load(std::memory_order_relaxed)) throw TrackCancelled{};
-    done_->store(base_ + static_cast<int64_t>(engine_.InputPosition() * scale_), std::memory_order_relaxed);
+    done_->store(std::min(end_, base_ + static_cast<int64_t>(engine_.InputPosition() * scale_)),
+                 std::memory_order_relaxed);
   }
   void ReportTrackResult(int, int32_t, std::optional<int32_t>) override {}
 
@@ -293,6 +317,7 @@ class TrackProgress : public EngineReport {
   std::atomic<int64_t>* done_ = nullptr;
   int64_t base_ = 0;
   double scale_ = 1;
+  int64_t end_ = 0;
 };
 
 PassResult Passes::ConvertTracks(InStream& in, OutStream& out, const ConvertOptions& options) {
@@ -338,7 +363,10 @@ PassResult Passes::ConvertTracks(InStream& in, OutStream& out, const ConvertOpti
 
   int64_t total = 0;
   for (int t = 0; t < tracks; ++t) total += table_.lengthBefore[t] + 8;
-  const int workers = std::min(options.workers, tracks);
+  // Where the workers are twice as many as the tracks, each track large
+  // enough has pass 2 on a worker of its own, reading behind pass 1.
+  const bool pipes = 2 * tracks <= options.workers;
+  const int workers = pipes ? 2 * tracks : std::min(options.workers, tracks);
   // Each worker holds a track in each pass; as many finished tracks may wait
   // for their turn to be written.
   const int window = 2 * workers;
@@ -370,38 +398,60 @@ PassResult Passes::ConvertTracks(InStream& in, OutStream& out, const ConvertOpti
     engine.CarryFrom(carried);
     InStream chunk;
     chunk.Open(std::make_shared<RangeSource>(source, start, size), sourceName);
-    w.intermediate = std::make_shared<TrackStore>(budget, options.scratch);
     OutStream mid;
-    mid.Open(SinkInto(w.intermediate), scratchName);
-    progress.Start(&w.done, 0, 0.5);
+    if (w.pipe) {
+      mid.Open(SinkInto(w.pipe), scratchName);
+      engine.pipe_ = w.pipe.get();
+      engine.pipedWindow_ = -1;
+    } else {
+      w.intermediate = std::make_shared<TrackStore>(budget, options.scratch);
+      mid.Open(SinkInto(w.intermediate), scratchName);
+    }
+    progress.Start(&w.done, 0, 0.5, size / 2);
     w.outcome = engine.FilterTrack(chunk, mid, t);
+    engine.pipe_ = nullptr;
     leave(engine, w, t);
     // Pass 2 leaves the parameter numbers as pass 1 left them.
     std::memcpy(w.nrpnMsb, engine.nrpnMsb_, sizeof w.nrpnMsb);
     std::memcpy(w.nrpnLsb, engine.nrpnLsb_, sizeof w.nrpnLsb);
     w.nrpnSet = engine.nrpnSet_;
-    if (w.outcome != kPassOk) {
-      w.intermediate.reset();
-      w.done.store(size, std::memory_order_relaxed);
-    }
-    return w.outcome == kPassOk;
+    if (w.outcome != kPassOk) w.intermediate.reset();
+    w.done.store(w.outcome != kPassOk && !w.pipe ? size : size / 2, std::memory_order_relaxed);
+    return w.outcome == kPassOk && !w.pipe;
   };
   // Pass 2 of a track, on the engine of whichever worker takes it: it books
   // on what pass 1 saved, as one engine taking both passes does.
   auto compact = [&](Passes& engine, TrackProgress& progress, int t) {
     TrackWork& w = work[t];
     const int64_t size = table_.lengthBefore[t] + 8;
-    engine.savings_ = w.savings;
     w.result = std::make_shared<TrackStore>(budget, options.scratch);
-    InStream back;
-    back.Open(w.intermediate, scratchName);
     OutStream fin;
     fin.Open(SinkInto(w.result), scratchName);
-    progress.Start(&w.done, size / 2, 0.5 * size / std::max<int64_t>(w.intermediate->Size(), 1));
+    InStream back;
+    if (w.pipe) {
+      // Pass 1 goes on beside: this pass books on nothing, and what it
+      // leaves is added to what pass 1 left as the track is written.
+      engine.savings_ = Savings{};
+      back.Open(w.pipe, scratchName);
+      progress.Start(&w.pipedDone, 0, 0.5, size - size / 2);
+      w.piped.outcome = engine.CompactTrack(back, fin, t);
+      w.piped.failedPath = engine.failedPath();
+      w.piped.newLength = engine.newLength_.size() > static_cast<std::size_t>(t) ? engine.newLength_[t] : 0;
+      w.piped.savings = engine.savings_;
+      w.pipedDone.store(size - size / 2, std::memory_order_relaxed);
+      return;
+    }
+    engine.savings_ = w.savings;
+    back.Open(w.intermediate, scratchName);
+    progress.Start(&w.done, size / 2, 0.5 * size / std::max<int64_t>(w.intermediate->Size(), 1), size);
     w.outcome = engine.CompactTrack(back, fin, t);
     leave(engine, w, t);
     w.intermediate.reset();
     w.done.store(size, std::memory_order_relaxed);
+  };
+  // A track whose pass 2 can have a worker of its own while pass 1 runs.
+  auto piped = [&](int t) {
+    return pipes && table_.lengthBefore[t] + 8 >= kPipedSize;
   };
   // Tracks whose pass 1 is done and whose pass 2 waits for a worker.
   std::vector<int> waiting;
@@ -433,6 +483,12 @@ PassResult Passes::ConvertTracks(InStream& in, OutStream& out, const ConvertOpti
               handedOn = true;
             }
             t = next++;
+            if (piped(t)) {
+              // Its pass 2 waits for a free worker from the start.
+              work[t].pipe = std::make_shared<PipeStore>(budget, options.scratch, table_.lengthBefore[t] + 8);
+              waiting.push_back(t);
+              handedOn = true;
+            }
             break;
           }
           if (!waiting.empty()) {
@@ -449,15 +505,18 @@ PassResult Passes::ConvertTracks(InStream& in, OutStream& out, const ConvertOpti
         }
       }
       if (handedOn) changed.notify_all();
-      bool finished = false;
+      // How many of the track's two passes are behind it now: pass 2, or
+      // pass 1 that failed, ends both (but for a pass beside a pipe).
+      int passes = 2;
       try {
         if (second) {
           compact(engine, progress, t);
-          finished = true;
+          passes = work[t].pipe ? 1 : 2;
         } else if (filter(engine, progress, t)) {
           filtered = t;
+          passes = 0;
         } else {
-          finished = true;
+          passes = work[t].pipe ? 1 : 2;
         }
       } catch (const TrackCancelled&) {
         return;
@@ -468,9 +527,11 @@ PassResult Passes::ConvertTracks(InStream& in, OutStream& out, const ConvertOpti
         changed.notify_all();
         return;
       }
-      if (!finished) continue;
+      if (passes == 0) continue;
       {
         std::lock_guard<std::mutex> lock(mutex);
+        work[t].passesLeft -= passes;
+        if (work[t].passesLeft > 0) continue;
         work[t].finished = true;
       }
       changed.notify_all();
@@ -501,7 +562,8 @@ PassResult Passes::ConvertTracks(InStream& in, OutStream& out, const ConvertOpti
   auto reportProgress = [&] {
     if (!report_ || total == 0) return;
     int64_t done = finishedBytes;
-    for (int t = written; t < std::min(written + window, tracks); ++t) done += work[t].done.load(std::memory_order_relaxed);
+    for (int t = written; t < std::min(written + window, tracks); ++t)
+      done += work[t].done.load(std::memory_order_relaxed) + work[t].pipedDone.load(std::memory_order_relaxed);
     int position = static_cast<int>(done * 100 / total);
     if (position > reported) {
       reported = position;
@@ -520,6 +582,15 @@ PassResult Passes::ConvertTracks(InStream& in, OutStream& out, const ConvertOpti
         reportProgress();
         continue;
       }
+    }
+    if (w.pipe) {
+      w.pipe.reset();
+      if (w.outcome == kPassOk) {
+        w.outcome = w.piped.outcome;
+        w.failedPath = w.piped.failedPath;
+      }
+      w.newLength = w.piped.newLength;
+      for (int line = 0; line < static_cast<int>(Saving::kCount); ++line) w.savings.bytes[line] += w.piped.savings.bytes[line];
     }
     if (w.outcome != kPassOk) {
       failedPath_ = w.failedPath;

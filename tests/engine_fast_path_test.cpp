@@ -592,11 +592,11 @@ TEST(TrackPool, ForeignChunksStandWhereTheyStood) {
   }
 }
 
-// A file of one track (of more than a few buffers): pass 2 reads behind
-// pass 1 on a thread of its own, whatever pass 1 comes back over (markers
-// of held values and pedals), and gives what the passes give one after the
-// other.
-TEST(TrackPool, OneTrackOnTwoThreads) {
+// A track of more than a few buffers, alone in its file or with a worker
+// free for each pass of each track: pass 2 reads behind pass 1 on a thread
+// of its own, whatever pass 1 comes back over (markers of held values and
+// pedals), and gives what the passes give one after the other.
+TEST(TrackPool, ATrackOnTwoThreads) {
   uint32_t seed = 7;
   const Bytes track = SoundTrack(&seed, 600000);
   // A volume held back on a silent channel comes back over its marker when
@@ -604,9 +604,18 @@ TEST(TrackPool, OneTrackOnTwoThreads) {
   Bytes held = {0x00, 0xB1, 0x07, 0x64};
   for (int i = 0; i < 50000; ++i) held.insert(held.end(), {0x00, 0x90, 0x3C, 0x40, 0x01, 0x80, 0x3C, 0x40});
   held.insert(held.end(), {0x00, 0x91, 0x3C, 0x40, 0x01, 0x81, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00});
-  for (const Bytes& file : {SmfBytes(0, {track}), WithMacBinaryHeader(SmfBytes(1, {track})), SmfBytes(0, {held})}) {
+  const Bytes tempo = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00};
+  const struct {
+    Bytes file;
+    int workers;
+  } cases[] = {{SmfBytes(0, {track}), 2},
+               {WithMacBinaryHeader(SmfBytes(1, {track})), 2},
+               {SmfBytes(0, {held}), 2},
+               {SmfBytes(1, {tempo, track}), 4},
+               {SmfBytes(1, {held, tempo, track}), 7}};
+  for (const auto& c : cases) {
     for (const RuleSet& settings : {AllRules(), NoRules(), RuleSet::All().With(Rule::kP, false)}) {
-      for (std::size_t bound : {std::size_t{1}, std::size_t{1} << 20}) ExpectAsThePasses(file, settings, 2, bound);
+      for (std::size_t bound : {std::size_t{1}, std::size_t{1} << 20}) ExpectAsThePasses(c.file, settings, c.workers, bound);
     }
   }
 }
@@ -632,8 +641,8 @@ TEST(TrackPool, AReportThatThrowsStopsTheWorkers) {
   for (std::size_t i = 1; i < stopping.progress.size(); ++i) EXPECT_GT(stopping.progress[i], stopping.progress[i - 1]);
 }
 
-// The same for a file of one track, stopped in pass 1 and in pass 2 (which
-// runs on a thread of its own).
+// The same for tracks whose pass 2 runs on a thread of its own behind pass
+// 1, stopped in pass 1 and in pass 2.
 TEST(TrackPool, AReportThatThrowsStopsBothPassesOfOneTrack) {
   struct Stop {};
   struct Stopping : RecordingReport {
@@ -645,17 +654,22 @@ TEST(TrackPool, AReportThatThrowsStopsBothPassesOfOneTrack) {
     int at;
   };
   uint32_t seed = 3;
-  const Bytes file = SmfBytes(0, {SoundTrack(&seed, 2000000)});
+  const Bytes track = SoundTrack(&seed, 2000000);
   for (int at : {10, 75}) {
     SCOPED_TRACE(at);
     Stopping stopping(at);
     MemoryScratch scratch;
-    EXPECT_THROW(ConvertAtOnce(file, AllRules(), 2, 4096, &scratch, &stopping), Stop);
+    EXPECT_THROW(ConvertAtOnce(SmfBytes(0, {track}), AllRules(), 2, 4096, &scratch, &stopping), Stop);
     EXPECT_GT(scratch.made, 0);
     EXPECT_EQ(scratch.live, 0);
     EXPECT_GE(stopping.progress.back(), at);
     EXPECT_LT(stopping.progress.back(), 100);
     for (std::size_t i = 1; i < stopping.progress.size(); ++i) EXPECT_GE(stopping.progress[i], stopping.progress[i - 1]);
+    // Two tracks, each with a worker for each pass.
+    Stopping onPool(at);
+    EXPECT_THROW(ConvertAtOnce(SmfBytes(1, {track, track}), AllRules(), 4, 4096, &scratch, &onPool), Stop);
+    EXPECT_EQ(scratch.live, 0);
+    for (std::size_t i = 1; i < onPool.progress.size(); ++i) EXPECT_GT(onPool.progress[i], onPool.progress[i - 1]);
   }
 }
 }  // namespace velmora::test
