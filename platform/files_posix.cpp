@@ -128,7 +128,12 @@ LockHandle CreateLockFile(const std::string& path) {
 LockHandle TakeLockFile(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return kNoLock;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  // Free, and still the file of that name: a run removing its directory
+  // lets its lock go once the lock file is gone, and the name may by then
+  // be another run's.
+  struct stat held, named;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &held) != 0 || held.st_nlink == 0 ||
+      stat(path.c_str(), &named) != 0 || named.st_ino != held.st_ino || named.st_dev != held.st_dev) {
     close(fd);
     return kNoLock;
   }

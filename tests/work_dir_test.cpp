@@ -130,17 +130,24 @@ TEST_F(WorkDirTest, RunsSideBySideEachKeepADirectoryOfTheirOwn) {
     for (int i = 0; i < 150; ++i) {
       WorkDir work = CreateWorkDir();
       if (!work.own) {
+        ADD_FAILURE() << "no directory of its own";
         ++faults;
         continue;
       }
       {
         std::lock_guard<std::mutex> lock(mutex);
-        if (!live.insert(work.path).second) ++faults;  // another live run has it
+        if (!live.insert(work.path).second) {
+          ADD_FAILURE() << work.path << " is another live run's too";
+          ++faults;
+        }
       }
       const std::string file = work.path + "velm0001.tmp";
       WriteText(file, "a conversion's");
       std::this_thread::yield();
-      if (!platform::FileExists(file) || !platform::FileExists(work.path + kWorkDirLock)) ++faults;
+      if (!platform::FileExists(file) || !platform::FileExists(work.path + kWorkDirLock)) {
+        ADD_FAILURE() << work.path << " lost " << (platform::FileExists(file) ? "its lock" : "a file");
+        ++faults;
+      }
       {
         std::lock_guard<std::mutex> lock(mutex);
         live.erase(work.path);
