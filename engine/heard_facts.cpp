@@ -171,15 +171,12 @@ bool GatherTrack(InStream& file, int64_t start, int64_t end, TrackItems* kept) {
   return true;
 }
 
-// Runs work(i) for every i below n, on up to as many threads as the
-// machine has cores.
+// Runs work(i) for every i below n, on up to `workers` threads.
 template <typename Work>
-void ForEach(int n, std::size_t bytes, const Work& work) {
+void ForEach(int n, std::size_t bytes, int workers, const Work& work) {
   // Below this many bytes of events a thread costs more than it saves.
   constexpr std::size_t kBytesForThreads = std::size_t{1} << 20;
-  const int threads = bytes < kBytesForThreads
-                          ? 1
-                          : std::min<int>(n, std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
+  const int threads = bytes < kBytesForThreads ? 1 : std::min(n, std::max(1, workers));
   std::atomic<int> next{0};
   auto run = [&] {
     for (int i; (i = next.fetch_add(1)) < n;) work(i);
@@ -616,7 +613,7 @@ bool DecidePresses(const ChannelItems& kept, const Merged& merged, const std::ve
 
 }  // namespace
 
-void GatherHeardFacts(InStream& file, TrackTable* table, RuleSet rules, std::size_t bound) {
+void GatherHeardFacts(InStream& file, TrackTable* table, RuleSet rules, int workers, std::size_t bound) {
   HeardFacts& facts = table->heard;
   facts.Clear();
   const uint16_t shared = table->sharedChannels;
@@ -635,7 +632,7 @@ void GatherHeardFacts(InStream& file, TrackTable* table, RuleSet rules, std::siz
   std::vector<TrackItems> items(tracks);
   std::atomic<bool> odd{false};
   auto walk = [&](uint16_t channels, bool counting) {
-    ForEach(tracks, static_cast<std::size_t>(file.Size()), [&](int t) {
+    ForEach(tracks, static_cast<std::size_t>(file.Size()), workers, [&](int t) {
       TrackItems& kept = items[t];
       kept.keeping = static_cast<uint16_t>(channels & table->ChannelsOf(t));
       kept.counting = counting;
@@ -651,15 +648,23 @@ void GatherHeardFacts(InStream& file, TrackTable* table, RuleSet rules, std::siz
     });
   };
   // Each event takes two bytes at least: a file this small keeps no more
-  // than the bound on all sixteen channels takes, and is walked once.
-  const bool once = static_cast<std::size_t>(file.Size()) / 2 <= kChannels * bound;
+  // than the bound, and is walked once.
+  const bool once = static_cast<std::size_t>(file.Size()) / 2 <= bound;
   walk(shared, !once);
   if (odd) return;
-  unsigned fit = shared;
+  std::size_t count[kChannels] = {};
+  int quietest[kChannels];
   for (int c = 0; c < kChannels; ++c) {
-    std::size_t count = 0;
-    for (const TrackItems& track : items) count += once ? track.of[c].items.size() : track.of[c].counted;
-    if (count > bound) fit &= ~(1u << c);
+    quietest[c] = c;
+    for (const TrackItems& track : items) count[c] += once ? track.of[c].items.size() : track.of[c].counted;
+  }
+  std::stable_sort(quietest, quietest + kChannels, [&count](int x, int y) { return count[x] < count[y]; });
+  unsigned fit = 0;
+  std::size_t kept = 0;
+  for (int c : quietest) {
+    if (!((shared >> c) & 1) || kept + count[c] > bound) continue;
+    kept += count[c];
+    fit |= 1u << c;
   }
   if (once) {
     for (TrackItems& track : items) {
@@ -674,7 +679,7 @@ void GatherHeardFacts(InStream& file, TrackTable* table, RuleSet rules, std::siz
   // Each channel decided on its own.
   std::vector<Decided> decided[kChannels];
   std::vector<Press> pressesOf[kChannels];
-  ForEach(kChannels, static_cast<std::size_t>(file.Size()), [&](int c) {
+  ForEach(kChannels, static_cast<std::size_t>(file.Size()), workers, [&](int c) {
     if (!((fit >> c) & 1)) return;
     ChannelItems kept;
     for (int t = 0; t < tracks; ++t) {

@@ -40,11 +40,12 @@ struct HeardDecision {
   Heard what;
 };
 
-// The bound on what the walk keeps of one shared channel while it merges
-// its tracks: its notes and the events of value controllers, pitch bend,
-// the sustain pedal and controller 121, 16 bytes each (8 MB a channel, 128
-// MB for all sixteen at most). A first walk counts them: a channel with
-// more falls back to p, delmulti and innoteoff standing aside.
+// The bound on what the walk keeps of the shared channels while it merges
+// their tracks: their notes and the events of value controllers, pitch
+// bend, the sustain pedal and controller 121, 16 bytes each, 8 MB for all
+// of them at most. A first walk counts them where a file could hold more:
+// the channels that fit together are kept, the quietest first, and the
+// others fall back to p, delmulti and innoteoff standing aside.
 constexpr std::size_t kHeardEventsMax = std::size_t{1} << 19;
 
 struct HeardFacts {
@@ -68,9 +69,11 @@ struct HeardFacts {
 // Fills table->heard for a scanned file whose chunks are trusted, with
 // what `rules` ask for (p, delmulti, innoteoff: nothing without them);
 // leaves it empty (every shared channel falling back) for any other file.
-// `bound`: the events kept at most of one channel. A track whose own rules
-// turn on one of them later finds no facts for it and stands aside.
-void GatherHeardFacts(InStream& file, TrackTable* table, RuleSet rules, std::size_t bound = kHeardEventsMax);
+// `bound`: the events kept at most of all shared channels; `workers`: the
+// threads the walk may take. A track whose own rules turn on one of them
+// later finds no facts for it and stands aside.
+void GatherHeardFacts(InStream& file, TrackTable* table, RuleSet rules, int workers,
+                      std::size_t bound = kHeardEventsMax);
 
 }  // namespace velmora
 

@@ -299,7 +299,7 @@ PassResult Passes::ScanTracks(InStream& file, int workers) {
     if (result != kScanOk) return result;
   }
   FinishTable(&tempi);
-  GatherHeardFacts(file, &t, rules_);
+  GatherHeardFacts(file, &t, rules_, workers);
   return kScanOk;
 }
 

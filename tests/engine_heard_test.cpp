@@ -67,7 +67,7 @@ TEST(HeardRepeats, ChannelsPastTheBoundFallBack) {
   engine.ScanTracks(scan);
   EXPECT_EQ(table.heard.inTimeOrder, 0x3);
   EXPECT_EQ(table.heard.fellBack, 0);
-  GatherHeardFacts(scan, &table, rules, 2);
+  GatherHeardFacts(scan, &table, rules, 1, 2);
   EXPECT_EQ(table.heard.inTimeOrder, 0x2);
   EXPECT_EQ(table.heard.fellBack, 0x1);
   // Channel 0 had three events, channel 1 two; the repeat of channel 1 is
