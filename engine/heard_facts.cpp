@@ -477,6 +477,9 @@ bool DecidePresses(const ChannelItems& kept, const Merged& merged, const std::ve
   bool down = false;
   bool decidable = true;
   auto press = [&]() -> Press* { return presses->empty() || !presses->back().open ? nullptr : &presses->back(); };
+  // Presses by their place in *presses: a press made later moves them.
+  auto at = [&](std::ptrdiff_t i) -> Press* { return i < 0 ? nullptr : &(*presses)[static_cast<std::size_t>(i)]; };
+  auto indexOf = [&](Press* p) -> std::ptrdiff_t { return p ? p - presses->data() : -1; };
   auto involve = [](Press* p, int track) {
     if (std::find(p->tracks.begin(), p->tracks.end(), track) == p->tracks.end()) p->tracks.push_back(track);
   };
@@ -484,7 +487,7 @@ bool DecidePresses(const ChannelItems& kept, const Merged& merged, const std::ve
     p->events.push_back({t.track, {t.e.tick, 0, t.e.pos, 0, static_cast<uint8_t>(channel), 64, Heard::kPedalGone}});
     involve(p, t.track);
   };
-  ForEachTick(merged, [&](uint64_t at, const TickEvents& tick) {
+  ForEachTick(merged, [&](uint64_t now, const TickEvents& tick) {
     if (!decidable) return;
     // The pedal's events of the tick: from one track, or all one way.
     int pedalTrack = -2;
@@ -510,11 +513,10 @@ bool DecidePresses(const ChannelItems& kept, const Merged& merged, const std::ve
     for (const AtTick& t : tick)
       if (t.e.kind == kNoteOnItem || t.e.kind == kNoteOffItem) lastTrackOf[t.e.slot] = -1;
     const bool downBefore = down;
-    Press* before = press();
+    const std::ptrdiff_t before = indexOf(press());
     // The pedal track's events in their order (or, from several tracks,
     // the pedal's all at once): the press they open and close.
-    Press* opened = nullptr;
-    bool closed = false;
+    std::ptrdiff_t opened = -1, closed = -1;
     for (const AtTick& t : tick) {
       const bool pedal = t.e.kind == kPedalItem || t.e.kind == kResetAllItem;
       const bool note = t.e.kind == kNoteOnItem || t.e.kind == kNoteOffItem;
@@ -523,19 +525,20 @@ bool DecidePresses(const ChannelItems& kept, const Merged& merged, const std::ve
         const bool isDown = t.e.kind == kPedalItem && t.e.value >= 64;
         if (isDown && !down) {
           presses->emplace_back();
-          opened = &presses->back();
-          opened->down = at;
-          opened->kept = std::any_of(systemResets.begin(), systemResets.end(), [at](uint64_t r) { return r >= at; });
+          opened = indexOf(&presses->back());
+          presses->back().down = now;
+          presses->back().kept =
+              std::any_of(systemResets.begin(), systemResets.end(), [now](uint64_t r) { return r >= now; });
           down = true;
         }
         if (down) {
           pedalEvent(press(), t);
           if (!isDown) {
             Press* p = press();
-            p->up = at;
+            p->up = now;
             p->open = false;
             p->kept = p->kept || t.e.kind == kResetAllItem;
-            closed = true;
+            closed = indexOf(p);
             down = false;
           }
         } else if (t.e.kind == kPedalItem) {
@@ -550,10 +553,13 @@ bool DecidePresses(const ChannelItems& kept, const Merged& merged, const std::ve
       const unsigned key = t.e.slot;
       if (t.e.kind == kNoteOnItem) {
         if (p && (p->heldKeys[key] || sounding[key] > 0)) p->kept = true;
+        // Struck right behind the release that lets its held note-off go:
+        // written in another track, that note-off may come after it.
+        if (closed >= 0 && at(closed)->heldKeys[key]) at(closed)->kept = true;
         ++sounding[key];
       } else {
         // Before the release of this tick it ends here all the same.
-        if (p && (p == opened || (p->down < at && !anyUp))) {
+        if (p && (indexOf(p) == opened || (p->down < now && !anyUp))) {
           p->events.push_back({t.track, {t.e.tick, 0, t.e.pos, 0, static_cast<uint8_t>(channel), 0, Heard::kHeld}});
           involve(p, t.track);
           p->heldKeys[key] = true;
@@ -562,39 +568,46 @@ bool DecidePresses(const ChannelItems& kept, const Merged& merged, const std::ve
       }
     }
     if (keyInSeveral) {
-      if (before) before->kept = true;
-      if (opened) opened->kept = true;
+      if (before >= 0) at(before)->kept = true;
+      if (opened >= 0) at(opened)->kept = true;
       if (press()) press()->kept = true;
     }
+    // Released and pressed again at one tick: a note-off it held, written
+    // at the release in another track, may come after the new press.
+    if (closed >= 0 && down) at(closed)->kept = true;
     // The notes of the other tracks, in any order with the pedal's events
     // of the tick: the pedal as it was before them, or after any of them.
-    const bool moved = opened || closed || (pedalTrack == -1 && (anyDown || anyUp));
+    const bool moved = opened >= 0 || closed >= 0 || (pedalTrack == -1 && (anyDown || anyUp));
     for (const AtTick& t : tick) {
       if (t.e.kind != kNoteOnItem && t.e.kind != kNoteOffItem) continue;
       if (pedalTrack >= 0 && t.track == pedalTrack) continue;
       const unsigned key = t.e.slot;
       if (t.e.kind == kNoteOnItem) {
         // A key struck again while a press may hold it or it sounds.
-        for (Press* p : {downBefore ? before : nullptr, opened, press()})
+        for (Press* p : {downBefore ? at(before) : nullptr, at(opened), press()})
           if (p && (p->heldKeys[key] || sounding[key] > 0)) p->kept = true;
         ++sounding[key];
         continue;
       }
       if (!moved && downBefore) {
         // Within a press: it holds the note-off.
-        Press* p = before;
+        Press* p = at(before);
         p->events.push_back({t.track, {t.e.tick, 0, t.e.pos, 0, static_cast<uint8_t>(channel), 0, Heard::kHeld}});
         involve(p, t.track);
         p->heldKeys[key] = true;
-      } else if (opened || press()) {
+      } else if (opened >= 0 || press()) {
         // The pedal went down at this tick: held or not, by the order.
-        if (opened) opened->kept = true;
+        if (opened >= 0) at(opened)->kept = true;
         if (press()) press()->kept = true;
       }
       if (sounding[key] > 0) --sounding[key];
     }
   });
-  if (!decidable) return false;
+  if (!decidable) {
+    presses->clear();
+    loose->clear();
+    return false;
+  }
   if (press()) press()->kept = true;  // never released
   // A track that ends before the release it waits for, or holds more than
   // 127 note-offs in one press.
