@@ -72,6 +72,13 @@ if(NOT WIN32)
   set_tests_properties(velmora_verify PROPERTIES TIMEOUT 600)
 endif()
 
+# The rules on channels several tracks share, on random files, against --verify.
+if(NOT WIN32)
+  add_test(NAME velmora_shared_channels
+           COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/shared_channels_test.py $<TARGET_FILE:velmora>)
+  set_tests_properties(velmora_shared_channels PROPERTIES TIMEOUT 600)
+endif()
+
 # Everything the converter produces over ../shared/corpus, with each rule set,
 # byte for byte against tests/fixtures/conversion_digests.tsv.
 if(NOT WIN32)
