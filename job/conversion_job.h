@@ -49,6 +49,7 @@ class ConversionJob {
   // The track chunks of each file are scanned and converted on this many
   // workers (by default one per core).
   void TrackWorkers(int workers) { trackWorkers_ = workers; }
+  int trackWorkers() const { return trackWorkers_; }
   // Whether the source's notes are counted on a thread of their own while
   // the conversion runs (by default), or after it: where other files keep
   // every core busy.

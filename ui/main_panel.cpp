@@ -153,7 +153,8 @@ HWND CreateMainPanel(App& app) {
 void LoadSourceFile(App& app, const std::string& path) {
   SetDlgItemString(app.panel, IDC_FILE_FIELD, path);
   app.settings.smffile = CutToCharacters(path, kFieldMax);
-  ScanFile(app.engine, app.settings.smffile);
+  // On as many workers as the conversion takes.
+  ScanFile(app.engine, app.settings.smffile, app.job.trackWorkers());
   FillTrackList(app);
   SetDlgItemString(app.panel, IDC_TITLE_FIELD, MidiTextToUtf8(app.table.NameOf(0)));
   // Rules set in the track dialog survive the conversion of this file.
