@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <thread>
 
 #include "engine/channel_rules.h"
 #include "engine/event_window.h"
+#include "engine/worker_threads.h"
 
 namespace velmora {
 
@@ -171,20 +171,13 @@ bool GatherTrack(InStream& file, int64_t start, int64_t end, TrackItems* kept) {
   return true;
 }
 
-// Runs work(i) for every i below n, on up to `workers` threads.
+// Runs work(i) for every i below n, on up to `workers` threads where the
+// file is large enough to pay for them.
 template <typename Work>
 void ForEach(int n, std::size_t bytes, int workers, const Work& work) {
   // Below this many bytes of events a thread costs more than it saves.
   constexpr std::size_t kBytesForThreads = std::size_t{1} << 20;
-  const int threads = bytes < kBytesForThreads ? 1 : std::min(n, std::max(1, workers));
-  std::atomic<int> next{0};
-  auto run = [&] {
-    for (int i; (i = next.fetch_add(1)) < n;) work(i);
-  };
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(run);
-  run();
-  for (std::thread& thread : pool) thread.join();
+  ForEachOnWorkers(n, bytes < kBytesForThreads ? 1 : workers, work);
 }
 
 // A coarse part (1 to 31) whose fine part the channel uses, or a fine part

@@ -2,14 +2,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <tuple>
 
 #include "engine/passes.h"
 #include "engine/event_window.h"
+#include "engine/worker_threads.h"
 
 namespace velmora {
 
@@ -373,53 +370,23 @@ bool Passes::ScanChunks(InStream& file, int64_t chunksStart, int workers, std::v
   }
   if (runs.size() < 2) return false;
   std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.bytes > b.bytes; });
-  workers = std::min<int>(workers, static_cast<int>(runs.size()));
 
   std::vector<TrackFacts> facts(count);
-  std::atomic<std::size_t> next{0};
   std::atomic<bool> asDeclared{true};
-  std::mutex mutex;
-  std::exception_ptr failure;
-  auto walk = [&] {
-    try {
-      InStream chunk;
-      chunk.Open(file.source(), file.name());
-      for (std::size_t r; asDeclared.load(std::memory_order_relaxed) && (r = next.fetch_add(1)) < runs.size();) {
-        for (int n = runs[r].first; n < runs[r].end; ++n) {
-          const int64_t eventsStart = tracks[n].lengthFieldPos + 4;
-          const int64_t declaredEnd = eventsStart + tracks[n].length;
-          chunk.LiftFence();
-          chunk.Seek(eventsStart);
-          chunk.SetFence(declaredEnd);
-          if (WalkTrack(chunk, eventsStart, &facts[n]) != TrackEnd::kEndOfTrack || chunk.Tell() != declaredEnd)
-            asDeclared = false;
-        }
-      }
-    } catch (...) {
-      std::lock_guard<std::mutex> lock(mutex);
-      if (!failure) failure = std::current_exception();
-      asDeclared = false;
+  ForEachOnWorkers(static_cast<int>(runs.size()), workers, [&](int r) {
+    if (!asDeclared.load(std::memory_order_relaxed)) return;
+    InStream chunk;
+    chunk.Open(file.source(), file.name());
+    for (int n = runs[r].first; n < runs[r].end; ++n) {
+      const int64_t eventsStart = tracks[n].lengthFieldPos + 4;
+      const int64_t declaredEnd = eventsStart + tracks[n].length;
+      chunk.LiftFence();
+      chunk.Seek(eventsStart);
+      chunk.SetFence(declaredEnd);
+      if (WalkTrack(chunk, eventsStart, &facts[n]) != TrackEnd::kEndOfTrack || chunk.Tell() != declaredEnd)
+        asDeclared = false;
     }
-  };
-  {
-    std::vector<std::thread> pool;
-    struct Joiner {
-      std::vector<std::thread>& pool;
-      ~Joiner() {
-        for (std::thread& thread : pool) thread.join();
-      }
-    } joiner{pool};
-    // Where no more threads can be had, those there are walk every run.
-    for (int w = 1; w < workers; ++w) {
-      try {
-        pool.emplace_back(walk);
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
-    walk();
-  }
-  if (failure) std::rethrow_exception(failure);
+  });
   if (!asDeclared) return false;
 
   TrackTable& t = table_;
